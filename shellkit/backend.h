@@ -1,0 +1,147 @@
+#pragma once
+// The seam between the portable framework and a platform. A backend owns the
+// event loop, the native windows with their web views, the menu bar and the
+// timers; the framework (App) owns every decision.
+//
+// Threading contract: every method except post() and post_after() is called on
+// the UI thread only, and every BackendEvents callback is made on the UI thread.
+// Methods on a window that no longer exists fail softly with an error value.
+
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shellkit/geometry.h"
+#include "shellkit/menu.h"
+
+namespace shellkit {
+
+using WindowId = std::uint64_t;
+
+template <typename T>
+using Result = std::expected<T, std::string>;
+using Status = std::expected<void, std::string>;
+
+enum class PageLoadPhase { started, finished };
+enum class NavigationVerdict { allow, cancel };
+enum class CloseDecision { close, keep_open };
+
+// Everything a window is built with. The URL is the framework's serialization
+// of an already checked URL; backends hand it to the engine unchanged.
+struct WindowSpec {
+  std::string label;
+  std::string url;
+  std::string title;
+  LogicalSize inner_size;
+  LogicalSize min_inner_size;
+  std::string user_agent;
+  // Run at the start of every top-frame document, in this order, before the
+  // document's own scripts. Sub-frames never get them.
+  std::vector<std::string> document_start_scripts;
+  std::optional<LogicalPosition> position;
+  bool hide_title = true;
+};
+
+// Callbacks from the backend into the framework, always on the UI thread.
+class BackendEvents {
+ public:
+  virtual ~BackendEvents() = default;
+  // Every navigation decision of a window's top frame (link, script, reload,
+  // redirect). The URL is the engine's text of the target.
+  virtual NavigationVerdict on_navigation(WindowId window, std::string_view url) = 0;
+  virtual void on_page_load(WindowId window, PageLoadPhase phase, std::string_view url) = 0;
+  // One message from the top frame's bridge (the JSON envelope text).
+  virtual void on_page_message(WindowId window, std::string_view message) = 0;
+  virtual CloseDecision on_close_requested(WindowId window) = 0;
+  virtual void on_destroyed(WindowId window) = 0;
+  virtual void on_focus_changed(WindowId window, bool focused) = 0;
+  virtual void on_moved(WindowId window, Position outer_position) = 0;
+  virtual void on_resized(WindowId window, Size inner_size) = 0;
+  virtual void on_menu_item(std::string_view id) = 0;
+  // The user activated the running application again (a second launch).
+  virtual void on_reopen() = 0;
+  // A page asked for a new window (window.open, a target="_blank" link that
+  // the page left alone). The backend never creates that window itself.
+  virtual void on_new_window_request(WindowId window, std::string_view url) = 0;
+};
+
+// One embedded local asset, served at the application's local origin.
+struct Asset {
+  std::string mime_type;
+  std::string bytes;
+};
+// Resolves a path of the local origin ("/index.html"); nullopt when the
+// asset does not exist.
+using AssetResolver = std::function<std::optional<Asset>(std::string_view path)>;
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+
+  virtual void attach(BackendEvents* events) = 0;
+  // Serves the local origin (bridge::local_scheme, host bridge::local_host).
+  virtual void set_asset_resolver(AssetResolver resolver) = 0;
+  // Runs the event loop on the calling thread; on_ready is called once from
+  // inside the loop. Returns the exit status given to quit().
+  virtual int run(std::function<void()> on_ready) = 0;
+  virtual void quit(int status) = 0;
+  // Any thread. Jobs run on the UI thread in the order posted; a job posted
+  // after the loop ended is dropped.
+  virtual void post(std::function<void()> job) = 0;
+  // Any thread. The job runs on the UI thread no earlier than delay from now.
+  virtual void post_after(std::chrono::milliseconds delay, std::function<void()> job) = 0;
+
+  // Windows.
+  virtual Status create_window(WindowId window, const WindowSpec& spec) = 0;
+  // Asks the window to close as its close button would: on_close_requested decides.
+  virtual Status request_close(WindowId window) = 0;
+  virtual Result<std::string> url(WindowId window) = 0;
+  virtual Status navigate(WindowId window, const std::string& url) = 0;
+  virtual Status reload(WindowId window) = 0;
+  virtual Status set_zoom(WindowId window, double factor) = 0;
+  virtual Result<double> zoom(WindowId window) = 0;
+  virtual Result<bool> is_focused(WindowId window) = 0;
+  virtual Status set_focus(WindowId window) = 0;
+  virtual Status show(WindowId window) = 0;
+  virtual Status hide(WindowId window) = 0;
+  virtual Result<bool> is_visible(WindowId window) = 0;
+  virtual Status minimize(WindowId window) = 0;
+  virtual Status unminimize(WindowId window) = 0;
+  virtual Result<bool> is_minimized(WindowId window) = 0;
+  virtual Status maximize(WindowId window) = 0;
+  virtual Status toggle_maximize(WindowId window) = 0;
+  virtual Result<bool> is_maximized(WindowId window) = 0;
+  virtual Result<Position> outer_position(WindowId window) = 0;
+  virtual Result<Size> outer_size(WindowId window) = 0;
+  virtual Result<Position> inner_position(WindowId window) = 0;
+  virtual Result<Size> inner_size(WindowId window) = 0;
+  virtual Result<double> scale_factor(WindowId window) = 0;
+  virtual Status set_inner_size(WindowId window, Size physical) = 0;
+  virtual Status set_outer_position(WindowId window, Position physical) = 0;
+  // Centres the window on the display it is on.
+  virtual Status center(WindowId window) = 0;
+  virtual Result<std::string> title(WindowId window) = 0;
+  virtual Status start_dragging(WindowId window) = 0;
+
+  // Delivers one JSON envelope to the window's top-frame bridge.
+  virtual Status deliver_to_page(WindowId window, const std::string& message) = 0;
+
+  // Displays.
+  virtual Result<std::vector<Display>> displays() = 0;
+  virtual Result<std::optional<Display>> primary_display() = 0;
+
+  // Application.
+  virtual Status set_menu(const Menu& menu) = 0;
+  // Hides every window of the application (the menu's Hide).
+  virtual Status hide_application() = 0;
+  // Opens a URL in the desktop's default handler.
+  virtual Status open_external(const std::string& url) = 0;
+  virtual Status set_badge_count(std::optional<std::int64_t> count) = 0;
+};
+
+}  // namespace shellkit

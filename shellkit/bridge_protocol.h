@@ -1,0 +1,32 @@
+#pragma once
+// The page bridge's wire format: one JSON envelope per message.
+//
+// Page to native (BackendEvents::on_page_message):
+//   {"kind":"invoke","id":<uint>,"cmd":"<operation>","args":<object>}
+// Native to page (Backend::deliver_to_page):
+//   {"kind":"reply","id":<uint>,"ok":true,"value":<json>}
+//   {"kind":"reply","id":<uint>,"ok":false,"error":<string>}
+//   {"kind":"event","event":"<name>","payload":<json>}
+//
+// The event bus rides on invoke, checked like every other operation:
+//   "event.emit"     {"event":<name>,"payload":<json text>}   to all
+//   "event.emit_to"  {"target":<label>,"event":<name>,"payload":<json text>}
+//   "event.listen"   {"event":<name>}            replies with a listener id
+//   "event.unlisten" {"event":<name>,"id":<uint>}
+// Event payloads from pages travel as JSON text so native listeners receive
+// exactly what the page sent. A page receives "event" envelopes only for names
+// it listens to; its listeners end with its document.
+
+#include <string_view>
+
+namespace shellkit::bridge {
+
+inline constexpr std::string_view kind_invoke = "invoke";
+inline constexpr std::string_view kind_reply = "reply";
+inline constexpr std::string_view kind_event = "event";
+
+// The custom scheme of the application's local origin ("kestrune://localhost/").
+inline constexpr std::string_view local_scheme = "kestrune";
+inline constexpr std::string_view local_host = "localhost";
+
+}  // namespace shellkit::bridge

@@ -1,0 +1,58 @@
+#pragma once
+// The application menu as data: built by the shell, installed by a backend.
+
+#include <expected>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace shellkit {
+
+// Platform items that act by themselves; their activations never reach the
+// menu-event handler.
+enum class PredefinedItem { about, hide, quit, undo, redo, cut, copy, paste, select_all, minimize };
+
+struct AboutData {
+  std::string name;
+  std::string version;
+  friend bool operator==(const AboutData&, const AboutData&) = default;
+};
+
+// A key combination in the portable notation "CmdOrCtrl+Shift+W", "CmdOrCtrl+Plus".
+struct Accelerator {
+  bool primary = false;  // Command on macOS, Control elsewhere
+  bool shift = false;
+  bool alt = false;
+  std::string key;       // "T", ",", "Plus", "Minus", "0"
+  std::string text;      // the notation it was parsed from
+  friend bool operator==(const Accelerator&, const Accelerator&) = default;
+};
+
+// Parses the portable notation; an unknown modifier or an empty key is an error.
+std::expected<Accelerator, std::string> parse_accelerator(std::string_view text);
+
+struct MenuItem {
+  enum class Kind { text, separator, predefined, submenu };
+
+  Kind kind = Kind::text;
+  std::string id;                          // text items only
+  std::string label;                       // text, predefined and submenu
+  bool enabled = true;
+  std::optional<Accelerator> accelerator;  // text items only
+  PredefinedItem predefined = PredefinedItem::about;
+  std::optional<AboutData> about;          // predefined about only
+  std::vector<MenuItem> children;          // submenus only
+
+  static std::expected<MenuItem, std::string> text_item(std::string id, std::string label, bool enabled,
+                                                        std::optional<std::string_view> accelerator);
+  static MenuItem separator();
+  static MenuItem predefined_item(PredefinedItem which, std::string label,
+                                  std::optional<AboutData> about = std::nullopt);
+  static MenuItem submenu(std::string title, std::vector<MenuItem> children);
+};
+
+struct Menu {
+  std::vector<MenuItem> submenus;  // top level, in order
+};
+
+}  // namespace shellkit
