@@ -11,6 +11,9 @@
 
 namespace shellkit::url {
 
+// Which scheme a URL has, for the parser's special-scheme rules (see scheme.h).
+enum class SchemeType : std::uint8_t;
+
 enum class HostKind : std::uint8_t {
   none,    // no host at all (e.g. "mailto:x", "about:blank")
   domain,  // an ASCII domain after domain-to-ASCII
@@ -65,11 +68,12 @@ class Url {
   std::uint32_t m_username_end = 0;
   std::uint32_t m_host_begin = 0;
   std::uint32_t m_host_end = 0;
-  std::uint32_t m_port_begin = 0;     // == m_host_end when there is no port
-  std::uint32_t m_path_begin = 0;
+  std::uint32_t m_port_begin = 0;     // index of ':' before the port, == m_host_end when none
+  std::uint32_t m_path_begin = 0;     // after the "/." that keeps a path from reading as a host
   std::uint32_t m_search_begin = 0;   // index of '?' or of the end of the path
   std::uint32_t m_hash_begin = 0;     // index of '#' or m_href.size()
   std::optional<std::uint16_t> m_port;
+  SchemeType m_scheme_type{};
   HostKind m_host_kind = HostKind::none;
   bool m_opaque_path = false;
 };
