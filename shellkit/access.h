@@ -1,0 +1,34 @@
+#pragma once
+// The access check made for every call a page makes over the bridge, before
+// anything native runs. Pure: the same inputs always give the same answer.
+
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "shellkit/capability.h"
+#include "shellkit/url/url.h"
+
+namespace shellkit {
+
+struct AccessRequest {
+  std::string_view operation;
+  std::string_view window_label;
+  // The calling web view's current URL; nullptr when it has none that parses.
+  const url::Url* page_url = nullptr;
+  // For the system-open operation: the URL it is asked to open.
+  std::optional<std::string_view> open_url;
+};
+
+// Allowed, or the refusal text the page's call is rejected with:
+// "Command <operation> not allowed by ACL", or for a URL outside the open
+// scope "Not allowed to open url <url>".
+std::expected<void, std::string> check_access(const Capability& capability, const AccessRequest& request);
+
+// True when the URL is one of the application's own local pages.
+bool is_local_page(const url::Url& page_url);
+
+std::string refusal_text(std::string_view operation);
+
+}  // namespace shellkit

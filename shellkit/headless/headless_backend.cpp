@@ -1,0 +1,580 @@
+#include "shellkit/headless/headless_backend.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "shellkit/bridge_protocol.h"
+
+namespace shellkit::headless {
+
+using json = nlohmann::json;
+
+namespace {
+const std::string no_window = "no such window";
+}
+
+HeadlessBackend::HeadlessBackend()
+    : m_displays{Display{"virtual-1", Rect{0, 0, 1920, 1080}, 1.0}}, m_primary(0) {}
+
+int HeadlessBackend::run(std::function<void()> on_ready) {
+  on_ready();
+  drain();
+  return m_exit_status.value_or(0);
+}
+
+void HeadlessBackend::quit(int status) {
+  if (!m_exit_status) {
+    m_exit_status = status;
+  }
+}
+
+void HeadlessBackend::post(std::function<void()> job) {
+  std::lock_guard lock(m_queue_mutex);
+  m_queue.push_back(std::move(job));
+}
+
+void HeadlessBackend::post_after(std::chrono::milliseconds delay, std::function<void()> job) {
+  std::lock_guard lock(m_queue_mutex);
+  m_timers.push_back(Timer{m_now + delay, m_timer_sequence++, std::move(job)});
+}
+
+std::chrono::milliseconds HeadlessBackend::now() const {
+  std::lock_guard lock(m_queue_mutex);
+  return m_now;
+}
+
+void HeadlessBackend::drain() {
+  while (true) {
+    std::function<void()> job;
+    {
+      std::lock_guard lock(m_queue_mutex);
+      if (m_queue.empty()) {
+        return;
+      }
+      job = std::move(m_queue.front());
+      m_queue.pop_front();
+    }
+    job();
+  }
+}
+
+void HeadlessBackend::advance(std::chrono::milliseconds by) {
+  drain();
+  const auto until = now() + by;
+  while (true) {
+    Timer next;
+    {
+      std::lock_guard lock(m_queue_mutex);
+      auto it = std::ranges::min_element(m_timers, [](const Timer& a, const Timer& b) {
+        return a.due != b.due ? a.due < b.due : a.sequence < b.sequence;
+      });
+      if (it == m_timers.end() || it->due > until) {
+        m_now = until;
+        break;
+      }
+      next = std::move(*it);
+      m_timers.erase(it);
+      m_now = std::max(m_now, next.due);
+    }
+    next.job();
+    drain();
+  }
+  drain();
+}
+
+// --- windows ---------------------------------------------------------------
+
+HeadlessWindow* HeadlessBackend::find(WindowId id) {
+  auto it = m_windows.find(id);
+  return it == m_windows.end() ? nullptr : &it->second;
+}
+
+const HeadlessWindow* HeadlessBackend::find(WindowId id) const {
+  auto it = m_windows.find(id);
+  return it == m_windows.end() ? nullptr : &it->second;
+}
+
+bool HeadlessBackend::fails(bool flag, WindowId id) const {
+  if (!flag) {
+    return false;
+  }
+  if (!m_failures.fail_label) {
+    return true;
+  }
+  const auto* w = find(id);
+  return w != nullptr && w->spec.label == *m_failures.fail_label;
+}
+
+Status HeadlessBackend::create_window(WindowId id, const WindowSpec& spec) {
+  if (m_failures.create_window && (!m_failures.fail_label || *m_failures.fail_label == spec.label)) {
+    return std::unexpected("the window system refused to create the window");
+  }
+  HeadlessWindow w;
+  w.id = id;
+  w.spec = spec;
+  w.url = spec.url;
+  w.history.push_back(spec.url);
+  w.size = Size{static_cast<std::uint32_t>(std::lround(spec.inner_size.width)),
+                static_cast<std::uint32_t>(std::lround(spec.inner_size.height))};
+  if (spec.position) {
+    w.position = Position{static_cast<std::int32_t>(std::lround(spec.position->x)),
+                          static_cast<std::int32_t>(std::lround(spec.position->y))};
+  } else {
+    // Where a window manager would put a new window: the primary display's corner.
+    if (m_primary && *m_primary < m_displays.size()) {
+      w.position = Position{m_displays[*m_primary].rect.x, m_displays[*m_primary].rect.y};
+    }
+  }
+  m_windows.emplace(id, std::move(w));
+  return {};
+}
+
+void HeadlessBackend::destroy(WindowId id) {
+  if (find(id) == nullptr) {
+    return;
+  }
+  if (m_events) {
+    m_events->on_destroyed(id);
+  }
+  m_windows.erase(id);
+}
+
+Status HeadlessBackend::request_close(WindowId id) {
+  if (find(id) == nullptr) {
+    return std::unexpected(no_window);
+  }
+  const auto decision = m_events ? m_events->on_close_requested(id) : CloseDecision::close;
+  if (decision == CloseDecision::close) {
+    destroy(id);
+  }
+  return {};
+}
+
+Result<std::string> HeadlessBackend::url(WindowId id) {
+  const auto* w = find(id);
+  if (w == nullptr) {
+    return std::unexpected(no_window);
+  }
+  return w->url;
+}
+
+Status HeadlessBackend::navigate(WindowId id, const std::string& url) {
+  auto* w = find(id);
+  if (w == nullptr) {
+    return std::unexpected(no_window);
+  }
+  // A programmatic navigation still passes the window's navigation decision.
+  if (m_events && m_events->on_navigation(id, url) == NavigationVerdict::cancel) {
+    return {};
+  }
+  w = find(id);
+  if (w != nullptr) {
+    w->url = url;
+    w->history.push_back(url);
+  }
+  return {};
+}
+
+Status HeadlessBackend::reload(WindowId id) {
+  auto* w = find(id);
+  if (w == nullptr) {
+    return std::unexpected(no_window);
+  }
+  ++w->reloads;
+  return {};
+}
+
+Status HeadlessBackend::set_zoom(WindowId id, double factor) {
+  auto* w = find(id);
+  if (w == nullptr) {
+    return std::unexpected(no_window);
+  }
+  if (fails(m_failures.set_zoom, id)) {
+    return std::unexpected("zoom refused");
+  }
+  w->zoom = factor;
+  return {};
+}
+
+Result<double> HeadlessBackend::zoom(WindowId id) {
+  const auto* w = find(id);
+  return w ? Result<double>(w->zoom) : std::unexpected(no_window);
+}
+
+Result<bool> HeadlessBackend::is_focused(WindowId id) {
+  const auto* w = find(id);
+  if (w == nullptr) {
+    return std::unexpected(no_window);
+  }
+  if (fails(m_failures.is_focused, id)) {
+    return std::unexpected("focus query failed");
+  }
+  return w->focused;
+}
+
+Status HeadlessBackend::set_focus(WindowId id) {
+  if (find(id) == nullptr) {
+    return std::unexpected(no_window);
+  }
+  user_focus(find(id)->spec.label);
+  return {};
+}
+
+Status HeadlessBackend::show(WindowId id) {
+  auto* w = find(id);
+  if (w == nullptr) {
+    return std::unexpected(no_window);
+  }
+  w->visible = true;
+  return {};
+}
+
+Status HeadlessBackend::hide(WindowId id) {
+  auto* w = find(id);
+  if (w == nullptr) {
+    return std::unexpected(no_window);
+  }
+  if (fails(m_failures.hide, id)) {
+    return std::unexpected("hide refused");
+  }
+  w->visible = false;
+  if (w->focused) {
+    w->focused = false;
+    if (m_events) {
+      m_events->on_focus_changed(id, false);
+    }
+  }
+  return {};
+}
+
+Result<bool> HeadlessBackend::is_visible(WindowId id) {
+  const auto* w = find(id);
+  return w ? Result<bool>(w->visible) : std::unexpected(no_window);
+}
+
+Status HeadlessBackend::minimize(WindowId id) {
+  auto* w = find(id);
+  if (w == nullptr) {
+    return std::unexpected(no_window);
+  }
+  w->minimized = true;
+  return {};
+}
+
+Status HeadlessBackend::unminimize(WindowId id) {
+  auto* w = find(id);
+  if (w == nullptr) {
+    return std::unexpected(no_window);
+  }
+  w->minimized = false;
+  return {};
+}
+
+Result<bool> HeadlessBackend::is_minimized(WindowId id) {
+  const auto* w = find(id);
+  return w ? Result<bool>(w->minimized) : std::unexpected(no_window);
+}
+
+Status HeadlessBackend::maximize(WindowId id) {
+  auto* w = find(id);
+  if (w == nullptr) {
+    return std::unexpected(no_window);
+  }
+  w->maximized = true;
+  return {};
+}
+
+Status HeadlessBackend::toggle_maximize(WindowId id) {
+  auto* w = find(id);
+  if (w == nullptr) {
+    return std::unexpected(no_window);
+  }
+  w->maximized = !w->maximized;
+  return {};
+}
+
+Result<bool> HeadlessBackend::is_maximized(WindowId id) {
+  const auto* w = find(id);
+  return w ? Result<bool>(w->maximized) : std::unexpected(no_window);
+}
+
+Result<Position> HeadlessBackend::outer_position(WindowId id) {
+  const auto* w = find(id);
+  return w ? Result<Position>(w->position) : std::unexpected(no_window);
+}
+
+Result<Size> HeadlessBackend::outer_size(WindowId id) {
+  const auto* w = find(id);
+  return w ? Result<Size>(w->size) : std::unexpected(no_window);
+}
+
+Result<Position> HeadlessBackend::inner_position(WindowId id) { return outer_position(id); }
+Result<Size> HeadlessBackend::inner_size(WindowId id) { return outer_size(id); }
+
+Result<double> HeadlessBackend::scale_factor(WindowId id) {
+  const auto* w = find(id);
+  return w ? Result<double>(w->scale_factor) : std::unexpected(no_window);
+}
+
+Status HeadlessBackend::set_inner_size(WindowId id, Size physical) {
+  auto* w = find(id);
+  if (w == nullptr) {
+    return std::unexpected(no_window);
+  }
+  w->size = physical;
+  return {};
+}
+
+Status HeadlessBackend::set_outer_position(WindowId id, Position physical) {
+  auto* w = find(id);
+  if (w == nullptr) {
+    return std::unexpected(no_window);
+  }
+  w->position = physical;
+  return {};
+}
+
+Status HeadlessBackend::center(WindowId id) {
+  auto* w = find(id);
+  if (w == nullptr) {
+    return std::unexpected(no_window);
+  }
+  // The display the window is on: the one holding its top-left corner, else the primary.
+  const Display* on = nullptr;
+  for (const auto& d : m_displays) {
+    if (rects_touch(Rect{w->position.x, w->position.y, 1, 1}, d.rect)) {
+      on = &d;
+      break;
+    }
+  }
+  if (on == nullptr && m_primary && *m_primary < m_displays.size()) {
+    on = &m_displays[*m_primary];
+  }
+  if (on == nullptr) {
+    return std::unexpected("no display");
+  }
+  w->position.x = static_cast<std::int32_t>(on->rect.x + (static_cast<std::int64_t>(on->rect.width) - w->size.width) / 2);
+  w->position.y =
+      static_cast<std::int32_t>(on->rect.y + (static_cast<std::int64_t>(on->rect.height) - w->size.height) / 2);
+  return {};
+}
+
+Result<std::string> HeadlessBackend::title(WindowId id) {
+  const auto* w = find(id);
+  return w ? Result<std::string>(w->spec.title) : std::unexpected(no_window);
+}
+
+Status HeadlessBackend::start_dragging(WindowId id) {
+  return find(id) ? Status{} : std::unexpected(no_window);
+}
+
+Status HeadlessBackend::deliver_to_page(WindowId id, const std::string& message) {
+  auto* w = find(id);
+  if (w == nullptr) {
+    return std::unexpected(no_window);
+  }
+  w->delivered.push_back(json::parse(message));
+  return {};
+}
+
+Result<std::vector<Display>> HeadlessBackend::displays() {
+  if (m_failures.displays) {
+    return std::unexpected("display query failed");
+  }
+  return m_displays;
+}
+
+Result<std::optional<Display>> HeadlessBackend::primary_display() {
+  if (m_failures.displays) {
+    return std::unexpected("display query failed");
+  }
+  if (m_primary && *m_primary < m_displays.size()) {
+    return std::optional<Display>(m_displays[*m_primary]);
+  }
+  return std::optional<Display>();
+}
+
+Status HeadlessBackend::set_menu(const Menu& menu) {
+  if (m_failures.set_menu) {
+    return std::unexpected("the menu bar refused the menu");
+  }
+  m_menu = menu;
+  return {};
+}
+
+Status HeadlessBackend::hide_application() {
+  for (auto& [id, w] : m_windows) {
+    w.visible = false;
+  }
+  return {};
+}
+
+Status HeadlessBackend::open_external(const std::string& url) {
+  m_opened.push_back(url);
+  return {};
+}
+
+Status HeadlessBackend::set_badge_count(std::optional<std::int64_t> count) {
+  m_badge = count;
+  return {};
+}
+
+// --- the page ----------------------------------------------------------------
+
+std::uint64_t HeadlessBackend::invoke(std::string_view label, std::string_view command, const json& args) {
+  const std::uint64_t id = m_next_call++;
+  page_message(label, json{{"kind", bridge::kind_invoke}, {"id", id}, {"cmd", command}, {"args", args}}.dump());
+  return id;
+}
+
+std::optional<json> HeadlessBackend::reply(std::string_view label, std::uint64_t call_id) const {
+  const auto* w = window(label);
+  if (w == nullptr) {
+    return std::nullopt;
+  }
+  for (const auto& envelope : w->delivered) {
+    if (envelope.value("kind", "") == bridge::kind_reply && envelope.value("id", std::uint64_t{0}) == call_id) {
+      return envelope;
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<json> HeadlessBackend::call(std::string_view label, std::string_view command, const json& args) {
+  const auto id = invoke(label, command, args);
+  drain();
+  return reply(label, id);
+}
+
+void HeadlessBackend::page_emit(std::string_view label, std::string_view event, std::string payload_text) {
+  invoke(label, "event.emit", json{{"event", event}, {"payload", std::move(payload_text)}});
+}
+
+void HeadlessBackend::page_emit_to(std::string_view label, std::string_view target, std::string_view event,
+                                   std::string payload_text) {
+  invoke(label, "event.emit_to", json{{"target", target}, {"event", event}, {"payload", std::move(payload_text)}});
+}
+
+void HeadlessBackend::page_listen(std::string_view label, std::string_view event) {
+  invoke(label, "event.listen", json{{"event", event}});
+}
+
+void HeadlessBackend::page_message(std::string_view label, std::string_view raw_envelope) {
+  const auto* w = window(label);
+  if (w != nullptr && m_events) {
+    m_events->on_page_message(w->id, raw_envelope);
+  }
+}
+
+std::vector<json> HeadlessBackend::page_events(std::string_view label, std::string_view event) const {
+  std::vector<json> events;
+  if (const auto* w = window(label)) {
+    for (const auto& envelope : w->delivered) {
+      if (envelope.value("kind", "") == bridge::kind_event && (event.empty() || envelope.value("event", "") == event)) {
+        events.push_back(envelope);
+      }
+    }
+  }
+  return events;
+}
+
+void HeadlessBackend::clear_page_events(std::string_view label) {
+  if (auto* w = window(label)) {
+    std::erase_if(w->delivered, [](const json& e) { return e.value("kind", "") == bridge::kind_event; });
+  }
+}
+
+// --- the user and the engine ---------------------------------------------------
+
+NavigationVerdict HeadlessBackend::user_navigate(std::string_view label, std::string_view url) {
+  auto* w = window(label);
+  if (w == nullptr || !m_events) {
+    return NavigationVerdict::cancel;
+  }
+  const WindowId id = w->id;
+  const auto verdict = m_events->on_navigation(id, url);
+  if (verdict == NavigationVerdict::allow) {
+    if (auto* still = find(id)) {
+      still->url = std::string(url);
+      still->history.push_back(still->url);
+    }
+  }
+  return verdict;
+}
+
+void HeadlessBackend::report_load(std::string_view label, PageLoadPhase phase) {
+  if (auto* w = window(label); w != nullptr && m_events) {
+    m_events->on_page_load(w->id, phase, w->url);
+  }
+}
+
+void HeadlessBackend::user_focus(std::string_view label) {
+  for (auto& [id, w] : m_windows) {
+    const bool focus = w.spec.label == label;
+    if (w.focused != focus) {
+      w.focused = focus;
+      if (m_events) {
+        m_events->on_focus_changed(id, focus);
+      }
+    }
+  }
+}
+
+void HeadlessBackend::user_minimize(std::string_view label) {
+  if (auto* w = window(label)) {
+    w->minimized = true;
+    w->focused = false;
+  }
+}
+
+void HeadlessBackend::user_close(std::string_view label) {
+  if (auto* w = window(label)) {
+    (void)request_close(w->id);
+  }
+}
+
+void HeadlessBackend::choose_menu_item(std::string_view id) {
+  if (m_events) {
+    m_events->on_menu_item(id);
+  }
+}
+
+void HeadlessBackend::reopen() {
+  if (m_events) {
+    m_events->on_reopen();
+  }
+}
+
+void HeadlessBackend::request_new_window(std::string_view label, std::string_view url) {
+  if (auto* w = window(label); w != nullptr && m_events) {
+    m_events->on_new_window_request(w->id, url);
+  }
+}
+
+void HeadlessBackend::set_displays(std::vector<Display> displays, std::optional<std::size_t> primary) {
+  m_displays = std::move(displays);
+  m_primary = primary;
+}
+
+const HeadlessWindow* HeadlessBackend::window(std::string_view label) const {
+  for (const auto& [id, w] : m_windows) {
+    if (w.spec.label == label) {
+      return &w;
+    }
+  }
+  return nullptr;
+}
+
+HeadlessWindow* HeadlessBackend::window(std::string_view label) {
+  return const_cast<HeadlessWindow*>(std::as_const(*this).window(label));
+}
+
+std::vector<std::string> HeadlessBackend::labels() const {
+  std::vector<std::string> all;
+  for (const auto& [id, w] : m_windows) {
+    all.push_back(w.spec.label);
+  }
+  return all;
+}
+
+}  // namespace shellkit::headless

@@ -1,0 +1,178 @@
+#pragma once
+// An in-memory backend for tests: deterministic, with virtual time and a UI
+// queue that the test drains. The test plays both the page (invoke, emit,
+// listen, read what reached the page) and the user (navigate, report load
+// phases, focus, minimize, close, choose menu items, change the displays).
+//
+// Threading: post() and post_after() may be called from any thread; the test
+// drives everything else from its own thread, which counts as the UI thread.
+
+#include <deque>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "shellkit/backend.h"
+
+namespace shellkit::headless {
+
+struct HeadlessWindow {
+  WindowId id = 0;
+  WindowSpec spec;
+  std::string url;
+  std::vector<std::string> history;  // every URL the web view was told to load
+  int reloads = 0;
+  bool focused = false;
+  bool visible = true;
+  bool minimized = false;
+  bool maximized = false;
+  double zoom = 1.0;
+  double scale_factor = 1.0;
+  Position position;
+  Size size;
+  std::vector<nlohmann::json> delivered;  // envelopes that reached the page
+};
+
+class HeadlessBackend final : public Backend {
+ public:
+  HeadlessBackend();
+
+  // --- Backend ---
+  void attach(BackendEvents* events) override { m_events = events; }
+  void set_asset_resolver(AssetResolver resolver) override { m_assets = std::move(resolver); }
+  // Calls on_ready and drains the queue, then returns: the test carries on
+  // driving the application. Returns the status given to quit(), or 0.
+  int run(std::function<void()> on_ready) override;
+  void quit(int status) override;
+  void post(std::function<void()> job) override;
+  void post_after(std::chrono::milliseconds delay, std::function<void()> job) override;
+  Status create_window(WindowId window, const WindowSpec& spec) override;
+  Status request_close(WindowId window) override;
+  Result<std::string> url(WindowId window) override;
+  Status navigate(WindowId window, const std::string& url) override;
+  Status reload(WindowId window) override;
+  Status set_zoom(WindowId window, double factor) override;
+  Result<double> zoom(WindowId window) override;
+  Result<bool> is_focused(WindowId window) override;
+  Status set_focus(WindowId window) override;
+  Status show(WindowId window) override;
+  Status hide(WindowId window) override;
+  Result<bool> is_visible(WindowId window) override;
+  Status minimize(WindowId window) override;
+  Status unminimize(WindowId window) override;
+  Result<bool> is_minimized(WindowId window) override;
+  Status maximize(WindowId window) override;
+  Status toggle_maximize(WindowId window) override;
+  Result<bool> is_maximized(WindowId window) override;
+  Result<Position> outer_position(WindowId window) override;
+  Result<Size> outer_size(WindowId window) override;
+  Result<Position> inner_position(WindowId window) override;
+  Result<Size> inner_size(WindowId window) override;
+  Result<double> scale_factor(WindowId window) override;
+  Status set_inner_size(WindowId window, Size physical) override;
+  Status set_outer_position(WindowId window, Position physical) override;
+  Status center(WindowId window) override;
+  Result<std::string> title(WindowId window) override;
+  Status start_dragging(WindowId window) override;
+  Status deliver_to_page(WindowId window, const std::string& message) override;
+  Result<std::vector<Display>> displays() override;
+  Result<std::optional<Display>> primary_display() override;
+  Status set_menu(const Menu& menu) override;
+  Status hide_application() override;
+  Status open_external(const std::string& url) override;
+  Status set_badge_count(std::optional<std::int64_t> count) override;
+
+  // --- Time and the UI queue ---
+  std::chrono::milliseconds now() const;
+  // Runs every queued job, including jobs those jobs post.
+  void drain();
+  // Moves virtual time forward, running timers in due order and draining.
+  void advance(std::chrono::milliseconds by);
+  std::optional<int> exit_status() const { return m_exit_status; }
+
+  // --- Acting as the page of a window ---
+  // Sends an invoke envelope; returns its call id.
+  std::uint64_t invoke(std::string_view label, std::string_view command, const nlohmann::json& args);
+  // The reply envelope of a call, once delivered.
+  std::optional<nlohmann::json> reply(std::string_view label, std::uint64_t call_id) const;
+  // Drains, then returns the reply ({"ok":..,"value"/"error":..}); nullopt
+  // when none came.
+  std::optional<nlohmann::json> call(std::string_view label, std::string_view command, const nlohmann::json& args);
+  void page_emit(std::string_view label, std::string_view event, std::string payload_text);
+  void page_emit_to(std::string_view label, std::string_view target, std::string_view event,
+                    std::string payload_text);
+  void page_listen(std::string_view label, std::string_view event);
+  void page_message(std::string_view label, std::string_view raw_envelope);
+  // Event envelopes delivered to the page, optionally only of one name.
+  std::vector<nlohmann::json> page_events(std::string_view label, std::string_view event = {}) const;
+  void clear_page_events(std::string_view label);
+
+  // --- Acting as the user and the engine ---
+  // A navigation the engine is about to make: asks the hook; on allow the
+  // window's URL becomes the target. Returns the verdict.
+  NavigationVerdict user_navigate(std::string_view label, std::string_view url);
+  void report_load(std::string_view label, PageLoadPhase phase);
+  void user_focus(std::string_view label);
+  void user_minimize(std::string_view label);
+  // The close button: asks the framework, destroys unless kept open.
+  void user_close(std::string_view label);
+  void choose_menu_item(std::string_view id);
+  void reopen();
+  void request_new_window(std::string_view label, std::string_view url);
+  void set_displays(std::vector<Display> displays, std::optional<std::size_t> primary = 0);
+
+  // --- Inspection and failure injection ---
+  const HeadlessWindow* window(std::string_view label) const;
+  HeadlessWindow* window(std::string_view label);
+  std::vector<std::string> labels() const;
+  const std::optional<Menu>& menu() const { return m_menu; }
+  const std::vector<std::string>& opened_externally() const { return m_opened; }
+  std::optional<std::int64_t> badge_count() const { return m_badge; }
+  const AssetResolver& assets() const { return m_assets; }
+
+  struct Failures {
+    bool create_window = false;
+    bool set_menu = false;
+    bool set_zoom = false;
+    bool is_focused = false;
+    bool displays = false;
+    bool hide = false;
+    std::optional<std::string> fail_label;  // restrict window failures to one label
+  };
+  Failures& failures() { return m_failures; }
+
+ private:
+  HeadlessWindow* find(WindowId id);
+  const HeadlessWindow* find(WindowId id) const;
+  bool fails(bool flag, WindowId id) const;
+  void destroy(WindowId id);
+
+  BackendEvents* m_events = nullptr;
+  AssetResolver m_assets;
+  std::map<WindowId, HeadlessWindow> m_windows;
+  std::optional<Menu> m_menu;
+  std::vector<std::string> m_opened;
+  std::optional<std::int64_t> m_badge;
+  std::vector<Display> m_displays;
+  std::optional<std::size_t> m_primary;
+  Failures m_failures;
+  std::optional<int> m_exit_status;
+  std::uint64_t m_next_call = 1;
+
+  struct Timer {
+    std::chrono::milliseconds due;
+    std::uint64_t sequence;
+    std::function<void()> job;
+  };
+  mutable std::mutex m_queue_mutex;
+  std::deque<std::function<void()>> m_queue;
+  std::vector<Timer> m_timers;
+  std::uint64_t m_timer_sequence = 0;
+  std::chrono::milliseconds m_now{0};
+};
+
+}  // namespace shellkit::headless

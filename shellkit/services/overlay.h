@@ -1,0 +1,16 @@
+#pragma once
+// Title-bar overlay. On this platform windows keep ordinary decorations, so
+// the button inset and the snap overlay have nothing to do.
+
+#include "shellkit/app.h"
+
+namespace shellkit::services {
+
+class Overlay final : public Service {
+ public:
+  std::string_view name() const override { return "overlay"; }
+  Status set_button_inset(const Window& window, double x, double y);
+  bool serve(const AppHandle& app, const Invocation& call) override;
+};
+
+}  // namespace shellkit::services

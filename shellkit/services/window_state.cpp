@@ -1,0 +1,294 @@
+#include "shellkit/services/window_state.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace shellkit::services {
+
+using json = nlohmann::ordered_json;
+
+namespace {
+
+template <typename T>
+std::optional<T> integer_member(const nlohmann::json& object, const char* key) {
+  const auto it = object.find(key);
+  if (it == object.end() || !it->is_number_integer()) {
+    return std::nullopt;
+  }
+  if (it->is_number_unsigned()) {
+    const auto v = it->get<std::uint64_t>();
+    if (v > static_cast<std::uint64_t>(std::numeric_limits<T>::max())) {
+      return std::nullopt;
+    }
+    return static_cast<T>(v);
+  }
+  const auto v = it->get<std::int64_t>();
+  if (v < static_cast<std::int64_t>(std::numeric_limits<T>::min()) ||
+      v > static_cast<std::int64_t>(std::numeric_limits<T>::max())) {
+    return std::nullopt;
+  }
+  return static_cast<T>(v);
+}
+
+std::optional<bool> bool_member(const nlohmann::json& object, const char* key) {
+  const auto it = object.find(key);
+  if (it == object.end() || !it->is_boolean()) {
+    return std::nullopt;
+  }
+  return it->get<bool>();
+}
+
+}  // namespace
+
+std::optional<std::map<std::string, WindowStateRecord>> parse_window_state(std::string_view text) {
+  const auto doc = nlohmann::json::parse(text, nullptr, false);
+  if (!doc.is_object()) {
+    return std::nullopt;
+  }
+  std::map<std::string, WindowStateRecord> records;
+  for (const auto& [label, value] : doc.items()) {
+    if (!value.is_object()) {
+      return std::nullopt;
+    }
+    const auto width = integer_member<std::uint32_t>(value, "width");
+    const auto height = integer_member<std::uint32_t>(value, "height");
+    const auto x = integer_member<std::int32_t>(value, "x");
+    const auto y = integer_member<std::int32_t>(value, "y");
+    const auto prev_x = integer_member<std::int32_t>(value, "prev_x");
+    const auto prev_y = integer_member<std::int32_t>(value, "prev_y");
+    const auto maximized = bool_member(value, "maximized");
+    const auto visible = bool_member(value, "visible");
+    const auto decorated = bool_member(value, "decorated");
+    const auto fullscreen = bool_member(value, "fullscreen");
+    if (!width || !height || !x || !y || !prev_x || !prev_y || !maximized || !visible || !decorated || !fullscreen) {
+      return std::nullopt;
+    }
+    records.emplace(label, WindowStateRecord{*width, *height, *x, *y, *prev_x, *prev_y, *maximized, *visible,
+                                             *decorated, *fullscreen});
+  }
+  return records;
+}
+
+std::string serialize_window_state(const std::map<std::string, WindowStateRecord>& records) {
+  json doc = json::object();
+  for (const auto& [label, r] : records) {
+    doc[label] = json{{"width", r.width},         {"height", r.height},       {"x", r.x},
+                      {"y", r.y},                 {"prev_x", r.prev_x},       {"prev_y", r.prev_y},
+                      {"maximized", r.maximized}, {"visible", r.visible},     {"decorated", r.decorated},
+                      {"fullscreen", r.fullscreen}};
+  }
+  return doc.dump(2);
+}
+
+bool WindowState::is_tracked(std::string_view label) const { return !m_config.tracked || m_config.tracked(label); }
+
+Status WindowState::on_build(App& app) {
+  m_file = app.config_dir() / file_name;
+  std::ifstream in(m_file, std::ios::binary);
+  if (!in) {
+    return {};
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  if (auto records = parse_window_state(text.str())) {
+    std::lock_guard lock(m_mutex);
+    m_records.insert(records->begin(), records->end());
+  }
+  return {};
+}
+
+std::optional<WindowStateRecord> WindowState::record(std::string_view label) const {
+  std::lock_guard lock(m_mutex);
+  auto it = m_records.find(label);
+  return it == m_records.end() ? std::nullopt : std::optional(it->second);
+}
+
+void WindowState::on_window_created(const Window& window) {
+  if (!is_tracked(window.label())) {
+    return;
+  }
+  if (!m_config.no_auto_restore.contains(window.label())) {
+    (void)restore(window, m_config.flags);
+  }
+  std::lock_guard lock(m_mutex);
+  m_records.try_emplace(window.label(), WindowStateRecord{});
+  m_watched.insert_or_assign(window.id(), window);
+}
+
+void WindowState::on_window_event(const Window& window, const WindowEvent& event) {
+  {
+    std::lock_guard lock(m_mutex);
+    if (!m_watched.contains(window.id())) {
+      return;
+    }
+    if (event.kind == WindowEvent::Kind::destroyed) {
+      m_watched.erase(window.id());
+      return;
+    }
+    if (m_restoring.contains(window.id())) {
+      return;  // the restore's own moves and resizes
+    }
+  }
+  switch (event.kind) {
+    case WindowEvent::Kind::moved: {
+      if (window.is_minimized().value_or(false)) {
+        return;
+      }
+      std::lock_guard lock(m_mutex);
+      auto& r = m_records[window.label()];
+      r.prev_x = r.x;
+      r.prev_y = r.y;
+      r.x = event.position.x;
+      r.y = event.position.y;
+      return;
+    }
+    case WindowEvent::Kind::resized: {
+      if (window.is_minimized().value_or(false) || window.is_maximized().value_or(false)) {
+        return;
+      }
+      std::lock_guard lock(m_mutex);
+      auto& r = m_records[window.label()];
+      r.width = event.size.width;
+      r.height = event.size.height;
+      return;
+    }
+    case WindowEvent::Kind::close_requested:
+      record_current(window);
+      return;
+    case WindowEvent::Kind::destroyed:
+    case WindowEvent::Kind::focused:
+      return;
+  }
+}
+
+void WindowState::record_current(const Window& window) {
+  // Read the window first: no lock is held across a call out.
+  const bool maximized = window.is_maximized().value_or(false);
+  const bool minimized = window.is_minimized().value_or(false);
+  const auto size = window.inner_size();
+  const auto position = window.outer_position();
+  std::lock_guard lock(m_mutex);
+  auto& r = m_records[window.label()];
+  r.maximized = maximized;
+  if (!minimized && !maximized) {
+    if (size && size->width > 0 && size->height > 0) {
+      r.width = size->width;
+      r.height = size->height;
+    }
+    if (position) {
+      r.x = position->x;
+      r.y = position->y;
+    }
+  }
+}
+
+Status WindowState::restore(const Window& window, std::uint32_t flags) {
+  const auto saved = record(window.label());
+  if (!saved || *saved == WindowStateRecord{}) {
+    record_current(window);
+    return {};
+  }
+  {
+    std::lock_guard lock(m_mutex);
+    m_restoring.insert(window.id());
+  }
+  Status result;
+  if ((flags & flag_position) != 0) {
+    auto displays = window.displays();
+    if (!displays) {
+      result = std::unexpected(displays.error());
+    } else {
+      const auto on_display = [&](std::int64_t cx, std::int64_t cy) {
+        for (const auto& d : *displays) {
+          if (d.rect.x <= cx && cx < d.rect.x + static_cast<std::int64_t>(d.rect.width) && d.rect.y <= cy &&
+              cy < d.rect.y + static_cast<std::int64_t>(d.rect.height)) {
+            return true;
+          }
+        }
+        return false;
+      };
+      const std::int64_t left = saved->x, top = saved->y;
+      const std::int64_t right = left + saved->width, bottom = top + saved->height;
+      if (on_display(left, top) || on_display(right, top) || on_display(left, bottom) || on_display(right, bottom)) {
+        const Position target = saved->maximized ? Position{saved->prev_x, saved->prev_y} : Position{saved->x, saved->y};
+        result = window.set_position(target);
+      }
+    }
+  }
+  if (result && (flags & flag_size) != 0) {
+    result = window.set_inner_size(Size{saved->width, saved->height});
+  }
+  if (result && (flags & flag_maximized) != 0 && saved->maximized) {
+    result = window.maximize();
+  }
+  std::lock_guard lock(m_mutex);
+  m_restoring.erase(window.id());
+  return result;
+}
+
+Status WindowState::save(App& app) {
+  std::vector<Window> live;
+  {
+    std::lock_guard lock(m_mutex);
+    for (const auto& [id, window] : m_watched) {
+      live.push_back(window);
+    }
+  }
+  for (const auto& window : live) {
+    if (window.exists()) {
+      record_current(window);
+    }
+  }
+  std::string text;
+  {
+    std::lock_guard lock(m_mutex);
+    text = serialize_window_state(std::map<std::string, WindowStateRecord>(m_records.begin(), m_records.end()));
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(app.config_dir(), ec);
+  // Write beside the file and rename, so a failed write never leaves half a file.
+  const auto temporary = m_file.string() + ".tmp";
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    if (!out || !(out << text) || !out.flush()) {
+      std::filesystem::remove(temporary, ec);
+      return std::unexpected("cannot write " + m_file.string());
+    }
+  }
+  std::filesystem::rename(temporary, m_file, ec);
+  if (ec) {
+    std::filesystem::remove(temporary, ec);
+    return std::unexpected("cannot write " + m_file.string());
+  }
+  return {};
+}
+
+void WindowState::on_exit(App& app) { (void)save(app); }
+
+bool WindowState::serve(const AppHandle& app, const Invocation& call) {
+  if (call.command == "window_state.filename") {
+    call.responder.resolve(file_name);
+  } else if (call.command == "window_state.save_window_state") {
+    auto saved = save(*app);
+    saved ? call.responder.resolve(nullptr) : call.responder.reject(saved.error());
+  } else if (call.command == "window_state.restore_state") {
+    const auto label = call.args.find("label");
+    const auto flags = call.args.find("flags");
+    if (label == call.args.end() || !label->is_string() || flags == call.args.end() || !flags->is_number_unsigned()) {
+      call.responder.reject("invalid args for command window_state.restore_state: expected label and flags");
+      return true;
+    }
+    auto window = app->get_window(label->get<std::string>());
+    if (!window) {
+      call.responder.reject("window not found");
+      return true;
+    }
+    auto restored = restore(*window, flags->get<std::uint32_t>());
+    restored ? call.responder.resolve(nullptr) : call.responder.reject(restored.error());
+  } else {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace shellkit::services

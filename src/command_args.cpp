@@ -1,0 +1,104 @@
+#include "src/command_args.h"
+
+namespace kestrune::args {
+
+using json = nlohmann::json;
+
+namespace {
+
+// How the decoder names a JSON value it did not expect.
+std::string describe(const json& value) {
+  switch (value.type()) {
+    case json::value_t::null:
+      return "null";
+    case json::value_t::boolean:
+      return std::string("boolean `") + (value.get<bool>() ? "true" : "false") + "`";
+    case json::value_t::number_integer:
+    case json::value_t::number_unsigned:
+      return "integer `" + value.dump() + "`";
+    case json::value_t::number_float:
+      return "floating point `" + value.dump() + "`";
+    case json::value_t::string:
+      return "string " + value.dump();
+    case json::value_t::array:
+      return "sequence";
+    case json::value_t::object:
+      return "map";
+    default:
+      return "value";
+  }
+}
+
+// The value under key, or the missing-key message. Null counts as absent for
+// required keys.
+std::expected<const json*, std::string> required(const json& args, std::string_view key, std::string_view command) {
+  const auto it = args.find(key);
+  if (it == args.end() || it->is_null()) {
+    return std::unexpected(invalid(key, command, "missing required key " + std::string(key)));
+  }
+  return &*it;
+}
+
+}  // namespace
+
+std::string invalid(std::string_view key, std::string_view command, std::string_view message) {
+  std::string text = "invalid args `";
+  text += key;
+  text += "` for command `";
+  text += command;
+  text += "`: ";
+  text += message;
+  return text;
+}
+
+std::expected<bool, std::string> required_bool(const json& args, std::string_view key, std::string_view command) {
+  auto value = required(args, key, command);
+  if (!value) {
+    return std::unexpected(value.error());
+  }
+  if (!(*value)->is_boolean()) {
+    return std::unexpected(invalid(key, command, "invalid type: " + describe(**value) + ", expected a boolean"));
+  }
+  return (*value)->get<bool>();
+}
+
+std::expected<std::uint64_t, std::string> required_u64(const json& args, std::string_view key,
+                                                       std::string_view command) {
+  auto value = required(args, key, command);
+  if (!value) {
+    return std::unexpected(value.error());
+  }
+  const json& v = **value;
+  if (v.is_number_unsigned()) {
+    return v.get<std::uint64_t>();
+  }
+  if (v.is_number_integer()) {
+    return std::unexpected(invalid(key, command, "invalid value: " + describe(v) + ", expected u64"));
+  }
+  return std::unexpected(invalid(key, command, "invalid type: " + describe(v) + ", expected u64"));
+}
+
+std::expected<std::optional<std::string>, std::string> optional_string(const json& args, std::string_view key,
+                                                                       std::string_view command) {
+  const auto it = args.find(key);
+  if (it == args.end() || it->is_null()) {
+    return std::optional<std::string>();
+  }
+  if (!it->is_string()) {
+    return std::unexpected(invalid(key, command, "invalid type: " + describe(*it) + ", expected a string"));
+  }
+  return std::optional<std::string>(it->get<std::string>());
+}
+
+std::expected<json, std::string> required_object(const json& args, std::string_view key, std::string_view command) {
+  auto value = required(args, key, command);
+  if (!value) {
+    return std::unexpected(value.error());
+  }
+  if (!(*value)->is_object()) {
+    return std::unexpected(invalid(key, command, "invalid type: " + describe(**value) + ", expected a map"));
+  }
+  return **value;
+}
+
+}  // namespace kestrune::args

@@ -1,0 +1,50 @@
+#include "src/commands.h"
+
+#include <array>
+
+namespace kestrune {
+
+std::span<const Command> shell_commands() {
+  // Bodies join as their features are built.
+  static const std::array commands = {
+      Command{"desktop_notification_permission", Execution::asynchronous, {}},
+      Command{"desktop_notification_reset", Execution::synchronous, {}},
+      Command{"desktop_notification_send", Execution::asynchronous, {}},
+      Command{"desktop_notification_window_state", Execution::synchronous, {}},
+      Command{"desktop_update_check", Execution::asynchronous, {}},
+      Command{"desktop_update_install", Execution::asynchronous, {}},
+  };
+  return commands;
+}
+
+bool dispatch_command(const shellkit::AppHandle& app, const shellkit::Invocation& call,
+                      std::span<const Command> commands) {
+  for (const auto& command : commands) {
+    if (command.name != call.command) {
+      continue;
+    }
+    if (!command.body) {
+      return false;
+    }
+    if (command.execution == Execution::synchronous) {
+      command.body(app, call);
+    } else {
+      // The caller's page is not held up while the task runs.
+      app->async_runtime().spawn([app, call, body = command.body] {
+        try {
+          body(app, call);
+        } catch (const std::exception& e) {
+          call.responder.reject(e.what());
+        }
+      });
+    }
+    return true;
+  }
+  return false;
+}
+
+bool handle_command(const shellkit::AppHandle& app, const shellkit::Invocation& call) {
+  return dispatch_command(app, call, shell_commands());
+}
+
+}  // namespace kestrune

@@ -1,0 +1,37 @@
+#pragma once
+// The one command handler of the shell's six commands.
+
+#include <functional>
+#include <span>
+#include <string_view>
+
+#include "shellkit/app.h"
+
+namespace kestrune {
+
+enum class Execution { synchronous, asynchronous };
+
+// A command body decodes its own arguments (in its table order) and replies
+// on the call's responder. Synchronous bodies run on the UI thread inside the
+// handler; asynchronous ones as a task of the async runtime.
+using CommandBody = std::function<void(const shellkit::AppHandle&, const shellkit::Invocation&)>;
+
+struct Command {
+  std::string_view name;
+  Execution execution;
+  CommandBody body;  // empty while the command is not available in this build
+};
+
+// The shell's commands.
+std::span<const Command> shell_commands();
+
+// Dispatches a call that passed the access check. Returns false for a name
+// that is not in the table or whose body is not available, so the framework
+// rejects the call as unknown.
+bool dispatch_command(const shellkit::AppHandle& app, const shellkit::Invocation& call,
+                      std::span<const Command> commands);
+
+// The handler registered with the application.
+bool handle_command(const shellkit::AppHandle& app, const shellkit::Invocation& call);
+
+}  // namespace kestrune

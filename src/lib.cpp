@@ -1,0 +1,192 @@
+#include "src/lib.h"
+
+#include <cstdlib>
+#include <iostream>
+
+#include "shellkit/services/deep_link.h"
+#include "shellkit/services/notification.h"
+#include "shellkit/services/opener.h"
+#include "shellkit/services/os_info.h"
+#include "shellkit/services/overlay.h"
+#include "shellkit/services/single_instance.h"
+#include "shellkit/services/updater.h"
+#include "shellkit/services/window_state.h"
+#include "src/commands.h"
+#include "src/menu/menu.h"
+#include "src/notifications/state.h"
+#include "src/menu/zoom.h"
+#include "src/settings.h"
+#include "src/windows/desktop_window.h"
+#include "src/windows/site_windows.h"
+
+#ifdef KESTRUNE_HAVE_GTK
+#include "shellkit/gtk/gtk_backend.h"
+#endif
+
+namespace kestrune {
+
+namespace services = shellkit::services;
+
+namespace {
+
+bool is_valid_utf8(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    std::size_t length = 0;
+    std::uint32_t min = 0;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    } else if ((c & 0xE0) == 0xC0) {
+      length = 2;
+      min = 0x80;
+    } else if ((c & 0xF0) == 0xE0) {
+      length = 3;
+      min = 0x800;
+    } else if ((c & 0xF8) == 0xF0) {
+      length = 4;
+      min = 0x10000;
+    } else {
+      return false;
+    }
+    if (i + length > text.size()) {
+      return false;
+    }
+    std::uint32_t cp = c & (0x7F >> length);
+    for (std::size_t k = 1; k < length; ++k) {
+      const auto cc = static_cast<unsigned char>(text[i + k]);
+      if ((cc & 0xC0) != 0x80) {
+        return false;
+      }
+      cp = (cp << 6) | (cc & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+      return false;
+    }
+    i += length;
+  }
+  return true;
+}
+
+}  // namespace
+
+shellkit::url::Url choose_app_url(const char* override_value) {
+  if (override_value != nullptr && is_valid_utf8(override_value)) {
+    if (auto url = shellkit::url::Url::parse(override_value)) {
+      return std::move(*url);
+    }
+  }
+  return *shellkit::url::Url::parse(default_app_url());
+}
+
+shellkit::AppBuilder assemble() {
+  services::WindowState::Config window_state;
+  window_state.flags = services::WindowState::flags_size_position_maximized;
+  window_state.no_auto_restore = {main_label};
+  window_state.tracked = [](std::string_view label) { return label == main_label; };
+
+  shellkit::AppBuilder builder;
+  builder.manage(std::make_shared<notifications::NotificationState>())
+      .invoke_handler(handle_command)
+      .plugin(std::make_unique<services::Opener>(services::LinkScript::on))
+      .plugin(std::make_unique<services::Notification>())
+      .plugin(std::make_unique<services::OsInfo>())
+      .plugin(std::make_unique<services::DeepLink>())
+      .plugin(std::make_unique<services::Overlay>())
+      .plugin(std::make_unique<services::SingleInstance>(on_second_launch))
+      .plugin(std::make_unique<services::Updater>())
+      .plugin(std::make_unique<services::WindowState>(std::move(window_state)))
+      .setup(setup)
+      .on_menu_event(handle_menu_event)
+      .on_window_event(on_window_event);
+  return builder;
+}
+
+shellkit::Status setup(const shellkit::AppHandle& app) {
+  // Windows never merge into tabs on this platform, so there is no tabbing to switch off.
+  const char* override_value = std::getenv("QV_DESKTOP_URL");
+  auto app_url = choose_app_url(override_value);
+  if (auto window = open_desktop_window(app, main_label, std::move(app_url), std::nullopt); !window) {
+    return std::unexpected(window.error());
+  }
+  if (auto menu = build_menu(app); !menu) {
+    return std::unexpected(menu.error());
+  }
+  std::weak_ptr<shellkit::App> weak = app;
+  app->listen_any("desktop-open-site-window", [weak](std::string_view payload) {
+    if (auto handle = weak.lock()) {
+      handle_open_site_window(handle, payload);
+    }
+  });
+  return {};
+}
+
+void on_window_event(const shellkit::Window& window, shellkit::WindowEvent& event) {
+  using Kind = shellkit::WindowEvent::Kind;
+  if (event.kind == Kind::close_requested && window.label() == main_label) {
+    // The main window lives as long as the process: closing only hides it.
+    (void)window.hide();
+    event.prevent_close();
+  } else if (event.kind == Kind::destroyed) {
+    remove_zoom(window.label());
+  }
+}
+
+void on_run_event(const shellkit::AppHandle& app, shellkit::RunEvent event) {
+  if (event != shellkit::RunEvent::reopen) {
+    return;
+  }
+  if (auto main = app->get_window(main_label)) {
+    (void)main->show();
+    (void)main->set_focus();
+  }
+}
+
+void on_second_launch(const shellkit::AppHandle& app, std::vector<std::string>, std::string) {
+  // Arrives off the UI thread: only post window requests.
+  std::weak_ptr<shellkit::App> weak = app;
+  app->post([weak] {
+    auto handle = weak.lock();
+    if (!handle) {
+      return;
+    }
+    if (auto main = handle->get_window(main_label)) {
+      (void)main->unminimize();
+      (void)main->show();
+      (void)main->set_focus();
+    }
+  });
+}
+
+int run_with(std::unique_ptr<shellkit::Backend> backend, shellkit::Settings settings, std::ostream& errors,
+             std::function<void(const shellkit::AppHandle&)> on_built) {
+  auto builder = assemble();
+  auto app = builder.build(std::move(settings), std::move(backend));
+  if (!app) {
+    errors << "error while building the Kestrune desktop app: " << app.error() << std::endl;
+    return 1;
+  }
+  (*app)->set_error_stream(errors);
+  if (on_built) {
+    on_built(*app);
+  }
+  return (*app)->run(on_run_event);
+}
+
+void run() {
+  auto settings = make_settings();
+  if (!settings) {
+    std::cerr << "error while building the Kestrune desktop app: " << settings.error() << std::endl;
+    std::exit(1);
+  }
+#ifdef KESTRUNE_HAVE_GTK
+  std::exit(run_with(shellkit::gtk::make_backend(), std::move(*settings), std::cerr));
+#else
+  std::cerr << "error while building the Kestrune desktop app: this build has no window system backend"
+            << std::endl;
+  std::exit(1);
+#endif
+}
+
+}  // namespace kestrune

@@ -1,0 +1,37 @@
+#pragma once
+// The shell's spine: assembly, start-up and the application-wide handlers.
+
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "shellkit/app.h"
+#include "shellkit/url/url.h"
+
+namespace kestrune {
+
+// Runs the desktop shell on the platform's backend; does not return while the
+// application runs, and ends the process with the loop's exit status.
+[[noreturn]] void run();
+
+// Builds and runs the application on the given backend with the given
+// settings. Returns the exit status; a failing build prints
+// "error while building the Kestrune desktop app: <error>" and returns 1.
+int run_with(std::unique_ptr<shellkit::Backend> backend, shellkit::Settings settings, std::ostream& errors,
+             std::function<void(const shellkit::AppHandle&)> on_built = {});
+
+// The registrations of the assembly, in their fixed order.
+shellkit::AppBuilder assemble();
+
+// The app URL: the environment's override when it is Unicode text that parses
+// as an absolute URL, else the built-in default.
+shellkit::url::Url choose_app_url(const char* override_value);
+
+// The set-up step, run once the event loop is ready.
+shellkit::Status setup(const shellkit::AppHandle& app);
+void on_window_event(const shellkit::Window& window, shellkit::WindowEvent& event);
+void on_run_event(const shellkit::AppHandle& app, shellkit::RunEvent event);
+void on_second_launch(const shellkit::AppHandle& app, std::vector<std::string> args, std::string cwd);
+
+}  // namespace kestrune

@@ -1,0 +1,102 @@
+#include "src/offline/page.h"
+
+#include <nlohmann/json.hpp>
+
+#include "shellkit/url/url.h"
+#include "src/offline/policy.h"
+
+namespace kestrune {
+
+// The page template, one line of HTML with @NAME@ placeholders.
+extern const std::string_view offline_page_template;
+
+namespace offline {
+
+namespace {
+
+struct Texts {
+  const char* lang;
+  const char* message;
+  const char* button;
+};
+
+Texts texts_for(UiLanguage language) {
+  switch (language) {
+    case UiLanguage::pl:
+      return {"pl", "Nie ma internetu.", "Spr\u00f3buj ponownie"};
+    case UiLanguage::sv:
+      return {"sv", "Det finns inget internet.", "F\u00f6rs\u00f6k igen"};
+    case UiLanguage::en:
+      break;
+  }
+  return {"en", "There is no internet.", "Try again"};
+}
+
+// A JSON string literal that is also safe inside a script element.
+std::string script_literal(std::string_view text) {
+  const std::string literal = nlohmann::json(std::string(text)).dump(-1, ' ', false,
+                                                                     nlohmann::json::error_handler_t::replace);
+  std::string safe;
+  safe.reserve(literal.size());
+  for (const char c : literal) {
+    if (c == '<') {
+      safe += "\\u003c";
+    } else {
+      safe += c;
+    }
+  }
+  return safe;
+}
+
+void replace_all(std::string& text, std::string_view placeholder, std::string_view value) {
+  for (auto at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder, at + value.size())) {
+    text.replace(at, placeholder.size(), value);
+  }
+}
+
+bool is_unreserved(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+         c == '_' || c == '~';
+}
+
+}  // namespace
+
+std::string offline_page_html(UiLanguage language, std::string_view retry_url) {
+  const Texts texts = texts_for(language);
+  std::string page(offline_page_template);
+  replace_all(page, "@LANG@", texts.lang);
+  replace_all(page, "@MESSAGE@", script_literal(texts.message));
+  replace_all(page, "@BUTTON@", script_literal(texts.button));
+  replace_all(page, "@MARKER@", full_offline_marker());
+  // Last, so that nothing in the address is taken for a placeholder.
+  replace_all(page, "@TARGET@", script_literal(retry_url));
+  return page;
+}
+
+std::string offline_page_url(UiLanguage language, std::string_view retry_url) {
+  static constexpr char hex[] = "0123456789ABCDEF";
+  const std::string page = offline_page_html(language, retry_url);
+  std::string url = "data:text/html;charset=utf-8,";
+  url.reserve(url.size() + page.size() * 3);
+  for (const char ch : page) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (is_unreserved(c)) {
+      url += ch;
+    } else {
+      url += '%';
+      url += hex[c >> 4];
+      url += hex[c & 0xF];
+    }
+  }
+  return url;
+}
+
+void show_offline(const shellkit::Window& window, const std::string& retry_url) {
+  const auto url = shellkit::url::Url::parse(offline_page_url(ui_language(), retry_url));
+  if (url) {
+    (void)window.navigate(url->href());
+  }
+}
+
+}  // namespace offline
+}  // namespace kestrune

@@ -1,0 +1,63 @@
+#include "src/offline/policy.h"
+
+#include <array>
+
+#include <sodium.h>
+
+#include "src/settings.h"
+
+namespace kestrune::offline {
+
+const std::string& offline_mark() {
+  // A function-local static is initialised exactly once, even when threads
+  // race to the first call.
+  static const std::string mark = [] {
+    if (sodium_init() < 0) {
+      std::abort();  // no secure random source: nothing safe to fall back to
+    }
+    std::array<unsigned char, 16> bytes{};
+    randombytes_buf(bytes.data(), bytes.size());
+    std::array<char, 33> hex{};
+    sodium_bin2hex(hex.data(), hex.size(), bytes.data(), bytes.size());
+    return std::string(hex.data(), 32);
+  }();
+  return mark;
+}
+
+const std::string& full_offline_marker() {
+  static const std::string marker = std::string(offline_marker_prefix) + offline_mark();
+  return marker;
+}
+
+bool host_is_app(std::optional<std::string_view> host) {
+  if (!host) {
+    return false;
+  }
+  const auto& d = deployment();
+  return *host == d.production_host || *host == d.www_host || *host == d.preview_host ||
+         *host == d.loopback_name || *host == d.loopback_address;
+}
+
+bool navigation_is_allowed(const shellkit::url::Url& url) {
+  const auto scheme = url.scheme();
+  if (scheme == "about") {
+    return true;
+  }
+  if (scheme == "data") {
+    return url.href().find(full_offline_marker()) != std::string::npos;
+  }
+  if (scheme == "http") {
+    return host_is_app(url.host_text());
+  }
+  if (scheme == "https") {
+    return host_is_app(url.host_text()) || url.host_text() == std::optional<std::string_view>(deployment().signin_host);
+  }
+  return false;
+}
+
+bool is_app_document(const shellkit::url::Url& url) {
+  const auto scheme = url.scheme();
+  return (scheme == "https" || scheme == "http") && host_is_app(url.host_text());
+}
+
+}  // namespace kestrune::offline

@@ -1,0 +1,128 @@
+#include "src/offline/readiness.h"
+
+#include <nlohmann/json.hpp>
+
+#include "shellkit/app.h"
+#include "src/offline/page.h"
+
+namespace kestrune {
+
+using json = nlohmann::json;
+
+std::string_view document_part(std::string_view url) { return url.substr(0, url.find('#')); }
+
+std::uint64_t PendingLoad::begin(std::string_view new_url) {
+  if (ready && new_url != url && document_part(new_url) == document_part(url)) {
+    // A jump within the ready document needs no new watch.
+    url = std::string(new_url);
+    return generation;
+  }
+  ++generation;
+  url = std::string(new_url);
+  ready = false;
+  loaded = false;
+  started.reset();
+  return generation;
+}
+
+void PendingLoad::mark_ready(std::string_view href) {
+  if (document_part(href) == document_part(url)) {
+    ready = true;
+  }
+}
+
+std::optional<std::uint64_t> PendingLoad::challenge_generation(std::string_view href) const {
+  if (!loaded || document_part(href) != document_part(url)) {
+    return std::nullopt;
+  }
+  return generation;
+}
+
+void PendingLoad::report_started() { started = generation; }
+
+void PendingLoad::report_finished() {
+  if (started && *started == generation) {
+    loaded = true;
+  }
+}
+
+namespace offline {
+
+namespace {
+
+// The string member of a handshake object, or nullopt.
+std::optional<std::string> string_member(const json& object, const char* key) {
+  const auto it = object.find(key);
+  if (it == object.end() || !it->is_string()) {
+    return std::nullopt;
+  }
+  return it->get<std::string>();
+}
+
+}  // namespace
+
+void listen_for_ready(const shellkit::Window& window, const SharedPendingLoad& record) {
+  window.listen("desktop-app-ready-probe", [window, record](std::string_view payload) {
+    const json probe = json::parse(payload, nullptr, false);
+    if (!probe.is_object()) {
+      return;
+    }
+    const auto href = string_member(probe, "href");
+    const auto document_id = string_member(probe, "documentId");
+    if (!href || !document_id) {
+      return;
+    }
+    (void)record->with([&](PendingLoad& load) {
+      if (const auto generation = load.challenge_generation(*href)) {
+        if (auto app = window.app()) {
+          app->emit_to(window.label(), "desktop-app-ready-request",
+                       json{{"documentId", *document_id}, {"generation", *generation}});
+        }
+      }
+    });
+  });
+
+  window.listen("desktop-app-ready", [window, record](std::string_view payload) {
+    const json ready = json::parse(payload, nullptr, false);
+    if (!ready.is_object()) {
+      return;
+    }
+    const auto href = string_member(ready, "href");
+    const auto document_id = string_member(ready, "documentId");
+    const auto generation_it = ready.find("generation");
+    // Non-negative integers are the only numbers the reader keeps unsigned.
+    if (!href || !document_id || generation_it == ready.end() || !generation_it->is_number_unsigned()) {
+      return;
+    }
+    const auto generation = generation_it->get<std::uint64_t>();
+    (void)record->with([&](PendingLoad& load) {
+      if (generation != load.generation) {
+        return;
+      }
+      load.mark_ready(*href);
+      if (load.ready) {
+        if (auto app = window.app()) {
+          app->emit_to(window.label(), "desktop-app-ready-ack", json(*document_id));
+        }
+      }
+    });
+  });
+}
+
+void arm_timeout(const shellkit::Window& window, const SharedPendingLoad& record, std::uint64_t generation) {
+  auto app = window.app();
+  if (!app) {
+    return;
+  }
+  app->post_after(std::chrono::duration_cast<std::chrono::milliseconds>(readiness_timeout),
+                  [window, record, generation] {
+                    (void)record->with([&](PendingLoad& load) {
+                      if (!load.ready && load.generation == generation) {
+                        show_offline(window, std::string(load.url));
+                      }
+                    });
+                  });
+}
+
+}  // namespace offline
+}  // namespace kestrune

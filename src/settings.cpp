@@ -1,0 +1,52 @@
+#include "src/settings.h"
+
+#include "kestrune/deployment_config.h"
+
+namespace kestrune {
+
+// The capability file with the deployment hosts filled in, compiled in.
+extern const std::string_view default_capability_json;
+
+const Deployment& deployment() {
+  static const Deployment built_in{
+      .production_host = config::production_host,
+      .www_host = config::www_host,
+      .preview_host = config::preview_host,
+      .signin_host = config::signin_host,
+      .signin_dev_domain = config::signin_dev_domain,
+      .file_store_host = config::file_store_host,
+      .dev_origin = config::dev_origin,
+      .loopback_name = "localhost",
+      .loopback_address = "127.0.0.1",
+      .update_pubkey = config::update_pubkey,
+  };
+  return built_in;
+}
+
+std::string default_app_url() { return "https://" + deployment().production_host + "/dashboard"; }
+
+std::expected<shellkit::Settings, std::string> make_settings() {
+  auto capability = shellkit::parse_capability(default_capability_json);
+  if (!capability) {
+    return std::unexpected(capability.error());
+  }
+  shellkit::Settings s;
+  s.product_name = "Kestrune";
+  s.version = config::version;
+  s.identifier = "com.kestrune.desktop";
+  s.description = "Kestrune for Desktop, a native shell around the Kestrune web app";
+  s.package_name = "kestrune-desktop";
+  s.dev_url = deployment().dev_origin + "/";
+  s.frontend_dist = "../desktop-shell";
+  s.icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.icns", "icons/icon.ico"};
+  s.plugins = {
+      {"deep-link", {{"desktop", {{"schemes", {"varnholt"}}}}}},
+      {"updater",
+       {{"endpoints", {"https://" + deployment().file_store_host + "/downloads/latest.json"}},
+        {"pubkey", deployment().update_pubkey}}},
+  };
+  s.capability = std::move(*capability);
+  return s;
+}
+
+}  // namespace kestrune

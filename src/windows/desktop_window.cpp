@@ -1,0 +1,211 @@
+#include "src/windows/desktop_window.h"
+
+#include <fstream>
+#include <limits>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "shellkit/services/overlay.h"
+#include "shellkit/services/window_state.h"
+#include "src/offline/policy.h"
+#include "src/offline/readiness.h"
+
+namespace kestrune {
+
+using json = nlohmann::json;
+
+// Page scripts, compiled in.
+extern const std::string_view notification_bridge_flag_js;
+extern const std::string_view document_identity_js;
+extern const std::string_view stray_file_guard_js;
+
+namespace {
+
+using WindowSlot = std::shared_ptr<shellkit::Guarded<std::optional<shellkit::Window>>>;
+
+constexpr double button_inset_x = 16;
+constexpr double button_inset_y = 18;
+
+void inset_buttons(const shellkit::AppHandle& app, const shellkit::Window& window) {
+  if (auto* overlay = app->service<shellkit::services::Overlay>()) {
+    (void)overlay->set_button_inset(window, button_inset_x, button_inset_y);
+  }
+}
+
+bool touches_any(const shellkit::Rect& rect, const std::vector<shellkit::Display>& displays) {
+  for (const auto& d : displays) {
+    if (shellkit::rects_touch(rect, d.rect)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void place_main_window(const shellkit::AppHandle& app, const shellkit::Window& window) {
+  if (saved_window_is_off_screen(window_state_file(*app), window.displays())) {
+    place_default_on_main_display(window);
+    return;
+  }
+  if (auto* state = app->service<shellkit::services::WindowState>()) {
+    (void)state->restore(window, shellkit::services::WindowState::flags_size_position_maximized);
+  }
+  const auto position = window.outer_position();
+  const auto size = window.outer_size();
+  const auto displays = window.displays();
+  if (!position || !size || !displays || displays->empty()) {
+    return;
+  }
+  const shellkit::Rect live{position->x, position->y, size->width, size->height};
+  if (size->width == 0 || size->height == 0 || !touches_any(live, *displays)) {
+    place_default_on_main_display(window);
+  }
+}
+
+}  // namespace
+
+const std::string& user_agent() {
+  static const std::string text =
+      "Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/17.4 "
+      "Safari/605.1.15 Kestrune-Desktop/1.0";
+  return text;
+}
+
+std::vector<std::string> document_start_scripts(const shellkit::url::Url& start_url) {
+  std::string identity(document_identity_js);
+  const std::string literal = json(start_url.href()).dump();
+  identity.replace(identity.find("@START_URL@"), std::string_view("@START_URL@").size(), literal);
+  return {std::string(notification_bridge_flag_js), std::move(identity), std::string(stray_file_guard_js)};
+}
+
+shellkit::Result<shellkit::Window> open_desktop_window(const shellkit::AppHandle& app, const std::string& label,
+                                                       shellkit::url::Url url,
+                                                       std::optional<std::pair<double, double>> position) {
+  auto record = std::make_shared<shellkit::Guarded<PendingLoad>>();
+  (void)record->with([&](PendingLoad& load) { load.begin(url.href()); });
+  auto slot = std::make_shared<shellkit::Guarded<std::optional<shellkit::Window>>>();
+
+  shellkit::WindowSpec spec;
+  spec.label = label;
+  spec.url = url.href();
+  spec.title = window_title;
+  spec.inner_size = window_size;
+  spec.min_inner_size = window_min_size;
+  spec.user_agent = user_agent();
+  spec.document_start_scripts = document_start_scripts(url);
+  if (position) {
+    spec.position = shellkit::LogicalPosition{position->first, position->second};
+  }
+  spec.hide_title = true;
+
+  shellkit::WindowHooks hooks;
+  hooks.on_navigation = [record, slot](const shellkit::url::Url& target) {
+    const bool allowed = offline::navigation_is_allowed(target);
+    if (allowed && offline::is_app_document(target)) {
+      // The two locks are never held together.
+      const auto generation = record->with([&](PendingLoad& load) { return load.begin(target.href()); });
+      if (generation) {
+        (void)slot->with([&](std::optional<shellkit::Window>& window) {
+          if (window) {
+            offline::arm_timeout(*window, record, *generation);
+          }
+        });
+      }
+    }
+    return allowed;
+  };
+  hooks.on_page_load = [record](const shellkit::Window&, std::string_view, shellkit::PageLoadPhase phase) {
+    (void)record->with([&](PendingLoad& load) {
+      if (phase == shellkit::PageLoadPhase::started) {
+        load.report_started();
+      } else {
+        load.report_finished();
+      }
+    });
+  };
+
+  auto window = app->create_window(spec, std::move(hooks));
+  if (!window) {
+    return std::unexpected(window.error());
+  }
+  (void)slot->with([&](std::optional<shellkit::Window>& held) { held = *window; });
+  offline::listen_for_ready(*window, record);
+  (void)record->with([&](PendingLoad& load) { offline::arm_timeout(*window, record, load.generation); });
+
+  inset_buttons(app, *window);
+  if (label == main_label) {
+    place_main_window(app, *window);
+  }
+  inset_buttons(app, *window);
+  return window;
+}
+
+std::optional<shellkit::Window> focused_desktop_window(const shellkit::AppHandle& app) {
+  for (const auto& window : app->windows()) {
+    if (window.is_focused().value_or(false)) {
+      return window;
+    }
+  }
+  return app->get_window(main_label);
+}
+
+void place_default_on_main_display(const shellkit::Window& window) {
+  (void)window.set_size(window_size);
+  if (const auto primary = window.primary_display(); primary && *primary) {
+    (void)window.set_position(shellkit::Position{(*primary)->rect.x, (*primary)->rect.y});
+  }
+  (void)window.center();
+}
+
+std::filesystem::path window_state_file(const shellkit::App& app) {
+  return app.config_dir() / shellkit::services::WindowState::file_name;
+}
+
+bool saved_window_is_off_screen(const std::filesystem::path& state_file,
+                                const shellkit::Result<std::vector<shellkit::Display>>& displays) {
+  std::ifstream in(state_file, std::ios::binary);
+  if (!in) {
+    return false;
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  const json state = json::parse(text.str(), nullptr, false);
+  if (!state.is_object()) {
+    return false;
+  }
+  const auto entry = state.find(main_label);
+  if (entry == state.end() || !entry->is_object()) {
+    return false;
+  }
+  // Coordinates are whole numbers that fit 64 bits, reduced to their low 32.
+  const auto signed_member = [&](const char* key) -> std::optional<std::int32_t> {
+    const auto it = entry->find(key);
+    if (it == entry->end() || !it->is_number_integer()) {
+      return std::nullopt;
+    }
+    if (it->is_number_unsigned() && it->get<std::uint64_t>() > std::numeric_limits<std::int64_t>::max()) {
+      return std::nullopt;
+    }
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(it->get<std::int64_t>()));
+  };
+  const auto unsigned_member = [&](const char* key) -> std::optional<std::uint32_t> {
+    const auto it = entry->find(key);
+    if (it == entry->end() || !it->is_number_unsigned()) {
+      return std::nullopt;
+    }
+    return static_cast<std::uint32_t>(it->get<std::uint64_t>());
+  };
+  const auto x = signed_member("x");
+  const auto y = signed_member("y");
+  const auto width = unsigned_member("width");
+  const auto height = unsigned_member("height");
+  if (!x || !y || !width || !height) {
+    return false;
+  }
+  if (!displays || displays->empty()) {
+    return false;
+  }
+  return !touches_any(shellkit::Rect{*x, *y, *width, *height}, *displays);
+}
+
+}  // namespace kestrune

@@ -1,0 +1,1 @@
+window.__QV_DESKTOP_URL=@START_URL@;window.__QV_DESKTOP_DOCUMENT_URL=location.href;window.__QV_DESKTOP_DOCUMENT_ID=crypto.randomUUID();

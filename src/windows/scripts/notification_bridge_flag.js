@@ -1,0 +1,1 @@
+Object.defineProperty(window, '__QV_DESKTOP_NOTIFICATION_BRIDGE', { value: 1 });
