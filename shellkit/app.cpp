@@ -295,14 +295,19 @@ App::~App() {
 int App::run(RunEventHandler handler) {
   m_run_handler = std::move(handler);
   m_ui_thread = std::this_thread::get_id();
-  const int status = m_backend->run([this] { on_ready(); });
+  return m_backend->run([this] { on_ready(); }, [this] { on_loop_ended(); });
+}
+
+void App::on_loop_ended() {
+  if (m_setup_failed) {
+    return;  // start-up failed: nothing ran that could be saved
+  }
   for (const auto& service : m_services) {
     service->on_exit(*this);
   }
   if (m_run_handler) {
     m_run_handler(shared_from_this(), RunEvent::exit);
   }
-  return status;
 }
 
 void App::on_ready() {
@@ -320,6 +325,7 @@ void App::on_ready() {
   }
   if (!result) {
     *m_errors << "Failed to setup app: error encountered during setup hook: " << result.error() << std::endl;
+    m_setup_failed = true;
     m_backend->quit(1);
   }
 }

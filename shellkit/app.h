@@ -224,6 +224,7 @@ class App : public std::enable_shared_from_this<App> {
   };
 
   void on_ready();
+  void on_loop_ended();
   void dispatch_event(std::optional<std::string> target, std::string event, std::string payload_text);
   void handle_page_message(WindowId window, std::string_view message);
   void serve_call(const Invocation& call);
@@ -244,6 +245,7 @@ class App : public std::enable_shared_from_this<App> {
   WindowEventHandler m_window_handler;
   RunEventHandler m_run_handler;
   std::ostream* m_errors;
+  bool m_setup_failed = false;
 
   mutable std::mutex m_windows_mutex;
   std::map<WindowId, WindowRecord> m_windows;

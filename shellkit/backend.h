@@ -87,8 +87,10 @@ class Backend {
   // Serves the local origin (bridge::local_scheme, host bridge::local_host).
   virtual void set_asset_resolver(AssetResolver resolver) = 0;
   // Runs the event loop on the calling thread; on_ready is called once from
-  // inside the loop. Returns the exit status given to quit().
-  virtual int run(std::function<void()> on_ready) = 0;
+  // inside the loop, on_exit once on the UI thread when the loop has ended
+  // (before run returns). Returns the exit status given to quit(), 0 when the
+  // loop ended otherwise (the menu's Quit, the session ending).
+  virtual int run(std::function<void()> on_ready, std::function<void()> on_exit) = 0;
   virtual void quit(int status) = 0;
   // Any thread. Jobs run on the UI thread in the order posted; a job posted
   // after the loop ended is dropped.

@@ -16,15 +16,20 @@ const std::string no_window = "no such window";
 HeadlessBackend::HeadlessBackend()
     : m_displays{Display{"virtual-1", Rect{0, 0, 1920, 1080}, 1.0}}, m_primary(0) {}
 
-int HeadlessBackend::run(std::function<void()> on_ready) {
+int HeadlessBackend::run(std::function<void()> on_ready, std::function<void()> on_exit) {
+  m_on_exit = std::move(on_exit);
   on_ready();
   drain();
   return m_exit_status.value_or(0);
 }
 
 void HeadlessBackend::quit(int status) {
-  if (!m_exit_status) {
-    m_exit_status = status;
+  if (m_exit_status) {
+    return;
+  }
+  m_exit_status = status;
+  if (auto on_exit = std::move(m_on_exit)) {
+    on_exit();
   }
 }
 

@@ -45,8 +45,9 @@ class HeadlessBackend final : public Backend {
   void attach(BackendEvents* events) override { m_events = events; }
   void set_asset_resolver(AssetResolver resolver) override { m_assets = std::move(resolver); }
   // Calls on_ready and drains the queue, then returns: the test carries on
-  // driving the application. Returns the status given to quit(), or 0.
-  int run(std::function<void()> on_ready) override;
+  // driving the application, and the loop "ends" when quit() is called, which
+  // runs on_exit. Returns the status given to quit() so far, or 0.
+  int run(std::function<void()> on_ready, std::function<void()> on_exit) override;
   void quit(int status) override;
   void post(std::function<void()> job) override;
   void post_after(std::chrono::milliseconds delay, std::function<void()> job) override;
@@ -161,6 +162,7 @@ class HeadlessBackend final : public Backend {
   std::optional<std::size_t> m_primary;
   Failures m_failures;
   std::optional<int> m_exit_status;
+  std::function<void()> m_on_exit;
   std::uint64_t m_next_call = 1;
 
   struct Timer {
