@@ -1,0 +1,181 @@
+#!/usr/bin/env python3
+"""Serves the reference web app: a small stand-in for the Kestrune dashboard.
+
+    reference-app/serve.py [PORT] [--frame-port PORT] [--log FILE]
+
+The app is served on PORT (default 3000) at 127.0.0.1 and ::1, so both
+http://127.0.0.1:PORT and http://localhost:PORT reach it. The frame page that
+the iframe test embeds is also served on the frame port (default PORT + 1):
+another origin, as a third-party frame would be.
+
+Routes (the dashboard is a single-page app, so each route serves its page):
+  /, /dashboard                         the dashboard
+  /dashboard/websites/<slug>/inbox      a website's inbox
+  /dashboard/iframe-test                a page with a cross-origin iframe
+  /frame                                the cross-origin frame itself
+  /static/<file>                        scripts and styles
+  GET /__ready?...                      beacon: the page finished the readiness handshake
+  POST /__log                           one JSON record from a page
+
+Every beacon and record is printed on standard output as one line
+("READY <query>" or "LOG <json>") and, with --log, appended to FILE as one
+JSON line, so scripts and tests can follow what the pages saw.
+"""
+
+import argparse
+import json
+import re
+import socket
+import sys
+import threading
+from http import HTTPStatus
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+from pathlib import Path
+from urllib.parse import parse_qs, urlsplit
+
+ROOT = Path(__file__).resolve().parent
+PAGES = ROOT / "pages"
+STATIC = ROOT / "static"
+SLUG = re.compile(r"^[A-Za-z0-9_-]{1,64}$")
+MAX_RECORD = 64 * 1024
+CONTENT_TYPES = {
+    ".html": "text/html; charset=utf-8",
+    ".js": "text/javascript; charset=utf-8",
+    ".css": "text/css; charset=utf-8",
+}
+
+log_lock = threading.Lock()
+log_path = None
+
+
+def record(kind, value):
+    """Prints one line and appends one JSON line to the log file."""
+    with log_lock:
+        text = value if isinstance(value, str) else json.dumps(value, separators=(",", ":"))
+        print(f"{kind} {text}", flush=True)
+        if log_path is not None:
+            with open(log_path, "a", encoding="utf-8") as log:
+                log.write(json.dumps({"kind": kind, "value": value}, separators=(",", ":")) + "\n")
+
+
+def page_for(path):
+    """The page file a route serves, or None."""
+    if path in ("/", "/dashboard", "/dashboard/"):
+        return PAGES / "dashboard.html"
+    if path in ("/dashboard/iframe-test", "/dashboard/iframe-test/"):
+        return PAGES / "iframe-test.html"
+    if path == "/frame":
+        return PAGES / "frame.html"
+    parts = path.strip("/").split("/")
+    if len(parts) == 4 and parts[:2] == ["dashboard", "websites"] and parts[3] == "inbox" and SLUG.match(parts[2]):
+        return PAGES / "inbox.html"
+    return None
+
+
+def static_file(path):
+    """The file under static/ that /static/<name> names, never outside it."""
+    name = path[len("/static/"):]
+    if not re.fullmatch(r"[A-Za-z0-9_.-]+", name) or name.startswith("."):
+        return None
+    candidate = STATIC / name
+    return candidate if candidate.is_file() else None
+
+
+class Handler(BaseHTTPRequestHandler):
+    server_version = "KestruneReference/1"
+
+    def log_message(self, format, *args):  # noqa: A002 - the base class's name
+        pass  # quiet: the beacons are the output that matters
+
+    def send_body(self, status, content_type, body):
+        self.send_response(status)
+        self.send_header("Content-Type", content_type)
+        self.send_header("Content-Length", str(len(body)))
+        self.send_header("Cache-Control", "no-store")
+        self.end_headers()
+        if self.command != "HEAD":
+            self.wfile.write(body)
+
+    def do_HEAD(self):
+        self.do_GET()
+
+    def do_GET(self):
+        url = urlsplit(self.path)
+        if url.path == "/__ready":
+            query = {key: values[0] for key, values in parse_qs(url.query).items()}
+            record("READY", query)
+            self.send_body(HTTPStatus.NO_CONTENT, "text/plain", b"")
+            return
+        if url.path.startswith("/static/"):
+            file = static_file(url.path)
+        else:
+            file = page_for(url.path)
+        if file is None:
+            self.send_body(HTTPStatus.NOT_FOUND, "text/plain; charset=utf-8", b"not found\n")
+            return
+        content_type = CONTENT_TYPES.get(file.suffix, "application/octet-stream")
+        self.send_body(HTTPStatus.OK, content_type, file.read_bytes())
+
+    def do_POST(self):
+        url = urlsplit(self.path)
+        if url.path != "/__log":
+            self.send_body(HTTPStatus.NOT_FOUND, "text/plain; charset=utf-8", b"not found\n")
+            return
+        length = int(self.headers.get("Content-Length") or 0)
+        if length <= 0 or length > MAX_RECORD:
+            self.send_body(HTTPStatus.BAD_REQUEST, "text/plain; charset=utf-8", b"bad record\n")
+            return
+        try:
+            value = json.loads(self.rfile.read(length).decode("utf-8"))
+        except (UnicodeDecodeError, json.JSONDecodeError):
+            self.send_body(HTTPStatus.BAD_REQUEST, "text/plain; charset=utf-8", b"bad record\n")
+            return
+        record("LOG", value)
+        self.send_body(HTTPStatus.NO_CONTENT, "text/plain", b"")
+
+
+class IPv6Server(ThreadingHTTPServer):
+    address_family = socket.AF_INET6
+
+    def server_bind(self):
+        self.socket.setsockopt(socket.IPPROTO_IPV6, socket.IPV6_V6ONLY, 1)
+        super().server_bind()
+
+
+def servers_for(port):
+    """One server per loopback address; ::1 only where the system has IPv6."""
+    servers = [ThreadingHTTPServer(("127.0.0.1", port), Handler)]
+    if socket.has_ipv6:
+        try:
+            servers.append(IPv6Server(("::1", port), Handler))
+        except OSError:
+            pass
+    return servers
+
+
+def main():
+    global log_path
+    parser = argparse.ArgumentParser(description="Serves the Kestrune reference web app.")
+    parser.add_argument("port", nargs="?", type=int, default=3000)
+    parser.add_argument("--frame-port", type=int, default=None)
+    parser.add_argument("--log", default=None, help="append every beacon and record to this file")
+    options = parser.parse_args()
+    log_path = options.log
+    frame_port = options.frame_port if options.frame_port is not None else options.port + 1
+
+    servers = servers_for(options.port) + servers_for(frame_port)
+    for server in servers:
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+    print(f"serving http://localhost:{options.port}/dashboard (frames on port {frame_port})", flush=True)
+    try:
+        threading.Event().wait()
+    except KeyboardInterrupt:
+        pass
+    finally:
+        for server in servers:
+            server.shutdown()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

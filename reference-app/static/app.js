@@ -1,0 +1,226 @@
+// The reference web app's page side of the desktop shell's protocols.
+// Every page of the dashboard loads this file; it finds what to fill by id.
+(() => {
+  'use strict';
+
+  const ipc = window.__QV_DESKTOP_IPC;
+  const documentId = window.__QV_DESKTOP_DOCUMENT_ID;
+  const MENU_EVENTS = ['menu://settings', 'menu://help', 'menu://open-in-browser', 'menu://new-tab', 'menu://close-tab'];
+
+  const $ = (id) => document.getElementById(id);
+  const show = (value) => (value === undefined ? 'undefined' : JSON.stringify(value));
+
+  // One record to the reference server, for scripts and tests that follow the pages.
+  const report = (kind, data) => {
+    const body = JSON.stringify({ kind, href: location.href, documentId: documentId ?? null, data: data ?? null });
+    fetch('/__log', { method: 'POST', body, keepalive: true }).catch(() => {});
+  };
+
+  const log = (listId, text) => {
+    const list = $(listId);
+    if (!list) {
+      return;
+    }
+    const item = document.createElement('li');
+    item.textContent = `${new Date().toLocaleTimeString()}  ${text}`;
+    list.prepend(item);
+  };
+
+  const setReadiness = (text) => {
+    const field = $('readiness');
+    if (field) {
+      field.textContent = text;
+    }
+  };
+
+  // --- globals the shell defines in every document ---
+  const fillGlobals = () => {
+    const table = $('globals');
+    if (!table) {
+      return;
+    }
+    const rows = [
+      ['__QV_DESKTOP_NOTIFICATION_BRIDGE', window.__QV_DESKTOP_NOTIFICATION_BRIDGE],
+      ['__QV_DESKTOP_URL', window.__QV_DESKTOP_URL],
+      ['__QV_DESKTOP_DOCUMENT_URL', window.__QV_DESKTOP_DOCUMENT_URL],
+      ['__QV_DESKTOP_DOCUMENT_ID', window.__QV_DESKTOP_DOCUMENT_ID],
+      ['__QV_DESKTOP_IPC', ipc === undefined ? undefined : Object.keys(ipc).join(', ')],
+      ['navigator.userAgent', navigator.userAgent],
+    ];
+    for (const [name, value] of rows) {
+      const row = table.insertRow();
+      row.insertCell().textContent = name;
+      row.insertCell().textContent = show(value);
+    }
+  };
+
+  // --- readiness handshake, on every load ---
+  // Probe every 500 ms until the shell asks for this document; answer with
+  // the generation it names; done when the shell acknowledges.
+  const startReadiness = async () => {
+    if (ipc === undefined) {
+      setReadiness('not in the desktop shell');
+      return;
+    }
+    let acknowledged = false;
+    let probing = null;
+    let fallback = null;
+    const probe = () => ipc.emit('desktop-app-ready-probe', { href: location.href, documentId }).catch(() => {});
+    const startProbing = () => {
+      if (probing === null && !acknowledged) {
+        probe();
+        probing = setInterval(probe, 500);
+      }
+    };
+    const stopProbing = () => {
+      clearInterval(probing);
+      probing = null;
+    };
+    await ipc.listen('desktop-app-ready-request', ({ payload }) => {
+      if (acknowledged || payload === null || typeof payload !== 'object' || payload.documentId !== documentId) {
+        return;
+      }
+      stopProbing();
+      setReadiness(`asked (generation ${payload.generation})`);
+      ipc.emit('desktop-app-ready', { href: location.href, documentId, generation: payload.generation }).catch(() => {});
+      // Should the answer get lost, start over.
+      clearTimeout(fallback);
+      fallback = setTimeout(startProbing, 2000);
+    });
+    await ipc.listen('desktop-app-ready-ack', ({ payload }) => {
+      if (acknowledged || payload !== documentId) {
+        return;
+      }
+      acknowledged = true;
+      stopProbing();
+      clearTimeout(fallback);
+      setReadiness('ready');
+      const query = new URLSearchParams({ documentId, href: location.href });
+      fetch(`/__ready?${query}`, { keepalive: true }).catch(() => {});
+    });
+    setReadiness('probing');
+    startProbing();
+  };
+
+  // --- menu events sent to this window ---
+  const listenToMenu = async () => {
+    if (ipc === undefined) {
+      return;
+    }
+    for (const name of MENU_EVENTS) {
+      await ipc.listen(name, ({ event, payload }) => {
+        log('menu-log', `${event} ${show(payload)}`);
+        report('menu', { event, payload });
+      });
+    }
+  };
+
+  // --- the shell's commands ---
+  let epoch = null;
+  const accountId = 'acct-reference';
+  const websiteId = 'site-reference';
+  const slug = document.body.dataset.slug || 'reference';
+
+  const sampleArgs = {
+    desktop_notification_permission: () => ({ request: false }),
+    desktop_notification_reset: () => ({}),
+    desktop_notification_window_state: () => ({
+      accountId,
+      inboxWebsiteId: document.body.dataset.slug ? websiteId : null,
+      epoch: epoch ?? 0,
+    }),
+    desktop_notification_send: () => {
+      const id = `event-${Date.now()}`;
+      return {
+        notification: {
+          title: 'New message',
+          body: 'Someone wrote to the reference website.',
+          eventIds: [id],
+          epoch: epoch ?? 0,
+          id,
+          accountId,
+          websiteId,
+          websiteSlug: slug,
+          href: `/dashboard/websites/${slug}/inbox`,
+        },
+      };
+    },
+    desktop_update_check: () => ({}),
+    desktop_update_install: () => ({}),
+  };
+
+  const buildCommands = () => {
+    const container = $('commands');
+    if (!container) {
+      return;
+    }
+    for (const [name, makeArgs] of Object.entries(sampleArgs)) {
+      const row = document.createElement('div');
+      row.className = 'command';
+      const button = document.createElement('button');
+      button.textContent = name;
+      button.id = `run-${name}`;
+      const args = document.createElement('textarea');
+      args.id = `args-${name}`;
+      args.rows = 2;
+      args.value = JSON.stringify(makeArgs());
+      const output = document.createElement('output');
+      output.id = `out-${name}`;
+      button.addEventListener('click', async () => {
+        if (ipc === undefined) {
+          output.textContent = 'not in the desktop shell';
+          return;
+        }
+        let parsed;
+        try {
+          parsed = JSON.parse(args.value);
+        } catch (error) {
+          output.textContent = `arguments are not JSON: ${error}`;
+          return;
+        }
+        output.textContent = '…';
+        try {
+          const value = await ipc.invoke(name, parsed);
+          output.textContent = `ok: ${show(value)}`;
+          output.className = 'ok';
+          report('command', { name, ok: true, value });
+          if (name === 'desktop_notification_reset' && typeof value === 'number') {
+            epoch = value;
+            for (const other of ['desktop_notification_window_state', 'desktop_notification_send']) {
+              $(`args-${other}`).value = JSON.stringify(sampleArgs[other]());
+            }
+          }
+        } catch (error) {
+          output.textContent = `error: ${show(error)}`;
+          output.className = 'error';
+          report('command', { name, ok: false, error });
+        }
+      });
+      row.append(button, args, output);
+      container.append(row);
+    }
+  };
+
+  // --- the cross-origin frame's findings (iframe test page) ---
+  const listenToFrame = () => {
+    const frame = $('foreign-frame');
+    if (!frame) {
+      return;
+    }
+    const frameOrigin = `${location.protocol}//${location.hostname}:${Number(location.port || 80) + 1}`;
+    frame.src = `${frameOrigin}/frame?parent=${encodeURIComponent(location.origin)}`;
+    window.addEventListener('message', (event) => {
+      if (event.origin !== frameOrigin || event.source !== frame.contentWindow) {
+        return;
+      }
+      $('frame-report').textContent = JSON.stringify(event.data, null, 2);
+      report('iframe-report', event.data);
+    });
+  };
+
+  fillGlobals();
+  buildCommands();
+  listenToFrame();
+  listenToMenu().catch((error) => log('menu-log', `listen failed: ${show(error)}`));
+  startReadiness().catch((error) => setReadiness(`failed: ${show(error)}`));
+})();

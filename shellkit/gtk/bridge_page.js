@@ -1,0 +1,176 @@
+// The page API of the desktop shell: one frozen global, window.__QV_DESKTOP_IPC.
+// Runs in the page's world, in the top frame only, at the start of every
+// document, after the bridge relay and before any script of the document.
+//
+//   invoke(name, args)            -> Promise: the JSON result, or rejects with the error text
+//   emit(event, payload)          -> Promise: to every window and native listener
+//   emitTo(label, event, payload) -> Promise: to the window with that label
+//   listen(event, handler)        -> Promise of an unlisten function;
+//                                    handler({ event, payload }) per event
+//
+// Replies and events arrive only through the private MessagePort shared with
+// the relay, so no other script of the page, and no frame, can forge them.
+(() => {
+  'use strict';
+
+  // Taken before any page script runs, so later changes to these globals
+  // cannot redirect the bridge.
+  const { defineProperty, freeze, create } = Object;
+  const { apply } = Reflect;
+  const { parse, stringify } = JSON;
+  const PromiseCtor = Promise;
+  const promiseThen = Promise.prototype.then;
+  const postMessage = MessagePort.prototype.postMessage;
+  const schedule = setTimeout;
+  const channel = new MessageChannel();
+  const port = channel.port1;
+
+  const then = (promise, onFulfilled, onRejected) => apply(promiseThen, promise, [onFulfilled, onRejected]);
+
+  // Hand the other end to the relay, which cancels the event to say it took it.
+  const connected = !document.dispatchEvent(
+    new MessageEvent('kestrune-bridge-connect', { ports: [channel.port2], cancelable: true }));
+
+  let nextId = 0;
+  const pending = create(null);   // id -> { resolve, reject }
+  const listeners = create(null); // event -> { handlers: [], registration: Promise<listener id> }
+
+  const send = (envelope) => {
+    apply(postMessage, port, [stringify(envelope)]);
+  };
+
+  const invoke = (cmd, args) =>
+    new PromiseCtor((resolve, reject) => {
+      if (!connected) {
+        reject('bridge_unavailable');
+        return;
+      }
+      nextId += 1;
+      const id = nextId;
+      pending[id] = { resolve, reject };
+      try {
+        send({ kind: 'invoke', id, cmd, args: args === undefined ? {} : args });
+      } catch (error) {
+        delete pending[id];
+        reject(String(error));
+      }
+    });
+
+  const rejected = (error) => new PromiseCtor((resolve, reject) => reject(error));
+
+  // Event payloads travel as JSON text, so native listeners get exactly what the page sent.
+  const payloadText = (payload) => {
+    const text = stringify(payload);
+    return text === undefined ? 'null' : text;
+  };
+
+  const emit = (event, payload) => {
+    try {
+      return invoke('event.emit', { event, payload: payloadText(payload) });
+    } catch (error) {
+      return rejected(String(error));
+    }
+  };
+
+  const emitTo = (label, event, payload) => {
+    try {
+      return invoke('event.emit_to', { target: label, event, payload: payloadText(payload) });
+    } catch (error) {
+      return rejected(String(error));
+    }
+  };
+
+  // One native registration per event name, shared by every handler of the page.
+  const listen = (event, handler) => {
+    if (typeof handler !== 'function') {
+      return rejected('handler is not a function');
+    }
+    const name = String(event);
+    let entry = listeners[name];
+    if (entry === undefined) {
+      entry = { handlers: [], registration: invoke('event.listen', { event: name }) };
+      listeners[name] = entry;
+      const registered = entry;
+      then(registered.registration, undefined, () => {
+        if (listeners[name] === registered) {
+          delete listeners[name];
+        }
+      });
+    }
+    const token = { handler };
+    entry.handlers.push(token);
+    const owner = entry;
+    let active = true;
+    const unlisten = () => {
+      if (!active) {
+        return;
+      }
+      active = false;
+      const index = owner.handlers.indexOf(token);
+      if (index >= 0) {
+        owner.handlers.splice(index, 1);
+      }
+      if (owner.handlers.length === 0 && listeners[name] === owner) {
+        delete listeners[name];
+        then(owner.registration, (id) => invoke('event.unlisten', { event: name, id }), () => {});
+      }
+    };
+    return new PromiseCtor((resolve, reject) => {
+      then(owner.registration, () => resolve(unlisten), (error) => {
+        unlisten();
+        reject(error);
+      });
+    });
+  };
+
+  const deliverEvent = (name, payload) => {
+    const entry = listeners[name];
+    if (entry === undefined) {
+      return;
+    }
+    for (const token of entry.handlers.slice()) {
+      try {
+        token.handler({ event: name, payload });
+      } catch (error) {
+        // A failing handler must not keep the others from their event;
+        // the error still reaches the console.
+        schedule(() => {
+          throw error;
+        });
+      }
+    }
+  };
+
+  port.onmessage = (message) => {
+    let envelope;
+    try {
+      envelope = parse(message.data);
+    } catch {
+      return;
+    }
+    if (envelope === null || typeof envelope !== 'object') {
+      return;
+    }
+    if (envelope.kind === 'reply') {
+      const call = pending[envelope.id];
+      if (call === undefined) {
+        return;
+      }
+      delete pending[envelope.id];
+      if (envelope.ok === true) {
+        call.resolve(envelope.value);
+      } else {
+        call.reject(envelope.error);
+      }
+    } else if (envelope.kind === 'event') {
+      deliverEvent(envelope.event, envelope.payload);
+    }
+  };
+
+  defineProperty(window, '__QV_DESKTOP_IPC', {
+    value: freeze({ invoke, emit, emitTo, listen }),
+    writable: false,
+    enumerable: false,
+    configurable: false,
+  });
+})();

@@ -1,0 +1,315 @@
+#include "shellkit/gtk/gtk_backend.h"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <algorithm>
+#include <atomic>
+#include <limits>
+#include <map>
+
+#include "shellkit/gtk/gtk_assets.h"
+#include "shellkit/gtk/gtk_badge.h"
+#include "shellkit/gtk/gtk_displays.h"
+#include "shellkit/gtk/gtk_guard.h"
+#include "shellkit/gtk/gtk_handles.h"
+#include "shellkit/gtk/gtk_menu.h"
+#include "shellkit/gtk/gtk_window.h"
+
+namespace shellkit::gtk {
+
+namespace {
+
+// Shared by the backend and every job it posted: a job that runs after the
+// loop was told to end is dropped.
+struct LoopState {
+  std::atomic<bool> ended{false};
+};
+
+struct PostedJob {
+  std::shared_ptr<LoopState> loop;
+  std::function<void()> work;
+};
+
+gboolean run_posted_job(gpointer data) {
+  auto* job = static_cast<PostedJob*>(data);
+  if (!job->loop->ended.load()) {
+    guarded("posted job", job->work);
+  }
+  return G_SOURCE_REMOVE;
+}
+
+void free_posted_job(gpointer data) { delete static_cast<PostedJob*>(data); }
+
+const char* editing_command(PredefinedItem item) {
+  switch (item) {
+    case PredefinedItem::undo:
+      return WEBKIT_EDITING_COMMAND_UNDO;
+    case PredefinedItem::redo:
+      return WEBKIT_EDITING_COMMAND_REDO;
+    case PredefinedItem::cut:
+      return WEBKIT_EDITING_COMMAND_CUT;
+    case PredefinedItem::copy:
+      return WEBKIT_EDITING_COMMAND_COPY;
+    case PredefinedItem::paste:
+      return WEBKIT_EDITING_COMMAND_PASTE;
+    case PredefinedItem::select_all:
+      return WEBKIT_EDITING_COMMAND_SELECT_ALL;
+    default:
+      return nullptr;
+  }
+}
+
+class GtkBackend final : public Backend {
+ public:
+  explicit GtkBackend(const GtkBackendOptions& options)
+      : m_app(adopt(gtk_application_new(nullptr, G_APPLICATION_NON_UNIQUE))),
+        m_context(adopt(webkit_web_context_new())),
+        m_assets(AssetServer::register_on(m_context.get())),
+        m_badge(options.desktop_id) {}
+
+  ~GtkBackend() override {
+    m_loop->ended = true;
+    m_menu.reset();
+    // Windows go without reporting: the framework is going away too.
+    m_windows.clear();
+    m_assets->clear();
+  }
+
+  void attach(BackendEvents* events) override { m_events = events; }
+
+  void set_asset_resolver(AssetResolver resolver) override { m_assets->set_resolver(std::move(resolver)); }
+
+  int run(std::function<void()> on_ready, std::function<void()> on_exit) override {
+    m_on_ready = std::move(on_ready);
+    m_activate_signal = SignalConnection(m_app.get(), "activate", G_CALLBACK(on_activate), this);
+    // No arguments: the command line belongs to the framework, not to GApplication.
+    g_application_run(G_APPLICATION(m_app.get()), 0, nullptr);
+    m_loop->ended = true;
+    m_activate_signal.disconnect();
+    if (on_exit) {
+      guarded("exit", on_exit);
+    }
+    return m_exit_status;
+  }
+
+  void quit(int status) override {
+    m_exit_status = status;
+    m_loop->ended = true;
+    if (m_held) {
+      m_held = false;
+      g_application_release(G_APPLICATION(m_app.get()));
+    }
+    g_application_quit(G_APPLICATION(m_app.get()));
+  }
+
+  void post(std::function<void()> job) override {
+    // g_idle_add_full is safe from any thread; equal-priority sources run in the order added.
+    g_idle_add_full(G_PRIORITY_DEFAULT, run_posted_job, new PostedJob{m_loop, std::move(job)}, free_posted_job);
+  }
+
+  void post_after(std::chrono::milliseconds delay, std::function<void()> job) override {
+    const auto milliseconds =
+        static_cast<guint>(std::clamp<std::chrono::milliseconds::rep>(delay.count(), 0, std::numeric_limits<guint>::max()));
+    g_timeout_add_full(G_PRIORITY_DEFAULT, milliseconds, run_posted_job, new PostedJob{m_loop, std::move(job)},
+                       free_posted_job);
+  }
+
+  Status create_window(WindowId window, const WindowSpec& spec) override {
+    if (m_events == nullptr) {
+      return std::unexpected("the backend has no event receiver attached");
+    }
+    if (m_windows.contains(window)) {
+      return std::unexpected("a window with this id exists");
+    }
+    m_windows.emplace(window, std::make_unique<NativeWindow>(m_app.get(), m_context.get(), window, spec, *m_events,
+                                                             [this](WindowId gone) { m_windows.erase(gone); }));
+    return {};
+  }
+
+  Status request_close(WindowId window) override { return with(window, &NativeWindow::request_close); }
+  Result<std::string> url(WindowId window) override { return with(window, &NativeWindow::url); }
+  Status navigate(WindowId window, const std::string& url) override {
+    return with(window, &NativeWindow::navigate, url);
+  }
+  Status reload(WindowId window) override { return with(window, &NativeWindow::reload); }
+  Status set_zoom(WindowId window, double factor) override { return with(window, &NativeWindow::set_zoom, factor); }
+  Result<double> zoom(WindowId window) override { return with(window, &NativeWindow::zoom); }
+  Result<bool> is_focused(WindowId window) override { return with(window, &NativeWindow::is_focused); }
+  Status set_focus(WindowId window) override { return with(window, &NativeWindow::set_focus); }
+  Status show(WindowId window) override { return with(window, &NativeWindow::show); }
+  Status hide(WindowId window) override { return with(window, &NativeWindow::hide); }
+  Result<bool> is_visible(WindowId window) override { return with(window, &NativeWindow::is_visible); }
+  Status minimize(WindowId window) override { return with(window, &NativeWindow::minimize); }
+  Status unminimize(WindowId window) override { return with(window, &NativeWindow::unminimize); }
+  Result<bool> is_minimized(WindowId window) override { return with(window, &NativeWindow::is_minimized); }
+  Status maximize(WindowId window) override { return with(window, &NativeWindow::maximize); }
+  Status toggle_maximize(WindowId window) override { return with(window, &NativeWindow::toggle_maximize); }
+  Result<bool> is_maximized(WindowId window) override { return with(window, &NativeWindow::is_maximized); }
+  Result<Position> outer_position(WindowId window) override { return with(window, &NativeWindow::outer_position); }
+  Result<Size> outer_size(WindowId window) override { return with(window, &NativeWindow::outer_size); }
+  Result<Position> inner_position(WindowId window) override { return with(window, &NativeWindow::inner_position); }
+  Result<Size> inner_size(WindowId window) override { return with(window, &NativeWindow::inner_size); }
+  Result<double> scale_factor(WindowId window) override { return with(window, &NativeWindow::scale_factor); }
+  Status set_inner_size(WindowId window, Size physical) override {
+    return with(window, &NativeWindow::set_inner_size, physical);
+  }
+  Status set_outer_position(WindowId window, Position physical) override {
+    return with(window, &NativeWindow::set_outer_position, physical);
+  }
+  Status center(WindowId window) override { return with(window, &NativeWindow::center); }
+  Result<std::string> title(WindowId window) override { return with(window, &NativeWindow::title); }
+  Status start_dragging(WindowId window) override { return with(window, &NativeWindow::start_dragging); }
+  Status deliver_to_page(WindowId window, const std::string& message) override {
+    return with(window, &NativeWindow::deliver_to_page, message);
+  }
+
+  Result<std::vector<Display>> displays() override { return list_displays(); }
+  Result<std::optional<Display>> primary_display() override { return gtk::primary_display(); }
+
+  Status set_menu(const Menu& menu) override {
+    auto bar = MenuBar::build(menu, [this](const MenuItem& item) { on_menu_item(item); });
+    if (!bar) {
+      return std::unexpected(bar.error());
+    }
+    if (m_menu) {
+      m_menu->uninstall();
+    }
+    m_menu = std::move(*bar);
+    m_menu->install(m_app.get());
+    return {};
+  }
+
+  Status hide_application() override {
+    for (const auto& [id, window] : m_windows) {
+      (void)window->hide();
+    }
+    return {};
+  }
+
+  Status open_external(const std::string& url) override {
+    GError* raw_error = nullptr;
+    if (!g_app_info_launch_default_for_uri(url.c_str(), nullptr, &raw_error)) {
+      GErrorPtr error(raw_error);
+      return std::unexpected(error ? std::string(error->message) : "no application opens this address");
+    }
+    return {};
+  }
+
+  Status set_badge_count(std::optional<std::int64_t> count) override {
+    m_badge.set(count);
+    return {};
+  }
+
+ private:
+  template <typename R, typename... Params, typename... Args>
+  R with(WindowId window, R (NativeWindow::*operation)(Params...), Args&&... args) {
+    const auto found = m_windows.find(window);
+    if (found == m_windows.end()) {
+      return std::unexpected("no such window");
+    }
+    return (found->second.get()->*operation)(std::forward<Args>(args)...);
+  }
+
+  template <typename R, typename... Params, typename... Args>
+  R with(WindowId window, R (NativeWindow::*operation)(Params...) const, Args&&... args) {
+    const auto found = m_windows.find(window);
+    if (found == m_windows.end()) {
+      return std::unexpected("no such window");
+    }
+    return (found->second.get()->*operation)(std::forward<Args>(args)...);
+  }
+
+  // The window the menu's window and editing items act on: the one the user
+  // used last.
+  NativeWindow* active_window() const {
+    GtkWindow* active = gtk_application_get_active_window(m_app.get());
+    for (const auto& [id, window] : m_windows) {
+      if (window->gtk_window() == active) {
+        return window.get();
+      }
+    }
+    return nullptr;
+  }
+
+  void on_menu_item(const MenuItem& item) {
+    if (item.kind == MenuItem::Kind::text) {
+      if (m_events != nullptr) {
+        m_events->on_menu_item(item.id);
+      }
+      return;
+    }
+    switch (item.predefined) {
+      case PredefinedItem::about:
+        show_about(item.about.value_or(AboutData{}));
+        return;
+      case PredefinedItem::hide:
+        (void)hide_application();
+        return;
+      case PredefinedItem::quit:
+        quit(m_exit_status);
+        return;
+      case PredefinedItem::minimize:
+        if (NativeWindow* window = active_window()) {
+          (void)window->minimize();
+        }
+        return;
+      default:
+        if (NativeWindow* window = active_window(); window != nullptr && editing_command(item.predefined)) {
+          window->execute_editing_command(editing_command(item.predefined));
+        }
+        return;
+    }
+  }
+
+  void show_about(const AboutData& about) {
+    GtkWidget* dialog = gtk_about_dialog_new();
+    gtk_about_dialog_set_program_name(GTK_ABOUT_DIALOG(dialog), about.name.c_str());
+    gtk_about_dialog_set_version(GTK_ABOUT_DIALOG(dialog), about.version.c_str());
+    if (NativeWindow* parent = active_window()) {
+      gtk_window_set_transient_for(GTK_WINDOW(dialog), parent->gtk_window());
+      gtk_window_set_destroy_with_parent(GTK_WINDOW(dialog), TRUE);
+    }
+    g_signal_connect(dialog, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
+    gtk_widget_show(dialog);
+  }
+
+  static void on_activate(GApplication*, gpointer data) {
+    auto* self = static_cast<GtkBackend*>(data);
+    if (!self->m_held) {
+      // Windows come and go (and hide); only quit() ends the loop.
+      self->m_held = true;
+      g_application_hold(G_APPLICATION(self->m_app.get()));
+    }
+    if (auto ready = std::exchange(self->m_on_ready, nullptr)) {
+      guarded("start-up", ready);
+    }
+  }
+
+  BackendEvents* m_events = nullptr;
+  GObjectPtr<GtkApplication> m_app;
+  GObjectPtr<WebKitWebContext> m_context;
+  std::shared_ptr<AssetServer> m_assets;
+  std::shared_ptr<LoopState> m_loop = std::make_shared<LoopState>();
+  std::map<WindowId, std::unique_ptr<NativeWindow>> m_windows;
+  std::unique_ptr<MenuBar> m_menu;
+  LauncherBadge m_badge;
+  std::function<void()> m_on_ready;
+  SignalConnection m_activate_signal;
+  bool m_held = false;
+  int m_exit_status = 0;
+};
+
+}  // namespace
+
+std::expected<std::unique_ptr<Backend>, std::string> make_backend(const GtkBackendOptions& options) {
+  if (!options.desktop_id.empty()) {
+    g_set_prgname(options.desktop_id.c_str());
+  }
+  if (!gtk_init_check(nullptr, nullptr)) {
+    return std::unexpected("cannot open the display");
+  }
+  return std::make_unique<GtkBackend>(options);
+}
+
+}  // namespace shellkit::gtk

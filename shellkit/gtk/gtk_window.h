@@ -1,0 +1,121 @@
+#pragma once
+// One native window: a GtkApplicationWindow holding a WebKitWebView, with
+// its bridge, its hooks into the framework and its geometry.
+//
+// UI thread only. The window reports to BackendEvents and, once GTK has
+// destroyed it, to the on_gone callback, which is expected to delete it; no
+// member is touched after that call.
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "shellkit/backend.h"
+#include "shellkit/gtk/gtk_bridge.h"
+#include "shellkit/gtk/gtk_handles.h"
+
+namespace shellkit::gtk {
+
+class NativeWindow {
+ public:
+  using GoneCallback = std::function<void(WindowId)>;
+
+  // Builds, shows and starts loading the window. The events outlive it.
+  NativeWindow(GtkApplication* app, WebKitWebContext* context, WindowId id, const WindowSpec& spec,
+               BackendEvents& events, GoneCallback on_gone);
+  // Destroys the native window if GTK has not already; reports nothing.
+  ~NativeWindow();
+  NativeWindow(const NativeWindow&) = delete;
+  NativeWindow& operator=(const NativeWindow&) = delete;
+
+  GtkWindow* gtk_window() const { return GTK_WINDOW(m_window.get()); }
+
+  Status request_close();
+  Result<std::string> url() const;
+  Status navigate(const std::string& url);
+  Status reload();
+  Status set_zoom(double factor);
+  Result<double> zoom() const;
+  Result<bool> is_focused() const;
+  Status set_focus();
+  Status show();
+  Status hide();
+  Result<bool> is_visible() const;
+  Status minimize();
+  Status unminimize();
+  Result<bool> is_minimized() const;
+  Status maximize();
+  Status toggle_maximize();
+  Result<bool> is_maximized() const;
+  Result<Position> outer_position() const;
+  Result<Size> outer_size() const;
+  Result<Position> inner_position() const;
+  Result<Size> inner_size() const;
+  Result<double> scale_factor() const;
+  Status set_inner_size(Size physical);
+  Status set_outer_position(Position physical);
+  Status center();
+  Result<std::string> title() const;
+  Status start_dragging();
+  Status deliver_to_page(const std::string& message);
+  // Runs one of WebKit's editing commands ("Copy", "Undo", ...) on the page.
+  void execute_editing_command(const char* command);
+
+ private:
+  static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
+                                   WebKitPolicyDecisionType type, gpointer self);
+  static GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer self);
+  static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+  static gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent event, gchar* uri, GError* error,
+                                 gpointer self);
+  static gboolean on_delete(GtkWidget* widget, GdkEvent* event, gpointer self);
+  static void on_destroy(GtkWidget* widget, gpointer self);
+  static void on_active_changed(GObject* window, GParamSpec* property, gpointer self);
+  static gboolean on_configure(GtkWidget* widget, GdkEventConfigure* event, gpointer self);
+
+  using Logical = std::pair<int, int>;
+
+  bool gone() const { return m_destroyed; }
+  Status require_alive() const;
+  int scale() const;
+  // Asks the framework's navigation hook; remembers that this load was asked about.
+  NavigationVerdict ask_navigation_hook(const std::string& uri);
+  void remember_request(std::optional<Logical>& slot, Logical value);
+  Logical client_size() const;
+  Logical decorations() const;
+  Logical frame_origin() const;
+  void move_frame(Logical origin);
+
+  WindowId m_id;
+  BackendEvents& m_events;
+  GoneCallback m_on_gone;
+  GObjectPtr<GtkWidget> m_window;
+  GObjectPtr<WebKitWebView> m_view;
+  GObjectPtr<WebKitUserContentManager> m_content;
+  std::unique_ptr<PageBridge> m_bridge;
+  std::vector<SignalConnection> m_signals;
+  bool m_destroyed = false;
+  // The URI last put to the navigation hook for the top frame's coming
+  // document, cleared when a document commits: a load that fails before its
+  // response is put to the hook when it fails, so the framework hears of it.
+  std::optional<std::string> m_hook_asked_for;
+  // Whether the current top-frame load produced a document.
+  bool m_committed = false;
+  // Where the window was when it was hidden, to bring it back there.
+  std::optional<Logical> m_hidden_at;
+  Logical m_min_size{0, 0};
+  // Placement asked for in the current burst of calls (see remember_request).
+  std::optional<Logical> m_requested_position;
+  std::optional<Logical> m_requested_size;
+  guint m_forget_requests = 0;
+  std::optional<Position> m_reported_position;
+  std::optional<Size> m_reported_size;
+};
+
+}  // namespace shellkit::gtk
