@@ -73,6 +73,9 @@ std::expected<std::uint64_t, std::string> required_u64(const json& args, std::st
     return v.get<std::uint64_t>();
   }
   if (v.is_number_integer()) {
+    if (v.get<std::int64_t>() >= 0) {
+      return static_cast<std::uint64_t>(v.get<std::int64_t>());
+    }
     return std::unexpected(invalid(key, command, "invalid value: " + describe(v) + ", expected u64"));
   }
   return std::unexpected(invalid(key, command, "invalid type: " + describe(v) + ", expected u64"));

@@ -1,0 +1,161 @@
+// The page bridge: refusals, unknown commands, argument envelopes and the
+// event bus's delivery rule.
+
+#include "tests/headless/shell_fixture.h"
+
+#include "src/commands.h"
+#include "src/offline/page.h"
+
+namespace kestrune::testing {
+namespace {
+
+using nlohmann::json;
+
+class BridgeTest : public ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    start();
+    ASSERT_EQ(status, 0);
+  }
+};
+
+TEST_F(BridgeTest, RefusedByWindowLabelAndPageOrigin) {
+  // A window labelled otherwise: made directly through the framework.
+  shellkit::WindowSpec spec;
+  spec.label = "other";
+  spec.url = "https://kestrune.com/dashboard";
+  ASSERT_TRUE(app->create_window(spec, {}));
+  EXPECT_EQ(error(backend->call("other", "desktop_notification_send", {{"notification", json::object()}})),
+            "Command desktop_notification_send not allowed by ACL");
+  EXPECT_EQ(error(backend->call("other", "os.platform", json::object())), "Command os.platform not allowed by ACL");
+
+  load("main", "https://accounts.kestrune.com/signin");
+  EXPECT_EQ(error(backend->call("main", "os.platform", json::object())), "Command os.platform not allowed by ACL");
+
+  const auto offline_page = offline::offline_page_url(UiLanguage::en, "https://kestrune.com/dashboard");
+  load("main", offline_page);
+  EXPECT_EQ(error(backend->call("main", "app.version", json::object())), "Command app.version not allowed by ACL");
+
+  load("main", "https://kestrune.com/dashboard");
+  EXPECT_EQ(ok(backend->call("main", "os.platform", json::object())), "linux");
+  EXPECT_EQ(ok(backend->call("main", "app.version", {{"unrelated", 1}})), "0.2.2");
+}
+
+TEST_F(BridgeTest, CommandsNotInThisBuildAreUnknown) {
+  for (const auto& command : shell_commands()) {
+    EXPECT_EQ(error(backend->call("main", command.name, json::object())),
+              "command " + std::string(command.name) + " not found");
+  }
+}
+
+TEST_F(BridgeTest, DispatchRunsSynchronousCommandsInlineAndAsynchronousOnesOnTheRuntime) {
+  std::thread::id sync_thread, async_thread;
+  const Command table[] = {
+      {"desktop_notification_reset", Execution::synchronous,
+       [&](const shellkit::AppHandle&, const shellkit::Invocation& call) {
+         sync_thread = std::this_thread::get_id();
+         call.responder.resolve(1);
+       }},
+      {"desktop_update_check", Execution::asynchronous,
+       [&](const shellkit::AppHandle&, const shellkit::Invocation& call) {
+         async_thread = std::this_thread::get_id();
+         call.responder.reject("update_failed");
+       }},
+  };
+  const auto window = *app->get_window("main");
+  std::uint64_t call_id = 1000;
+  for (const auto* name : {"desktop_notification_reset", "desktop_update_check", "desktop_update_install"}) {
+    shellkit::Invocation call{name, json::object(), window, shellkit::Responder(app, window.id(), ++call_id)};
+    const bool recognised = dispatch_command(app, call, table);
+    EXPECT_EQ(recognised, std::string_view(name) != "desktop_update_install") << name;
+  }
+  EXPECT_EQ(sync_thread, std::this_thread::get_id());
+  app->async_runtime().shutdown();  // waits for the task
+  backend->drain();
+  EXPECT_NE(async_thread, std::thread::id());
+  EXPECT_NE(async_thread, std::this_thread::get_id());
+  const auto first = backend->reply("main", 1001);
+  ASSERT_TRUE(first);
+  EXPECT_EQ((*first)["value"], 1);
+  const auto second = backend->reply("main", 1002);
+  ASSERT_TRUE(second);
+  EXPECT_EQ((*second)["error"], "update_failed");
+}
+
+TEST_F(BridgeTest, MalformedEnvelopesAreIgnoredOrRejected) {
+  const char* ignored[] = {"", "null", "[]", "{}", R"({"kind":"invoke"})", R"({"kind":"invoke","id":-1,"cmd":"x"})",
+                           R"({"kind":"invoke","id":1,"cmd":5})", R"({"kind":"reply","id":1,"ok":true})",
+                           "{\"kind\":\"invoke\",\"id\":1,\"cmd\":\"\xff\"}"};
+  for (const char* message : ignored) {
+    backend->page_message("main", message);
+  }
+  backend->page_message("main", std::string(200000, '['));
+  backend->drain();
+  EXPECT_TRUE(backend->window("main")->delivered.empty());
+
+  backend->page_message("main", R"({"kind":"invoke","id":7,"cmd":"os.platform","args":[1]})");
+  const auto reply = backend->reply("main", 7);
+  ASSERT_TRUE(reply);
+  EXPECT_FALSE((*reply)["ok"].get<bool>());
+}
+
+TEST_F(BridgeTest, WindowScopedListenersGetTheirOwnAndBroadcastEvents) {
+  ASSERT_TRUE(open_site());
+  std::vector<std::string> main_seen, any_seen;
+  app->get_window("main")->listen("ping", [&](std::string_view p) { main_seen.emplace_back(p); });
+  app->listen_any("ping", [&](std::string_view p) { any_seen.emplace_back(p); });
+
+  backend->page_emit("torn-b", "ping", R"({"to":"all"})");
+  backend->page_emit_to("torn-b", "main", "ping", "1");
+  backend->page_emit_to("main", "torn-b", "ping", "2");
+  backend->drain();
+  EXPECT_EQ(main_seen, (std::vector<std::string>{R"({"to":"all"})", "1"}));
+  EXPECT_EQ(any_seen, (std::vector<std::string>{R"({"to":"all"})", "1", "2"}));
+
+  // Pages receive events only for names they listen to, and only their own.
+  backend->page_listen("torn-b", "news");
+  backend->drain();
+  app->emit_to("main", "news", 1);
+  app->emit("news", json{{"n", 2}});
+  app->emit("other", 3);
+  backend->drain();
+  const auto events = backend->page_events("torn-b");
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0]["payload"], (json{{"n", 2}}));
+  EXPECT_TRUE(backend->page_events("main").empty());
+
+  // A new document starts with no listeners.
+  backend->report_load("torn-b", shellkit::PageLoadPhase::started);
+  app->emit("news", 4);
+  backend->drain();
+  EXPECT_EQ(backend->page_events("torn-b").size(), 1u);
+}
+
+TEST_F(BridgeTest, EventNamesAndPayloadTypesAreChecked) {
+  EXPECT_EQ(error(backend->call("main", "event.emit", {{"event", "bad name"}, {"payload", "1"}})),
+            "invalid event name: bad name");
+  EXPECT_FALSE(backend->call("main", "event.emit", {{"event", "x"}, {"payload", 1}})->value("ok", true));
+  EXPECT_FALSE(backend->call("main", "event.listen", json::object())->value("ok", true));
+}
+
+TEST_F(BridgeTest, SystemOpenHandsOverOnlyWebUrlsInOurSerialization) {
+  EXPECT_EQ(ok(backend->call("main", "opener.open_url", {{"url", "https://Example.org/a b"}})), nullptr);
+  EXPECT_EQ(error(backend->call("main", "opener.open_url", {{"url", "mailto:a@b.c"}})),
+            "Not allowed to open url mailto:a@b.c");
+  EXPECT_EQ(error(backend->call("main", "opener.open_url", {{"url", "not a url"}})),
+            "Not allowed to open url not a url");
+  EXPECT_EQ(backend->opened_externally(), std::vector<std::string>{"https://example.org/a%20b"});
+}
+
+TEST_F(BridgeTest, PageMayActOnItsWindowOnlyWithinItsGrants) {
+  EXPECT_EQ(ok(backend->call("main", "window.minimize", json::object())), nullptr);
+  EXPECT_TRUE(backend->window("main")->minimized);
+  EXPECT_EQ(ok(backend->call("main", "window.is_minimized", json::object())), true);
+  EXPECT_EQ(ok(backend->call("main", "window.inner_size", json::object())), (json{{"width", 1200}, {"height", 820}}));
+  EXPECT_EQ(error(backend->call("main", "window.hide", json::object())), "Command window.hide not allowed by ACL");
+  EXPECT_TRUE(backend->window("main")->visible);
+}
+
+}  // namespace
+}  // namespace kestrune::testing

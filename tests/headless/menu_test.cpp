@@ -1,0 +1,248 @@
+// The localized menu, what its items do, and zoom.
+
+#include "tests/headless/shell_fixture.h"
+
+#include "src/menu/menu.h"
+
+namespace kestrune::testing {
+namespace {
+
+using shellkit::MenuItem;
+using shellkit::PredefinedItem;
+
+// The menu as lines: "Title", "  label [id] accel", "  ---", "  (about) label".
+std::vector<std::string> outline(const shellkit::Menu& menu) {
+  std::vector<std::string> lines;
+  for (const auto& sub : menu.submenus) {
+    lines.push_back(sub.label);
+    for (const auto& item : sub.children) {
+      switch (item.kind) {
+        case MenuItem::Kind::separator:
+          lines.emplace_back("  ---");
+          break;
+        case MenuItem::Kind::predefined:
+          lines.push_back("  (" + std::to_string(static_cast<int>(item.predefined)) + ") " + item.label);
+          break;
+        case MenuItem::Kind::text:
+          lines.push_back("  " + item.label + " [" + item.id + "]" +
+                          (item.accelerator ? " " + item.accelerator->text : "") + (item.enabled ? "" : " off"));
+          break;
+        case MenuItem::Kind::submenu:
+          lines.push_back("  >" + item.label);
+          break;
+      }
+    }
+  }
+  return lines;
+}
+
+TEST(Menu, TreePerLanguage) {
+  const auto en = make_menu(UiLanguage::en, "0.2.2");
+  ASSERT_TRUE(en);
+  EXPECT_EQ(outline(*en), (std::vector<std::string>{
+                              "Kestrune",
+                              "  (0) About Kestrune",
+                              "  ---",
+                              "  Settings\u2026 [settings] CmdOrCtrl+,",
+                              "  ---",
+                              "  (1) Hide Kestrune",
+                              "  ---",
+                              "  (2) Quit Kestrune",
+                              "File",
+                              "  New Website [new-tab] CmdOrCtrl+T",
+                              "  Close Tab [close-tab] CmdOrCtrl+W",
+                              "  ---",
+                              "  Open in Browser [open-in-browser]",
+                              "Edit",
+                              "  (3) Undo",
+                              "  (4) Redo",
+                              "  ---",
+                              "  (5) Cut",
+                              "  (6) Copy",
+                              "  (7) Paste",
+                              "  (8) Select All",
+                              "View",
+                              "  Reload [reload] CmdOrCtrl+R",
+                              "  ---",
+                              "  Zoom In [zoom-in] CmdOrCtrl+Plus",
+                              "  Zoom Out [zoom-out] CmdOrCtrl+Minus",
+                              "  Actual Size [zoom-actual] CmdOrCtrl+0",
+                              "Window",
+                              "  (9) Minimize",
+                              "  Close Window [close-window] CmdOrCtrl+Shift+W",
+                              "Help",
+                              "  Kestrune Help [help]",
+                          }));
+  const auto& about = en->submenus[0].children[0];
+  ASSERT_TRUE(about.about);
+  EXPECT_EQ(*about.about, (shellkit::AboutData{"Kestrune", "0.2.2"}));
+  EXPECT_EQ(en->submenus[0].children[2].label, "Settings\xe2\x80\xa6");  // one ellipsis character
+
+  const auto pl = outline(*make_menu(UiLanguage::pl, "0.2.2"));
+  const auto sv = outline(*make_menu(UiLanguage::sv, "0.2.2"));
+  const std::vector<std::string> pl_titles = {pl[0], pl[8], pl[13], pl[21], pl[27], pl[30]};
+  const std::vector<std::string> sv_titles = {sv[0], sv[8], sv[13], sv[21], sv[27], sv[30]};
+  EXPECT_EQ(pl_titles, (std::vector<std::string>{"Kestrune", "Plik", "Edycja", "Widok", "Okno", "Pomoc"}));
+  EXPECT_EQ(sv_titles, (std::vector<std::string>{"Kestrune", "Arkiv", "Redigera", "Visa", "F\u00f6nster", "Hj\u00e4lp"}));
+  const std::vector<std::string> pl_items = {pl[1], pl[3], pl[5], pl[7], pl[9], pl[10], pl[12], pl[14], pl[15],
+                                             pl[17], pl[18], pl[19], pl[20], pl[22], pl[24], pl[25], pl[26], pl[28],
+                                             pl[29], pl[31]};
+  EXPECT_EQ(pl_items, (std::vector<std::string>{
+                          "  (0) O Kestrune", "  Ustawienia\u2026 [settings] CmdOrCtrl+,", "  (1) Ukryj Kestrune",
+                          "  (2) Zako\u0144cz Kestrune", "  Nowa witryna [new-tab] CmdOrCtrl+T",
+                          "  Zamknij kart\u0119 [close-tab] CmdOrCtrl+W", "  Otw\u00f3rz w przegl\u0105darce [open-in-browser]",
+                          "  (3) Cofnij", "  (4) Pon\u00f3w", "  (5) Wytnij", "  (6) Kopiuj", "  (7) Wklej",
+                          "  (8) Zaznacz wszystko", "  Od\u015bwie\u017c [reload] CmdOrCtrl+R",
+                          "  Powi\u0119ksz [zoom-in] CmdOrCtrl+Plus", "  Pomniejsz [zoom-out] CmdOrCtrl+Minus",
+                          "  Rozmiar rzeczywisty [zoom-actual] CmdOrCtrl+0", "  (9) Minimalizuj",
+                          "  Zamknij okno [close-window] CmdOrCtrl+Shift+W", "  Pomoc Kestrune [help]"}));
+  const std::vector<std::string> sv_items = {sv[1], sv[3], sv[5], sv[7], sv[9], sv[10], sv[12], sv[14], sv[15],
+                                             sv[17], sv[18], sv[19], sv[20], sv[22], sv[24], sv[25], sv[26], sv[28],
+                                             sv[29], sv[31]};
+  EXPECT_EQ(sv_items, (std::vector<std::string>{
+                          "  (0) Om Kestrune", "  Inst\u00e4llningar\u2026 [settings] CmdOrCtrl+,",
+                          "  (1) G\u00f6m Kestrune", "  (2) Avsluta Kestrune", "  Ny hemsida [new-tab] CmdOrCtrl+T",
+                          "  St\u00e4ng flik [close-tab] CmdOrCtrl+W", "  \u00d6ppna i webbl\u00e4saren [open-in-browser]",
+                          "  (3) \u00c5ngra", "  (4) G\u00f6r om", "  (5) Klipp ut", "  (6) Kopiera", "  (7) Klistra in",
+                          "  (8) Markera allt", "  Ladda om [reload] CmdOrCtrl+R", "  Zooma in [zoom-in] CmdOrCtrl+Plus",
+                          "  Zooma ut [zoom-out] CmdOrCtrl+Minus", "  Verklig storlek [zoom-actual] CmdOrCtrl+0",
+                          "  (9) Minimera", "  St\u00e4ng f\u00f6nster [close-window] CmdOrCtrl+Shift+W",
+                          "  Hj\u00e4lp f\u00f6r Kestrune [help]"}));
+}
+
+TEST(Menu, AcceleratorsParse) {
+  const auto acc = shellkit::parse_accelerator("CmdOrCtrl+Shift+W");
+  ASSERT_TRUE(acc);
+  EXPECT_TRUE(acc->primary);
+  EXPECT_TRUE(acc->shift);
+  EXPECT_EQ(acc->key, "W");
+  EXPECT_EQ(shellkit::parse_accelerator("CmdOrCtrl+,")->key, ",");
+  EXPECT_FALSE(shellkit::parse_accelerator("Hyper+X"));
+  EXPECT_FALSE(shellkit::parse_accelerator("CmdOrCtrl+"));
+}
+
+class MenuEventsTest : public ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    start();
+    ASSERT_TRUE(open_site("torn-two"));
+    for (const char* label : {"main", "torn-two"}) {
+      for (const char* event : {"menu://settings", "menu://help", "menu://open-in-browser", "menu://new-tab",
+                                "menu://close-tab"}) {
+        backend->page_listen(label, event);
+      }
+    }
+    backend->drain();
+  }
+};
+
+TEST_F(MenuEventsTest, ForwardedItemsReachOnlyTheTargetWindow) {
+  backend->user_focus("torn-two");
+  for (const char* id : {"settings", "help", "open-in-browser", "new-tab", "close-tab"}) {
+    backend->choose_menu_item(id);
+  }
+  backend->drain();
+  std::vector<std::string> names;
+  for (const auto& e : backend->page_events("torn-two")) {
+    names.push_back(e["event"]);
+    EXPECT_TRUE(e["payload"].is_null());
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"menu://settings", "menu://help", "menu://open-in-browser",
+                                             "menu://new-tab", "menu://close-tab"}));
+  EXPECT_TRUE(backend->page_events("main").empty());
+  EXPECT_NE(backend->window("torn-two"), nullptr);  // "Close Tab" never closes a window
+
+  backend->user_focus("nobody");  // no focused window: main is the target
+  backend->choose_menu_item("settings");
+  backend->drain();
+  EXPECT_EQ(backend->page_events("main", "menu://settings").size(), 1u);
+}
+
+TEST_F(MenuEventsTest, NativeItems) {
+  backend->user_focus("torn-two");
+  backend->choose_menu_item("reload");
+  EXPECT_EQ(backend->window("torn-two")->reloads, 1);
+  EXPECT_EQ(backend->window("main")->reloads, 0);
+
+  backend->choose_menu_item("close-window");
+  EXPECT_EQ(backend->window("torn-two"), nullptr);
+
+  backend->user_focus("main");
+  backend->choose_menu_item("close-window");
+  ASSERT_NE(backend->window("main"), nullptr);
+  EXPECT_FALSE(backend->window("main")->visible);
+
+  backend->choose_menu_item("no-such-item");
+  backend->choose_menu_item("");
+  backend->drain();
+  EXPECT_TRUE(backend->page_events("main").empty());
+}
+
+TEST_F(MenuEventsTest, NoTargetWindowDoesNothing) {
+  backend->user_close("torn-two");
+  // Without a main window: made by the framework directly, no shell window at all.
+  auto settings = make_settings();
+  settings->config_root = std::filesystem::temp_directory_path();
+  auto bare_backend = std::make_unique<shellkit::headless::HeadlessBackend>();
+  auto* b = bare_backend.get();
+  auto bare = shellkit::AppBuilder().build(std::move(*settings), std::move(bare_backend));
+  ASSERT_TRUE(bare);
+  for (const char* id : {"settings", "reload", "zoom-in", "zoom-actual", "close-window"}) {
+    handle_menu_event(*bare, id);
+  }
+  b->drain();
+  EXPECT_TRUE(b->labels().empty());
+}
+
+TEST_F(MenuEventsTest, ZoomSequences) {
+  backend->user_focus("main");
+  const auto zoom = [&](const char* label) { return backend->window(label)->zoom; };
+  for (int i = 0; i < 10; ++i) {
+    backend->choose_menu_item("zoom-in");
+  }
+  EXPECT_DOUBLE_EQ(zoom("main"), 2.0);
+  EXPECT_EQ(WEBVIEW_ZOOM_MILLI().get("main"), 2000u);
+  for (int i = 0; i < 12; ++i) {
+    backend->choose_menu_item("zoom-in");
+  }
+  EXPECT_DOUBLE_EQ(zoom("main"), 3.0);
+  EXPECT_DOUBLE_EQ(zoom("torn-two"), 1.0);  // independent
+  backend->choose_menu_item("zoom-actual");
+  EXPECT_DOUBLE_EQ(zoom("main"), 1.0);
+  EXPECT_EQ(WEBVIEW_ZOOM_MILLI().get("main"), 1000u);
+  for (int i = 0; i < 6; ++i) {
+    backend->choose_menu_item("zoom-out");
+  }
+  EXPECT_DOUBLE_EQ(zoom("main"), 0.5);
+  EXPECT_EQ(WEBVIEW_ZOOM_MILLI().get("main"), 500u);
+
+  // A failing setter keeps the recorded level; the next step starts from it.
+  backend->choose_menu_item("zoom-actual");
+  backend->choose_menu_item("zoom-in");
+  backend->failures().set_zoom = true;
+  backend->choose_menu_item("zoom-in");
+  EXPECT_EQ(WEBVIEW_ZOOM_MILLI().get("main"), 1100u);
+  EXPECT_DOUBLE_EQ(zoom("main"), 1.1);
+  backend->failures().set_zoom = false;
+  backend->choose_menu_item("zoom-in");
+  EXPECT_EQ(WEBVIEW_ZOOM_MILLI().get("main"), 1200u);
+}
+
+TEST_F(MenuEventsTest, ApplyZoomClampsAndANewWindowWithAnOldLabelStartsFresh) {
+  const auto site = *app->get_window("torn-two");
+  apply_zoom(site, 0);
+  EXPECT_DOUBLE_EQ(backend->window("torn-two")->zoom, 0.5);
+  apply_zoom(site, 10000);
+  EXPECT_DOUBLE_EQ(backend->window("torn-two")->zoom, 3.0);
+  zoom_by(site, INT64_MIN);
+  EXPECT_EQ(WEBVIEW_ZOOM_MILLI().get("torn-two"), 500u);
+  backend->user_close("torn-two");
+  ASSERT_TRUE(open_site("torn-two"));
+  backend->user_focus("torn-two");
+  backend->choose_menu_item("zoom-in");
+  EXPECT_EQ(WEBVIEW_ZOOM_MILLI().get("torn-two"), 1100u);
+}
+
+}  // namespace
+}  // namespace kestrune::testing

@@ -1,0 +1,179 @@
+// The readiness handshake and the offline page, in virtual time.
+
+#include "tests/headless/shell_fixture.h"
+
+#include "src/offline/page.h"
+#include "src/offline/policy.h"
+
+namespace kestrune::testing {
+namespace {
+
+using nlohmann::json;
+using namespace std::chrono_literals;
+
+constexpr char app_url[] = "https://kestrune.com/dashboard";
+
+class ReadinessTest : public ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    start();
+    backend->page_listen("main", "desktop-app-ready-request");
+    backend->page_listen("main", "desktop-app-ready-ack");
+    backend->drain();
+  }
+
+  bool offline() const { return backend->window("main")->url.starts_with("data:text/html;charset=utf-8,"); }
+
+  void probe(std::string_view href = app_url, std::string_view document = "doc-1") {
+    backend->page_emit("main", "desktop-app-ready-probe", json{{"href", href}, {"documentId", document}}.dump());
+    backend->drain();
+  }
+
+  std::vector<json> requests() const { return backend->page_events("main", "desktop-app-ready-request"); }
+  std::vector<json> acks() const { return backend->page_events("main", "desktop-app-ready-ack"); }
+
+  void ready(std::uint64_t generation, std::string_view href = app_url, std::string_view document = "doc-1") {
+    backend->page_emit("main", "desktop-app-ready",
+                       json{{"href", href}, {"documentId", document}, {"generation", generation}}.dump());
+    backend->drain();
+  }
+
+  void finish_load() {
+    // Listeners registered above belong to the document: register them again
+    // after "started", as the page's own scripts would.
+    backend->report_load("main", shellkit::PageLoadPhase::started);
+    backend->page_listen("main", "desktop-app-ready-request");
+    backend->page_listen("main", "desktop-app-ready-ack");
+    backend->report_load("main", shellkit::PageLoadPhase::finished);
+    backend->drain();
+  }
+};
+
+TEST_F(ReadinessTest, HandshakeWithinTheTimeoutKeepsThePage) {
+  probe();  // before the finished report: no answer
+  EXPECT_TRUE(requests().empty());
+  finish_load();
+  probe(std::string(app_url) + "#inbox");  // same document
+  ASSERT_EQ(requests().size(), 1u);
+  EXPECT_EQ(requests()[0]["payload"], (json{{"documentId", "doc-1"}, {"generation", 1}}));
+  ready(1);
+  ASSERT_EQ(acks().size(), 1u);
+  EXPECT_EQ(acks()[0]["payload"], "doc-1");
+  backend->advance(30s);
+  EXPECT_FALSE(offline());
+}
+
+TEST_F(ReadinessTest, NoHandshakeShowsTheOfflinePageAfterEightSeconds) {
+  finish_load();
+  backend->advance(7999ms);
+  EXPECT_FALSE(offline());
+  backend->advance(1ms);
+  ASSERT_TRUE(offline());
+  EXPECT_NE(backend->window("main")->url.find(offline::full_offline_marker()), std::string::npos);
+  EXPECT_EQ(backend->window("main")->url, offline::offline_page_url(UiLanguage::en, app_url));
+}
+
+TEST_F(ReadinessTest, OfflinePageInThePolishUiLanguage) {
+  setenv("LANGUAGE", "pl_PL", 1);
+  backend->advance(8s);
+  EXPECT_EQ(backend->window("main")->url, offline::offline_page_url(UiLanguage::pl, app_url));
+}
+
+TEST_F(ReadinessTest, OldGenerationsAndOtherDocuments) {
+  finish_load();
+  probe("https://kestrune.com/other");
+  EXPECT_TRUE(requests().empty());
+  ready(7);  // not the current generation
+  ready(1, "https://kestrune.com/other");  // another document, not ready before
+  EXPECT_TRUE(acks().empty());
+  ready(1);
+  ASSERT_EQ(acks().size(), 1u);
+  ready(1, "https://kestrune.com/other");  // already ready: acknowledged again
+  EXPECT_EQ(acks().size(), 2u);
+}
+
+TEST_F(ReadinessTest, FragmentJumpAfterReadyStartsNoWatchButAReloadByLinkDoes) {
+  finish_load();
+  probe();
+  ready(1);
+  backend->user_navigate("main", std::string(app_url) + "#settings");
+  backend->advance(10s);
+  EXPECT_FALSE(offline());
+  backend->user_navigate("main", std::string(app_url) + "#settings");
+  backend->advance(8s);
+  EXPECT_TRUE(offline());
+}
+
+TEST_F(ReadinessTest, FastNavigationsOnlyTheLastTimerCounts) {
+  backend->advance(3s);
+  backend->user_navigate("main", "https://kestrune.com/a");
+  backend->advance(3s);
+  backend->user_navigate("main", "https://kestrune.com/b");
+  backend->advance(3s);  // the first watch's time is up, but it is not current
+  EXPECT_FALSE(offline());
+  backend->user_navigate("main", "https://kestrune.com/c");
+  finish_load();
+  probe("https://kestrune.com/c", "doc-c");
+  ready(4, "https://kestrune.com/c", "doc-c");
+  backend->advance(20s);
+  EXPECT_FALSE(offline());
+}
+
+TEST_F(ReadinessTest, OfflinePageRetryStartsANewWatch) {
+  backend->advance(8s);
+  ASSERT_TRUE(offline());
+  // The offline page's load is no app document: the watch stays on the app URL.
+  finish_load();
+  backend->advance(30s);
+  EXPECT_EQ(backend->window("main")->history.size(), 2u);
+  // Its retry navigates back; without network the page returns 8 s later.
+  backend->user_navigate("main", app_url);
+  backend->advance(8s);
+  EXPECT_TRUE(offline());
+  EXPECT_EQ(backend->window("main")->history.size(), 4u);
+}
+
+TEST_F(ReadinessTest, NonAppDocumentsAreNotWatched) {
+  finish_load();
+  probe();
+  ready(1);
+  backend->user_navigate("main", "https://accounts.kestrune.com/signin");
+  backend->advance(20s);
+  EXPECT_FALSE(offline());
+}
+
+TEST_F(ReadinessTest, BadPayloadsAreIgnored) {
+  finish_load();
+  const char* probes[] = {"", "null", "[]", R"({"href":1,"documentId":"d"})", R"({"href":"x"})",
+                          R"({"documentId":"d"})", "{\"href\":\"a\",\"href\":\"b\",\"documentId\":1}"};
+  for (const char* p : probes) {
+    backend->page_emit("main", "desktop-app-ready-probe", p);
+  }
+  const char* readies[] = {R"({"href":"https://kestrune.com/dashboard","documentId":"d","generation":-1})",
+                           R"({"href":"https://kestrune.com/dashboard","documentId":"d","generation":1.0})",
+                           R"({"href":"https://kestrune.com/dashboard","documentId":"d","generation":"1"})",
+                           R"({"href":"https://kestrune.com/dashboard","generation":1})", "[1,2,3]"};
+  for (const char* p : readies) {
+    backend->page_emit("main", "desktop-app-ready", p);
+  }
+  backend->page_emit("main", "desktop-app-ready", std::string(100000, '[') + std::string(100000, ']'));
+  backend->drain();
+  EXPECT_TRUE(requests().empty());
+  EXPECT_TRUE(acks().empty());
+  backend->advance(8s);
+  EXPECT_TRUE(offline());
+}
+
+TEST_F(ReadinessTest, HandshakeEventsGoToTheCallingWindowOnly) {
+  ASSERT_TRUE(open_site("torn-r", "https://kestrune.com/site"));
+  backend->page_listen("torn-r", "desktop-app-ready-request");
+  finish_load();
+  probe();
+  backend->drain();
+  EXPECT_EQ(requests().size(), 1u);
+  EXPECT_TRUE(backend->page_events("torn-r", "desktop-app-ready-request").empty());
+}
+
+}  // namespace
+}  // namespace kestrune::testing

@@ -1,0 +1,96 @@
+#pragma once
+// Starts the whole shell on the headless backend, in a configuration folder
+// of its own, and keeps the application for the test to drive.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "shellkit/headless/headless_backend.h"
+#include "src/lib.h"
+#include "src/menu/zoom.h"
+#include "src/settings.h"
+
+namespace kestrune::testing {
+
+inline nlohmann::json ok(const std::optional<nlohmann::json>& reply) {
+  if (!reply || !reply->value("ok", false)) {
+    ADD_FAILURE() << "expected a successful reply, got " << (reply ? reply->dump() : "none");
+    return nullptr;
+  }
+  return reply->at("value");
+}
+
+inline std::string error(const std::optional<nlohmann::json>& reply) {
+  if (!reply || reply->value("ok", true)) {
+    ADD_FAILURE() << "expected an error reply, got " << (reply ? reply->dump() : "none");
+    return {};
+  }
+  return reply->at("error").get<std::string>();
+}
+
+class ShellTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_config_root = std::filesystem::temp_directory_path() /
+                    ("kestrune-test-" + std::to_string(::getpid()) + "-" + std::to_string(++s_counter));
+    std::filesystem::remove_all(m_config_root);
+    std::filesystem::create_directories(m_config_root);
+    unsetenv("QV_DESKTOP_URL");
+    setenv("LANGUAGE", "en", 1);
+  }
+
+  void TearDown() override {
+    if (app) {
+      for (const auto& window : app->windows()) {
+        remove_zoom(window.label());
+      }
+    }
+    app.reset();
+    std::filesystem::remove_all(m_config_root);
+  }
+
+  std::filesystem::path config_dir() const { return m_config_root / "com.kestrune.desktop"; }
+
+  // Builds the settings, lets the test prepare the backend, runs start-up.
+  void start(std::function<void(shellkit::headless::HeadlessBackend&)> prepare = {}) {
+    auto settings = make_settings();
+    ASSERT_TRUE(settings) << settings.error();
+    settings->config_root = m_config_root;
+    auto owned = std::make_unique<shellkit::headless::HeadlessBackend>();
+    backend = owned.get();
+    if (prepare) {
+      prepare(*backend);
+    }
+    status = run_with(std::move(owned), std::move(*settings), errors,
+                      [this](const shellkit::AppHandle& built) { app = built; });
+  }
+
+  // The main window's page, loaded and on the given URL.
+  void load(std::string_view label, std::string_view url) {
+    ASSERT_EQ(backend->user_navigate(label, url), shellkit::NavigationVerdict::allow) << url;
+    backend->report_load(label, shellkit::PageLoadPhase::started);
+    backend->report_load(label, shellkit::PageLoadPhase::finished);
+    backend->drain();
+  }
+
+  // Asks for a site window from the main window's page, as the web app does.
+  bool open_site(std::string_view label = "torn-b", std::string_view url = "https://kestrune.com/site") {
+    backend->page_emit("main", "desktop-open-site-window",
+                       nlohmann::json{{"requestId", "open"}, {"url", url}, {"label", label}}.dump());
+    backend->drain();
+    return backend->window(label) != nullptr;
+  }
+
+  shellkit::headless::HeadlessBackend* backend = nullptr;
+  shellkit::AppHandle app;
+  std::ostringstream errors;
+  int status = -1;
+
+ private:
+  std::filesystem::path m_config_root;
+  static inline int s_counter = 0;
+};
+
+}  // namespace kestrune::testing

@@ -1,0 +1,123 @@
+// Site windows opened at the web app's request.
+
+#include "tests/headless/shell_fixture.h"
+
+namespace kestrune::testing {
+namespace {
+
+using nlohmann::json;
+
+class SiteWindowsTest : public ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    start();
+    backend->page_listen("main", "desktop-site-window-opened");
+    backend->drain();
+  }
+
+  // Sends the request and returns the answers the main window's page got.
+  std::vector<json> request(const std::string& payload) {
+    backend->clear_page_events("main");
+    backend->page_emit("main", "desktop-open-site-window", payload);
+    backend->drain();
+    std::vector<json> answers;
+    for (const auto& e : backend->page_events("main", "desktop-site-window-opened")) {
+      answers.push_back(e["payload"]);
+    }
+    return answers;
+  }
+
+  static std::string req(std::string_view url, std::string_view label, json extra = json::object()) {
+    json r{{"requestId", "r-1"}, {"url", url}, {"label", label}};
+    r.update(extra);
+    return r.dump();
+  }
+};
+
+TEST_F(SiteWindowsTest, OpensAndAnswersEveryWindow) {
+  EXPECT_EQ(request(req("https://kestrune.com/dashboard/websites/a/inbox", "torn-abc")),
+            (std::vector<json>{{{"requestId", "r-1"}, {"ok", true}}}));
+  const auto* w = backend->window("torn-abc");
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->url, "https://kestrune.com/dashboard/websites/a/inbox");
+  EXPECT_EQ(w->size, (shellkit::Size{1200, 820}));
+  EXPECT_TRUE(w->spec.document_start_scripts[1].starts_with(
+      "window.__QV_DESKTOP_URL=\"https://kestrune.com/dashboard/websites/a/inbox\";"));
+
+  // The new window's page hears the answer to a later request too.
+  backend->page_listen("torn-abc", "desktop-site-window-opened");
+  backend->drain();
+  request(req("https://kestrune.com/y", "torn-other"));
+  EXPECT_EQ(backend->page_events("torn-abc", "desktop-site-window-opened").size(), 1u);
+}
+
+TEST_F(SiteWindowsTest, OutcomeTable) {
+  const std::string label64 = "torn-" + std::string(59, 'x');
+  struct Case {
+    std::string payload;
+    bool ok;
+  };
+  const Case cases[] = {
+      {req("http://127.0.0.1:8080/x", "torn-loop"), true},
+      {req("https://kestrune.com/x", label64), true},
+      {req("https://kestrune.com/x", label64 + "y"), false},
+      {req("https://kestrune.com/x", "torn-"), false},
+      {req("https://kestrune.com/x", "main"), false},
+      {req("https://kestrune.com/x", "Torn-abc"), false},
+      {req("http://kestrune.com/x", "torn-http"), false},
+      {req("https://localhost/x", "torn-https-loop"), false},
+      {req("/dashboard", "torn-rel"), false},
+      {req("https://accounts.kestrune.com/", "torn-signin"), false},
+      {req("https://evil.example/", "main"), false},  // URL and label both wrong
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(request(c.payload), (std::vector<json>{{{"requestId", "r-1"}, {"ok", c.ok}}})) << c.payload;
+  }
+  EXPECT_NE(backend->window(label64), nullptr);
+  EXPECT_EQ(backend->window("torn-http"), nullptr);
+}
+
+TEST_F(SiteWindowsTest, ReuseBringsTheWindowToTheFrontWithoutChangingItsPage) {
+  ASSERT_EQ(request(req("https://kestrune.com/first", "torn-a.b c")).size(), 1u);
+  ASSERT_NE(backend->window("torn-a-b-c"), nullptr);
+  backend->user_minimize("torn-a-b-c");
+  backend->user_focus("main");
+  EXPECT_EQ(request(req("https://kestrune.com/second", "torn-a b.c", {{"x", 5}, {"y", 5}})),
+            (std::vector<json>{{{"requestId", "r-1"}, {"ok", true}}}));
+  const auto* w = backend->window("torn-a-b-c");
+  EXPECT_EQ(w->url, "https://kestrune.com/first");
+  EXPECT_FALSE(w->minimized);
+  EXPECT_TRUE(w->focused);
+  EXPECT_EQ(backend->labels().size(), 2u);
+}
+
+TEST_F(SiteWindowsTest, PositionOnlyWithBothCoordinates) {
+  request(req("https://kestrune.com/x", "torn-xy", {{"x", 30}, {"y", 40}}));
+  EXPECT_EQ(backend->window("torn-xy")->position, (shellkit::Position{30, 40}));
+  request(req("https://kestrune.com/x", "torn-x", {{"x", 300}}));
+  EXPECT_FALSE(backend->window("torn-x")->spec.position);
+  request(req("https://kestrune.com/x", "torn-null", {{"x", nullptr}, {"y", 40}}));
+  EXPECT_FALSE(backend->window("torn-null")->spec.position);
+  // A number beyond a double's range is refused by the JSON reader: the
+  // payload is unreadable (a page's JSON.stringify never writes one).
+  EXPECT_TRUE(request(R"({"requestId":"r-1","url":"https://kestrune.com/x","label":"torn-inf","x":1e400,"y":1})")
+                  .empty());
+}
+
+TEST_F(SiteWindowsTest, UnreadablePayloadsGetNoAnswer) {
+  EXPECT_TRUE(request("not json").empty());
+  EXPECT_TRUE(request(R"({"url":"https://kestrune.com/x","label":"torn-a"})").empty());
+  EXPECT_TRUE(request(R"({"requestId":"r","requestId":"r","url":"https://kestrune.com/x","label":"torn-a"})").empty());
+  EXPECT_EQ(request(R"(["r-1","https://kestrune.com/x","torn-arr",null,null])"),
+            (std::vector<json>{{{"requestId", "r-1"}, {"ok", true}}}));
+}
+
+TEST_F(SiteWindowsTest, CreationFailureAnswersFalse) {
+  backend->failures().create_window = true;
+  EXPECT_EQ(request(req("https://kestrune.com/x", "torn-fail")),
+            (std::vector<json>{{{"requestId", "r-1"}, {"ok", false}}}));
+}
+
+}  // namespace
+}  // namespace kestrune::testing

@@ -1,0 +1,149 @@
+// Start-up: the assembly, the app URL, the main window, fatal failures, and
+// the application-wide handlers.
+
+#include "tests/headless/shell_fixture.h"
+
+#include "src/menu/zoom.h"
+
+namespace kestrune::testing {
+namespace {
+
+TEST(Assembly, RegistrationOrder) {
+  const auto builder = assemble();
+  EXPECT_EQ(builder.registrations(),
+            (std::vector<std::string>{"state", "commands", "service:opener", "service:notification", "service:os",
+                                      "service:deep-link", "service:overlay", "service:single-instance",
+                                      "service:updater", "service:window-state", "setup", "menu-events",
+                                      "window-events"}));
+}
+
+TEST(AppUrl, OverrideOrDefault) {
+  struct Case {
+    const char* value;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {nullptr, "https://kestrune.com/dashboard"},
+      {"", "https://kestrune.com/dashboard"},
+      {"dashboard", "https://kestrune.com/dashboard"},
+      {"/dashboard", "https://kestrune.com/dashboard"},
+      {"http://[::1", "https://kestrune.com/dashboard"},
+      {"\xff\xfe", "https://kestrune.com/dashboard"},
+      {"http://localhost:3000/dashboard", "http://localhost:3000/dashboard"},
+      {"HTTP://LocalHost:3000", "http://localhost:3000/"},
+      {"ftp://files.example/x", "ftp://files.example/x"},  // any scheme that parses
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(choose_app_url(c.value).href(), c.expected) << (c.value ? c.value : "(unset)");
+  }
+}
+
+class StartupTest : public ShellTest {};
+
+TEST_F(StartupTest, OpensTheMainWindowOnTheOverrideAndInstallsTheMenu) {
+  setenv("QV_DESKTOP_URL", "http://localhost:3000/dashboard", 1);
+  start();
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(errors.str(), "");
+  EXPECT_EQ(backend->labels(), std::vector<std::string>{"main"});
+  EXPECT_EQ(backend->window("main")->url, "http://localhost:3000/dashboard");
+  EXPECT_TRUE(backend->menu().has_value());
+}
+
+TEST_F(StartupTest, DefaultAppUrlWhenTheOverrideIsABareWord) {
+  setenv("QV_DESKTOP_URL", "kestrune", 1);
+  start();
+  EXPECT_EQ(backend->window("main")->url, "https://kestrune.com/dashboard");
+}
+
+TEST_F(StartupTest, MainWindowFailureEndsStartUpWithTheFrameworkMessage) {
+  start([](auto& b) { b.failures().create_window = true; });
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(errors.str(),
+            "Failed to setup app: error encountered during setup hook: the window system refused to create the "
+            "window\n");
+  EXPECT_TRUE(backend->labels().empty());
+  EXPECT_FALSE(backend->menu().has_value());
+}
+
+TEST_F(StartupTest, MenuFailureEndsStartUp) {
+  start([](auto& b) { b.failures().set_menu = true; });
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(errors.str(),
+            "Failed to setup app: error encountered during setup hook: the menu bar refused the menu\n");
+}
+
+TEST(StartupBuild, BuildFailureMessage) {
+  std::ostringstream errors;
+  shellkit::Settings broken;  // no identifier
+  const int status = run_with(std::make_unique<shellkit::headless::HeadlessBackend>(), broken, errors);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(errors.str(), "error while building the Kestrune desktop app: the settings have no identifier\n");
+}
+
+class MainWindowTest : public ShellTest {};
+
+TEST_F(MainWindowTest, ClosingHidesAndReopenShowsAndFocusesTheSameWindow) {
+  start();
+  load("main", "https://kestrune.com/dashboard/websites/acme/inbox");
+  const auto id = backend->window("main")->id;
+  backend->user_close("main");
+  ASSERT_NE(backend->window("main"), nullptr);
+  EXPECT_FALSE(backend->window("main")->visible);
+  EXPECT_EQ(backend->window("main")->id, id);
+  EXPECT_EQ(backend->window("main")->url, "https://kestrune.com/dashboard/websites/acme/inbox");
+  EXPECT_TRUE(backend->menu().has_value());
+
+  backend->reopen();
+  EXPECT_TRUE(backend->window("main")->visible);
+  EXPECT_TRUE(backend->window("main")->focused);
+  EXPECT_EQ(backend->window("main")->id, id);
+
+  backend->reopen();  // already visible: focused again, nothing else
+  EXPECT_TRUE(backend->window("main")->focused);
+}
+
+TEST_F(MainWindowTest, HideFailureStillKeepsTheMainWindow) {
+  start();
+  backend->failures().hide = true;
+  backend->user_close("main");
+  ASSERT_NE(backend->window("main"), nullptr);
+}
+
+TEST_F(MainWindowTest, DestroyedSiteWindowLosesItsZoomEntry) {
+  start();
+  backend->page_emit("main", "desktop-open-site-window",
+                     R"({"requestId":"r","url":"https://kestrune.com/x","label":"torn-zoom"})");
+  backend->drain();
+  ASSERT_NE(backend->window("torn-zoom"), nullptr);
+  backend->user_focus("torn-zoom");
+  backend->choose_menu_item("zoom-in");
+  EXPECT_EQ(WEBVIEW_ZOOM_MILLI().get("torn-zoom"), 1100u);
+  backend->user_close("torn-zoom");
+  EXPECT_EQ(backend->window("torn-zoom"), nullptr);
+  EXPECT_EQ(WEBVIEW_ZOOM_MILLI().get("torn-zoom"), std::nullopt);
+}
+
+TEST_F(MainWindowTest, SecondLaunchRestoresShowsAndFocusesMain) {
+  start();
+  backend->user_minimize("main");
+  backend->user_close("main");
+  on_second_launch(app, {"kestrune_desktop"}, "/");
+  EXPECT_FALSE(backend->window("main")->visible);  // posted, not yet run
+  backend->drain();
+  EXPECT_FALSE(backend->window("main")->minimized);
+  EXPECT_TRUE(backend->window("main")->visible);
+  EXPECT_TRUE(backend->window("main")->focused);
+}
+
+TEST_F(MainWindowTest, NewWindowRequestsNeverCreateWindows) {
+  start();
+  backend->request_new_window("main", "https://example.org/article");
+  backend->request_new_window("main", "mailto:x@example.org");
+  backend->request_new_window("main", "javascript:alert(1)");
+  EXPECT_EQ(backend->labels(), std::vector<std::string>{"main"});
+  EXPECT_EQ(backend->opened_externally(), std::vector<std::string>{"https://example.org/article"});
+}
+
+}  // namespace
+}  // namespace kestrune::testing

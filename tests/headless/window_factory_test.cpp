@@ -1,0 +1,187 @@
+// The window factory: fixed settings, document-start scripts, placement of
+// the main window, the target window of menu actions.
+
+#include "tests/headless/shell_fixture.h"
+
+#include <fstream>
+
+#include "src/windows/desktop_window.h"
+
+namespace kestrune::testing {
+namespace {
+
+using shellkit::Display;
+using shellkit::Rect;
+
+class WindowFactoryTest : public ShellTest {
+ protected:
+  void write_state(const std::string& text) {
+    std::filesystem::create_directories(config_dir());
+    std::ofstream(config_dir() / ".window-state.json") << text;
+  }
+  static std::string main_record(long long x, long long y, long long width, long long height,
+                                 bool maximized = false) {
+    return nlohmann::json{{"main",
+                           {{"width", width}, {"height", height}, {"x", x}, {"y", y}, {"prev_x", 5}, {"prev_y", 6},
+                            {"maximized", maximized}, {"visible", true}, {"decorated", true},
+                            {"fullscreen", false}}}}
+        .dump(2);
+  }
+  const std::vector<Display> two_displays{{"left", Rect{0, 0, 1920, 1080}, 1.0},
+                                          {"right", Rect{1920, 0, 2560, 1440}, 1.0}};
+};
+
+TEST_F(WindowFactoryTest, FixedSettingsAndDocumentStartScripts) {
+  setenv("QV_DESKTOP_URL", "HTTP://LOCALHOST:3000/dashboard?a=\"b\"", 1);
+  start();
+  const auto& spec = backend->window("main")->spec;
+  EXPECT_EQ(spec.title, "Kestrune");
+  EXPECT_EQ(spec.inner_size, (shellkit::LogicalSize{1200, 820}));
+  EXPECT_EQ(spec.min_inner_size, (shellkit::LogicalSize{820, 600}));
+  EXPECT_TRUE(spec.hide_title);
+  EXPECT_EQ(spec.url, "http://localhost:3000/dashboard?a=%22b%22");
+  const std::string browser =
+      "Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/17.4 "
+      "Safari/605.1.15";
+  EXPECT_EQ(browser.size(), 117u);
+  EXPECT_EQ(spec.user_agent, browser + " Kestrune-Desktop/1.0");
+
+  ASSERT_GE(spec.document_start_scripts.size(), 3u);
+  EXPECT_EQ(spec.document_start_scripts[0],
+            "Object.defineProperty(window, '__QV_DESKTOP_NOTIFICATION_BRIDGE', { value: 1 });");
+  EXPECT_EQ(spec.document_start_scripts[1],
+            "window.__QV_DESKTOP_URL=\"http://localhost:3000/dashboard?a=%22b%22\";window.__QV_DESKTOP_DOCUMENT_URL="
+            "location.href;window.__QV_DESKTOP_DOCUMENT_ID=crypto.randomUUID();");
+  const auto& guard = spec.document_start_scripts[2];
+  EXPECT_TRUE(guard.starts_with("(function () {"));
+  EXPECT_NE(guard.find("'dragover'"), std::string::npos);
+  EXPECT_NE(guard.find("'drop'"), std::string::npos);
+  EXPECT_NE(guard.find("'Files'"), std::string::npos);
+  EXPECT_EQ(guard.find("stopPropagation"), std::string::npos);
+}
+
+TEST_F(WindowFactoryTest, NavigationHookFollowsThePolicy) {
+  start();
+  EXPECT_EQ(backend->user_navigate("main", "https://evil.example/"), shellkit::NavigationVerdict::cancel);
+  EXPECT_EQ(backend->user_navigate("main", "file:///etc/passwd"), shellkit::NavigationVerdict::cancel);
+  EXPECT_EQ(backend->user_navigate("main", "not a url"), shellkit::NavigationVerdict::cancel);
+  EXPECT_EQ(backend->window("main")->url, "https://kestrune.com/dashboard");
+  EXPECT_EQ(backend->user_navigate("main", "https://accounts.kestrune.com/x"), shellkit::NavigationVerdict::allow);
+}
+
+struct Placement {
+  const char* name;
+  std::optional<std::string> file;  // nullopt: no file
+  shellkit::Position expected_position;
+  shellkit::Size expected_size;
+};
+
+TEST_F(WindowFactoryTest, MainWindowPlacement) {
+  // Default placement: 1200 x 820 centred on the primary (left) display.
+  const shellkit::Position centred{(1920 - 1200) / 2, (1080 - 820) / 2};
+  const shellkit::Size default_size{1200, 820};
+  const Placement cases[] = {
+      {"no file", std::nullopt, {0, 0}, default_size},
+      {"not json", std::string("{oops"), {0, 0}, default_size},
+      {"no main entry", std::string(R"({"torn-a":{}})"), {0, 0}, default_size},
+      {"entirely left of every display", main_record(-3000, 100, 1000, 700), centred, default_size},
+      {"right edge on a display's left edge", main_record(-1000, 100, 1000, 700), centred, default_size},
+      {"one-pixel overlap", main_record(-999, 100, 1000, 700), {-999, 100}, {1000, 700}},
+      {"on the second display", main_record(2000, 50, 1300, 900), {2000, 50}, {1300, 900}},
+      {"width 0", main_record(100, 100, 0, 700), centred, default_size},
+      {"on a disconnected display", main_record(5000, 0, 800, 600), centred, default_size},
+      {"fraction is not an integer", main_record(-3000, 100, 1000, 700).replace(
+                                         main_record(-3000, 100, 1000, 700).find("1000"), 4, "1000.0"),
+       {0, 0}, default_size},
+      {"maximized at prev position", main_record(-999, 100, 1000, 700, true), {5, 6}, {1000, 700}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(config_dir());
+    if (c.file) {
+      write_state(*c.file);
+    }
+    app.reset();
+    start([&](auto& b) { b.set_displays(two_displays, 0); });
+    const auto* w = backend->window("main");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->position, c.expected_position);
+    EXPECT_EQ(w->size, c.expected_size);
+  }
+}
+
+TEST_F(WindowFactoryTest, RestoreThatLeavesNoDisplayUnderTheWindowFallsBackToDefault) {
+  // Maximized on a display, but its position before maximizing lay where no
+  // display is now: the restore moves it there, the live check brings it back.
+  auto record = nlohmann::json::parse(main_record(100, 100, 1000, 700, true));
+  record["main"]["prev_x"] = -5000;
+  record["main"]["prev_y"] = -5000;
+  write_state(record.dump());
+  start([&](auto& b) { b.set_displays(two_displays, 0); });
+  EXPECT_EQ(backend->window("main")->position, (shellkit::Position{360, 130}));
+  EXPECT_EQ(backend->window("main")->size, (shellkit::Size{1200, 820}));
+}
+
+TEST(OffScreen, ReadsTheSavedRectangle) {
+  const auto file = std::filesystem::temp_directory_path() / ("off-screen-" + std::to_string(::getpid()));
+  const std::vector<Display> displays{{"d", Rect{0, 0, 100, 100}, 1.0}};
+  struct Case {
+    const char* text;
+    bool off;
+  };
+  const Case cases[] = {
+      {R"({"main":{"x":200,"y":0,"width":10,"height":10}})", true},
+      {R"({"main":{"x":99,"y":99,"width":10,"height":10}})", false},
+      {R"({"main":{"x":-10,"y":0,"width":10,"height":10}})", true},
+      {R"({"main":{"x":4294967296,"y":0,"width":10,"height":10}})", false},  // low 32 bits: x = 0
+      {R"({"main":{"x":200,"y":0,"width":-1,"height":10}})", false},
+      {R"({"main":{"x":200,"y":0,"width":1e1,"height":10}})", false},
+      {R"({"main":{"x":200,"y":0,"height":10}})", false},
+      {R"({"main":{"x":9223372036854775808,"y":0,"width":10,"height":10}})", false},
+      {R"([])", false},
+  };
+  for (const auto& c : cases) {
+    std::ofstream(file) << c.text;
+    EXPECT_EQ(saved_window_is_off_screen(file, displays), c.off) << c.text;
+  }
+  std::ofstream(file) << cases[0].text;
+  EXPECT_FALSE(saved_window_is_off_screen(file, std::vector<Display>{}));
+  EXPECT_FALSE(saved_window_is_off_screen(file, std::unexpected(std::string("no displays"))));
+  EXPECT_TRUE(saved_window_is_off_screen(file, std::vector<Display>{{"empty", Rect{0, 0, 0, 0}, 1.0}}));
+  std::filesystem::remove(file);
+}
+
+TEST_F(WindowFactoryTest, SiteWindowIsNeverPlacedAndTakesItsPosition) {
+  write_state(main_record(-3000, 0, 1000, 700));
+  start();
+  backend->page_emit("main", "desktop-open-site-window",
+                     R"({"requestId":"p","url":"https://kestrune.com/a","label":"torn-pos","x":40,"y":50})");
+  backend->drain();
+  ASSERT_NE(backend->window("torn-pos"), nullptr);
+  EXPECT_EQ(backend->window("torn-pos")->position, (shellkit::Position{40, 50}));
+  EXPECT_EQ(backend->window("torn-pos")->size, (shellkit::Size{1200, 820}));
+}
+
+TEST_F(WindowFactoryTest, FocusedDesktopWindow) {
+  start();
+  ASSERT_TRUE(open_site("torn-f"));
+  backend->user_focus("torn-f");
+  EXPECT_EQ(focused_desktop_window(app)->label(), "torn-f");
+  backend->user_focus("nobody");
+  backend->user_close("main");  // hidden
+  EXPECT_EQ(focused_desktop_window(app)->label(), "main");
+  backend->user_focus("torn-f");
+  backend->failures().is_focused = true;  // every focus query fails: counts as not focused
+  EXPECT_EQ(focused_desktop_window(app)->label(), "main");
+}
+
+TEST(FocusedDesktopWindowNoWindows, Nothing) {
+  auto settings = make_settings();
+  settings->config_root = std::filesystem::temp_directory_path();
+  auto app = shellkit::AppBuilder().build(std::move(*settings), std::make_unique<shellkit::headless::HeadlessBackend>());
+  ASSERT_TRUE(app);
+  EXPECT_FALSE(focused_desktop_window(*app));
+}
+
+}  // namespace
+}  // namespace kestrune::testing
