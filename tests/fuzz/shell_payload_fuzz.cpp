@@ -1,0 +1,82 @@
+// Throws arbitrary bytes at what pages can send the shell: raw bridge
+// envelopes, command arguments, and the payloads of the handshake and
+// site-window events. Any input must be answered, refused or ignored.
+
+#include <cstddef>
+#include <cstdint>
+#include <sstream>
+#include <string>
+
+#include "shellkit/headless/headless_backend.h"
+#include "shellkit/json_strict.h"
+#include "src/command_args.h"
+#include "src/lib.h"
+#include "src/settings.h"
+#include "src/windows/site_windows.h"
+
+namespace {
+
+struct Shell {
+  shellkit::headless::HeadlessBackend* backend = nullptr;
+  shellkit::AppHandle app;
+  std::ostringstream errors;
+
+  Shell() {
+    auto settings = kestrune::make_settings();
+    settings->config_root = "/nonexistent-kestrune-fuzz";
+    auto owned = std::make_unique<shellkit::headless::HeadlessBackend>();
+    backend = owned.get();
+    kestrune::run_with(std::move(owned), std::move(*settings), errors,
+                       [this](const shellkit::AppHandle& built) { app = built; });
+  }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static Shell shell;
+  if (size == 0) {
+    return 0;
+  }
+  const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
+  auto& b = *shell.backend;
+  switch (data[0] % 6) {
+    case 0:
+      b.page_message("main", text);
+      break;
+    case 1:
+      b.page_emit("main", "desktop-app-ready-probe", text);
+      break;
+    case 2:
+      b.page_emit("main", "desktop-app-ready", text);
+      break;
+    case 3:
+      b.page_emit("main", "desktop-open-site-window", text);
+      break;
+    case 4: {
+      (void)kestrune::read_open_site_window_request(text);
+      break;
+    }
+    case 5: {
+      if (auto args = shellkit::parse_json_unique_keys(text); args && args->is_object()) {
+        (void)kestrune::args::required_bool(*args, "request", "desktop_notification_permission");
+        (void)kestrune::args::required_u64(*args, "epoch", "desktop_notification_window_state");
+        (void)kestrune::args::optional_string(*args, "accountId", "desktop_notification_window_state");
+        (void)kestrune::args::required_object(*args, "notification", "desktop_notification_send");
+      }
+      break;
+    }
+  }
+  b.drain();
+  // Keep the main window's history and delivered envelopes from growing without bound.
+  for (const auto& label : b.labels()) {
+    if (label != "main") {
+      b.user_close(label);
+    }
+  }
+  if (auto* main = b.window("main")) {
+    main->delivered.clear();
+    main->history.clear();
+  }
+  return 0;
+}
