@@ -6,4 +6,8 @@ set(KESTRUNE_SIGNIN_HOST "accounts.kestrune.com" CACHE STRING "Sign-in service h
 set(KESTRUNE_SIGNIN_DEV_DOMAIN "signin-dev.example" CACHE STRING "Sign-in provider's development domain")
 set(KESTRUNE_FILE_STORE_HOST "downloads.kestrune.com" CACHE STRING "Static file store host (update manifest)")
 set(KESTRUNE_DEV_ORIGIN "http://localhost:3000" CACHE STRING "Local development origin")
-set(KESTRUNE_UPDATE_PUBKEY "" CACHE STRING "Update-signing minisign public key (Base64 of the two-line key file)")
+# The publisher's update-signing key (minisign key id 9B98C4592C2C2486); its secret half
+# never enters this repository. Tests sign with throwaway key pairs of their own.
+set(KESTRUNE_UPDATE_PUBKEY
+    "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgOUI5OEM0NTkyQzJDMjQ4NgpSV1NHSkN3c1djU1ltL256MHdnVlk4eXJ6TDc1bUsxZGltbFM2TE02elc0SzV4Z2ZRNzkydWdCaAo="
+    CACHE STRING "Update-signing minisign public key (Base64 of the two-line key file)")

@@ -284,6 +284,7 @@ App::App(Settings settings, std::unique_ptr<Backend> backend, AppBuilder&& build
       m_window_handler(std::move(builder.m_window_handler)),
       m_errors(&std::cerr) {
   m_backend->attach(m_events.get());
+  m_backend->set_asset_resolver(make_asset_resolver(m_settings.assets));
 }
 
 App::~App() {

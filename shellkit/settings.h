@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "shellkit/assets.h"
 #include "shellkit/capability.h"
 
 namespace shellkit {
@@ -27,6 +28,8 @@ struct Settings {
   std::vector<std::string> declared_windows;   // windows created at start; none for the shell
   std::optional<std::string> content_security_policy;
   std::vector<std::string> icons;
+  // The embedded local pages, served at the local origin.
+  std::vector<EmbeddedAsset> assets;
 
   // Plug-in services: service key -> settings object.
   nlohmann::json plugins = nlohmann::json::object();

@@ -6,6 +6,8 @@ namespace kestrune {
 
 // The capability file with the deployment hosts filled in, compiled in.
 extern const std::string_view default_capability_json;
+// The local fallback page, Brotli-compressed at build time.
+extern const std::string_view index_html_br;
 
 const Deployment& deployment() {
   static const Deployment built_in{
@@ -39,6 +41,7 @@ std::expected<shellkit::Settings, std::string> make_settings() {
   s.dev_url = deployment().dev_origin + "/";
   s.frontend_dist = "../desktop-shell";
   s.icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.icns", "icons/icon.ico"};
+  s.assets = {{"/index.html", "text/html; charset=utf-8", index_html_br}};
   s.plugins = {
       {"deep-link", {{"desktop", {{"schemes", {"varnholt"}}}}}},
       {"updater",
