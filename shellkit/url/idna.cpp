@@ -167,34 +167,49 @@ bool icu_to_ascii(std::string& out, std::string_view domain, DomainRules rules) 
   return true;
 }
 
-constexpr bool in(std::string_view chars, unsigned char c) { return chars.find(static_cast<char>(c)) != std::string_view::npos; }
+enum : std::uint8_t { FORBIDDEN_HOST = 1, FORBIDDEN_DOMAIN = 2 };
+
+constexpr std::array<std::uint8_t, 256> make_forbidden_table() {
+  std::array<std::uint8_t, 256> table{};
+  for (unsigned char c : std::string_view("\0\t\n\r #/:<>?@[\\]^|", 17)) table[c] |= FORBIDDEN_HOST;
+  for (unsigned c = 0; c < 256; ++c) {
+    if ((table[c] & FORBIDDEN_HOST) != 0 || c <= 0x20 || c == '%' || c == 0x7F) table[c] |= FORBIDDEN_DOMAIN;
+  }
+  return table;
+}
+
+constexpr std::array<std::uint8_t, 256> FORBIDDEN = make_forbidden_table();
 
 }  // namespace
 
-bool is_forbidden_host_code_point(unsigned char c) {
-  return c == 0 || c == '\t' || c == '\n' || c == '\r' || in(" #/:<>?@[\\]^|", c);
-}
+bool is_forbidden_host_code_point(unsigned char c) { return (FORBIDDEN[c] & FORBIDDEN_HOST) != 0; }
 
-bool is_forbidden_domain_code_point(unsigned char c) {
-  return c <= 0x20 || c == '%' || c == 0x7F || is_forbidden_host_code_point(c);
-}
+bool is_forbidden_domain_code_point(unsigned char c) { return (FORBIDDEN[c] & FORBIDDEN_DOMAIN) != 0; }
 
 bool append_domain_to_ascii(std::string& out, std::string_view domain, DomainRules rules) {
   const std::size_t start = out.size();
-  bool ascii = true;
-  for (char c : domain) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-  if (ascii && rules == DomainRules::lenient) {
+  if (rules == DomainRules::lenient) {
     // An ASCII domain is only lower-cased: even an "xn--" label is kept as it is.
-    out.append(domain);
-    for (std::size_t i = start; i < out.size(); ++i) {
-      if (out[i] >= 'A' && out[i] <= 'Z') out[i] = static_cast<char>(out[i] + ('a' - 'A'));
+    out.resize(start + domain.size());
+    char* const ascii = out.data() + start;
+    unsigned forbidden = domain.empty() ? 1U : 0U;
+    unsigned high = 0;
+    for (std::size_t i = 0; i < domain.size(); ++i) {
+      const auto c = static_cast<unsigned char>(domain[i]);
+      high |= c;
+      forbidden |= FORBIDDEN[c] & FORBIDDEN_DOMAIN;
+      ascii[i] = static_cast<char>(c + (static_cast<unsigned>(c - 'A') < 26U ? ('a' - 'A') : 0));
     }
-  } else if (!icu_to_ascii(out, domain, rules)) {
-    return false;
+    if ((high & 0x80) == 0) {
+      if (forbidden != 0) out.resize(start);
+      return forbidden == 0;
+    }
+    out.resize(start);
   }
+  if (!icu_to_ascii(out, domain, rules)) return false;
   bool valid = out.size() > start;
   for (std::size_t i = start; valid && i < out.size(); ++i) {
-    valid = !is_forbidden_domain_code_point(static_cast<unsigned char>(out[i]));
+    valid = (FORBIDDEN[static_cast<unsigned char>(out[i])] & FORBIDDEN_DOMAIN) == 0;
   }
   if (!valid) out.resize(start);
   return valid;

@@ -1,7 +1,10 @@
 #include "shellkit/url/url_parser.h"
 
+#include <array>
+#include <cstring>
 #include <limits>
 
+#include "shellkit/url/encode_table.h"
 #include "shellkit/url/host.h"
 #include "shellkit/url/percent_encoding.h"
 #include "shellkit/url/utf8.h"
@@ -47,9 +50,23 @@ std::string_view preprocess(std::string_view input, std::string& storage) {
 
   bool has_tab_or_newline = false;
   bool has_non_ascii = false;
-  for (char c : input) {
-    has_tab_or_newline = has_tab_or_newline || is_tab_or_newline(c);
-    has_non_ascii = has_non_ascii || static_cast<unsigned char>(c) >= 0x80;
+  // Eight bytes at a time: most input is ASCII without tabs or newlines, and a
+  // word with no byte below 0x0E or above 0x7F needs no closer look.
+  constexpr std::uint64_t ONES = 0x0101010101010101ULL;
+  constexpr std::uint64_t HIGH = 0x8080808080808080ULL;
+  std::size_t i = 0;
+  for (; i + 8 <= input.size(); i += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, input.data() + i, 8);
+    if (((word | ((word - ONES * 0x0E) & ~word)) & HIGH) == 0) continue;
+    for (std::size_t k = i; k < i + 8; ++k) {
+      has_tab_or_newline = has_tab_or_newline || is_tab_or_newline(input[k]);
+      has_non_ascii = has_non_ascii || static_cast<unsigned char>(input[k]) >= 0x80;
+    }
+  }
+  for (; i < input.size(); ++i) {
+    has_tab_or_newline = has_tab_or_newline || is_tab_or_newline(input[i]);
+    has_non_ascii = has_non_ascii || static_cast<unsigned char>(input[i]) >= 0x80;
   }
   if (has_non_ascii && !is_valid_utf8(input)) {
     storage = to_valid_utf8(input);
@@ -66,6 +83,40 @@ std::string_view preprocess(std::string_view input, std::string& storage) {
   }
   return input;
 }
+
+// The path loop's byte classes: encoded by the path set, or ending a segment.
+enum : std::uint8_t { PATH_ENCODE = 1, PATH_STOP = 2, PATH_STOP_SPECIAL = 4 };
+
+constexpr std::array<std::uint8_t, 256> make_path_table() {
+  std::array<std::uint8_t, 256> table{};
+  for (unsigned c = 0; c < 256; ++c) {
+    if ((ENCODE_TABLE[c] & encode_bit(EncodeSet::path)) != 0) table[c] |= PATH_ENCODE;
+    if (c == '/' || c == '?' || c == '#') table[c] |= PATH_STOP | PATH_STOP_SPECIAL;
+    if (c == '\\') table[c] |= PATH_STOP_SPECIAL;
+  }
+  return table;
+}
+
+constexpr std::array<std::uint8_t, 256> PATH_TABLE = make_path_table();
+
+// The authority loop's byte classes.
+enum : std::uint8_t {
+  AUTHORITY_STOP = 1,
+  AUTHORITY_STOP_SPECIAL = 2,
+  AUTHORITY_AT = 4,
+  AUTHORITY_COLON_OR_BRACKET = 8,
+};
+
+constexpr std::array<std::uint8_t, 256> make_authority_table() {
+  std::array<std::uint8_t, 256> table{};
+  for (unsigned char c : std::string_view("/?#")) table[c] |= AUTHORITY_STOP | AUTHORITY_STOP_SPECIAL;
+  table['\\'] |= AUTHORITY_STOP_SPECIAL;
+  table['@'] |= AUTHORITY_AT;
+  for (unsigned char c : std::string_view(":[")) table[c] |= AUTHORITY_COLON_OR_BRACKET;
+  return table;
+}
+
+constexpr std::array<std::uint8_t, 256> AUTHORITY_TABLE = make_authority_table();
 
 }  // namespace
 
@@ -92,7 +143,8 @@ bool Parser::run() {
 
 bool Parser::after_scheme(std::size_t colon) {
   std::string& href = m_url.m_href;
-  for (std::size_t i = 0; i < colon; ++i) href += to_lower(m_in[i]);
+  href.append(m_in.substr(0, colon));
+  for (char& c : href) c = to_lower(c);
   m_url.m_scheme_type = scheme_type(href);
   href += ':';
   m_url.m_scheme_end = static_cast<std::uint32_t>(colon);
@@ -167,21 +219,30 @@ bool Parser::relative(std::size_t p) {
 }
 
 bool Parser::authority(std::size_t p) {
-  const bool is_special_url = special();
+  // One pass to the end of the authority, noting the last '@' and whether a ':'
+  // or '[' follows it (only then the host and port need splitting).
+  const std::uint8_t stop = special() ? AUTHORITY_STOP_SPECIAL : AUTHORITY_STOP;
   std::size_t end = p;
+  std::size_t at_sign = std::string_view::npos;
+  bool port_or_bracket = false;
   while (end < m_in.size()) {
-    const char c = m_in[end];
-    if (c == '/' || c == '?' || c == '#' || (is_special_url && c == '\\')) break;
+    const std::uint8_t flags = AUTHORITY_TABLE[static_cast<unsigned char>(m_in[end])];
+    if (flags != 0) {
+      if ((flags & stop) != 0) break;
+      if ((flags & AUTHORITY_AT) != 0) {
+        at_sign = end;
+        port_or_bracket = false;
+      }
+      port_or_bracket = port_or_bracket || (flags & AUTHORITY_COLON_OR_BRACKET) != 0;
+    }
     ++end;
   }
-  const std::string_view authority_text = m_in.substr(p, end - p);
   std::string& href = m_url.m_href;
   begin_authority();
   std::size_t host_begin = p;
-  const std::size_t at_sign = authority_text.rfind('@');
   if (at_sign != std::string_view::npos) {
-    if (at_sign + 1 == authority_text.size()) return false;  // credentials without a host
-    const std::string_view userinfo = authority_text.substr(0, at_sign);
+    if (at_sign + 1 == end) return false;  // credentials without a host
+    const std::string_view userinfo = m_in.substr(p, at_sign - p);
     const std::size_t colon = userinfo.find(':');
     append_percent_encoded(href, userinfo.substr(0, colon), EncodeSet::userinfo);
     m_url.m_username_end = size();
@@ -190,17 +251,17 @@ bool Parser::authority(std::size_t p) {
       append_percent_encoded(href, userinfo.substr(colon + 1), EncodeSet::userinfo);
     }
     if (size() != m_url.m_username_begin) href += '@';
-    host_begin = p + at_sign + 1;
+    host_begin = at_sign + 1;
   }
-  return host_and_port(host_begin, end);
+  return host_and_port(host_begin, end, port_or_bracket);
 }
 
-bool Parser::host_and_port(std::size_t begin, std::size_t end) {
+bool Parser::host_and_port(std::size_t begin, std::size_t end, bool port_or_bracket) {
   std::string& href = m_url.m_href;
   m_url.m_host_begin = size();
-  bool inside_brackets = false;
   std::size_t colon = std::string_view::npos;
-  for (std::size_t i = begin; i < end; ++i) {
+  bool inside_brackets = false;
+  for (std::size_t i = begin; port_or_bracket && i < end; ++i) {
     const char c = m_in[i];
     if (c == '[') {
       inside_brackets = true;
@@ -256,29 +317,42 @@ bool Parser::path_start(std::size_t p) {
 bool Parser::path(std::size_t p) {
   std::string& href = m_url.m_href;
   const bool is_special_url = special();
+  const std::uint8_t stop = is_special_url ? PATH_STOP_SPECIAL : PATH_STOP;
   const std::size_t n = m_in.size();
   while (true) {
+    // Copy the segment, percent-encoded, in one pass; dot segments and drive
+    // letters are rare and are undone below.
+    const std::size_t segment_out = href.size();
+    href += '/';
     std::size_t end = p;
+    std::size_t run = p;
     while (end < n) {
-      const char c = m_in[end];
-      if (c == '/' || c == '?' || c == '#' || (is_special_url && c == '\\')) break;
-      ++end;
+      const auto c = static_cast<unsigned char>(m_in[end]);
+      const std::uint8_t flags = PATH_TABLE[c];
+      if ((flags & (stop | PATH_ENCODE)) == 0) {
+        ++end;
+        continue;
+      }
+      if ((flags & stop) != 0) break;
+      href.append(m_in.data() + run, end - run);
+      append_escaped(href, c);
+      run = ++end;
     }
+    href.append(m_in.data() + run, end - run);
     const std::string_view segment = m_in.substr(p, end - p);
     const bool slash = end < n && (m_in[end] == '/' || (is_special_url && m_in[end] == '\\'));
-    if (is_double_dot(segment)) {
-      shorten_path();
-      if (!slash) href += '/';
-    } else if (is_single_dot(segment)) {
-      if (!slash) href += '/';
-    } else {
-      href += '/';
-      if (is_file() && size() - 1 == m_url.m_path_begin && is_windows_drive_letter(segment)) {
-        href += segment[0];
-        href += ':';
-      } else {
-        append_percent_encoded(href, segment, EncodeSet::path);
+    if (segment.size() <= 6 && (segment.starts_with('.') || segment.starts_with('%'))) {
+      if (is_double_dot(segment)) {
+        href.resize(segment_out);
+        shorten_path();
+        if (!slash) href += '/';
+      } else if (is_single_dot(segment)) {
+        href.resize(segment_out);
+        if (!slash) href += '/';
       }
+    } else if (segment.size() == 2 && is_file() && segment_out == m_url.m_path_begin &&
+               is_windows_drive_letter(segment)) {
+      href[segment_out + 2] = ':';
     }
     p = slash ? end + 1 : end;
     if (!slash) break;

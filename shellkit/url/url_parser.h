@@ -23,7 +23,7 @@ class Parser {
   bool no_scheme();
   bool relative(std::size_t p);
   bool authority(std::size_t p);
-  bool host_and_port(std::size_t begin, std::size_t end);
+  bool host_and_port(std::size_t begin, std::size_t end, bool port_or_bracket);
   bool path_start(std::size_t p);
   bool path(std::size_t p);
   bool opaque_path(std::size_t p);
