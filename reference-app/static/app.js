@@ -213,6 +213,11 @@
       if (event.origin !== frameOrigin || event.source !== frame.contentWindow) {
         return;
       }
+      if (typeof event.data === 'string') {
+        // Envelopes the frame forged; the bridge never reads window messages.
+        report('iframe-message', event.data);
+        return;
+      }
       $('frame-report').textContent = JSON.stringify(event.data, null, 2);
       report('iframe-report', event.data);
     });

@@ -15,7 +15,7 @@
 
   // Taken before any page script runs, so later changes to these globals
   // cannot redirect the bridge.
-  const { defineProperty, freeze, create } = Object;
+  const { defineProperty, freeze, create, keys } = Object;
   const { apply } = Reflect;
   const { parse, stringify } = JSON;
   const PromiseCtor = Promise;
@@ -27,21 +27,43 @@
 
   const then = (promise, onFulfilled, onRejected) => apply(promiseThen, promise, [onFulfilled, onRejected]);
 
-  // Hand the other end to the relay, which cancels the event to say it took it.
-  const connected = !document.dispatchEvent(
-    new MessageEvent('kestrune-bridge-connect', { ports: [channel.port2], cancelable: true }));
+  // Hand the other end to the relay, which cancels the event to say it took
+  // it. The relay may run after this script (see bridge_relay.js); then it
+  // announces itself and the hand-over happens then, still before any script
+  // of the document. Messages sent meanwhile wait; if no relay has come by
+  // the first task of the document, there is none.
+  let state = 'waiting'; // 'waiting' | 'connected' | 'unavailable'
+  let waiting = [];
+  const connect = () => {
+    const taken = !document.dispatchEvent(
+      new MessageEvent('kestrune-bridge-connect', { ports: [channel.port2], cancelable: true }));
+    if (taken) {
+      state = 'connected';
+      document.removeEventListener('kestrune-bridge-relay', connect, true);
+      for (const text of waiting) {
+        apply(postMessage, port, [text]);
+      }
+      waiting = [];
+    }
+    return taken;
+  };
 
   let nextId = 0;
   const pending = create(null);   // id -> { resolve, reject }
   const listeners = create(null); // event -> { handlers: [], registration: Promise<listener id> }
 
   const send = (envelope) => {
-    apply(postMessage, port, [stringify(envelope)]);
+    const text = stringify(envelope);
+    if (state === 'connected') {
+      apply(postMessage, port, [text]);
+    } else {
+      waiting.push(text);
+    }
   };
 
   const invoke = (cmd, args) =>
     new PromiseCtor((resolve, reject) => {
-      if (!connected) {
+      if (state === 'unavailable') {
         reject('bridge_unavailable');
         return;
       }
@@ -166,6 +188,22 @@
       deliverEvent(envelope.event, envelope.payload);
     }
   };
+
+  if (!connect()) {
+    document.addEventListener('kestrune-bridge-relay', connect, true);
+    schedule(() => {
+      if (state !== 'waiting') {
+        return;
+      }
+      state = 'unavailable';
+      document.removeEventListener('kestrune-bridge-relay', connect, true);
+      waiting = [];
+      for (const id of keys(pending)) {
+        pending[id].reject('bridge_unavailable');
+        delete pending[id];
+      }
+    }, 0);
+  }
 
   defineProperty(window, '__QV_DESKTOP_IPC', {
     value: freeze({ invoke, emit, emitTo, listen }),

@@ -1,11 +1,14 @@
 // The bridge relay. Runs in the bridge's own script world, in the top frame
-// only, at the start of every document, before the page API script.
+// only, at the start of every document.
 //
 // Only this world can reach the native message handler: in the page's world,
 // and in every sub-frame, `window.webkit.messageHandlers` has no bridge entry.
 // The page API hands this relay one end of a MessageChannel during document
-// start, before any script of the document runs; the relay accepts exactly
-// one port per document, so nothing that runs later can take the channel over.
+// start. The engine runs the document-start scripts of all worlds together,
+// before any script of the document, but in no fixed order of worlds; so
+// whichever of the two runs second completes the hand-over, and the relay
+// accepts exactly one port per document: nothing that runs later can take
+// the channel over.
 (() => {
   'use strict';
 
@@ -28,6 +31,8 @@
     };
   };
   document.addEventListener('kestrune-bridge-connect', accept, true);
+  // If the page API ran first, it waits for this to hand its port over.
+  document.dispatchEvent(new Event('kestrune-bridge-relay'));
 
   // Native to page: native code calls this, in this world, with one envelope.
   Object.defineProperty(window, '__kestruneBridgeDeliver', {

@@ -266,6 +266,10 @@ class GtkBackend final : public Backend {
     GtkWidget* dialog = gtk_about_dialog_new();
     gtk_about_dialog_set_program_name(GTK_ABOUT_DIALOG(dialog), about.name.c_str());
     gtk_about_dialog_set_version(GTK_ABOUT_DIALOG(dialog), about.version.c_str());
+    // Name and version only: a blank logo, rather than the desktop's "missing image".
+    GObjectPtr<GdkPixbuf> blank = adopt(gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, 1, 1));
+    gdk_pixbuf_fill(blank.get(), 0);
+    gtk_about_dialog_set_logo(GTK_ABOUT_DIALOG(dialog), blank.get());
     if (NativeWindow* parent = active_window()) {
       gtk_window_set_transient_for(GTK_WINDOW(dialog), parent->gtk_window());
       gtk_window_set_destroy_with_parent(GTK_WINDOW(dialog), TRUE);

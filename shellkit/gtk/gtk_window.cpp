@@ -286,7 +286,9 @@ void NativeWindow::on_active_changed(GObject* window, GParamSpec*, gpointer data
 gboolean NativeWindow::on_configure(GtkWidget*, GdkEventConfigure*, gpointer data) {
   auto* self = static_cast<NativeWindow*>(data);
   guarded("window geometry", [&] {
-    if (self->gone()) {
+    // An iconified window's frame is wherever the window manager parks it;
+    // that is no place to remember or report.
+    if (self->gone() || self->iconified()) {
       return;
     }
     if (const auto position = self->outer_position(); position && self->m_reported_position != *position) {
@@ -422,6 +424,10 @@ Result<bool> NativeWindow::is_minimized() const {
   if (gone()) {
     return std::unexpected(window_gone);
   }
+  return iconified();
+}
+
+bool NativeWindow::iconified() const {
   GdkWindow* gdk_window = gtk_widget_get_window(m_window.get());
   return gdk_window != nullptr && (gdk_window_get_state(gdk_window) & GDK_WINDOW_STATE_ICONIFIED) != 0;
 }
@@ -508,6 +514,9 @@ NativeWindow::Logical NativeWindow::frame_origin() const {
 Result<Position> NativeWindow::outer_position() const {
   if (gone()) {
     return std::unexpected(window_gone);
+  }
+  if (iconified() && m_reported_position) {
+    return *m_reported_position;  // where it was before it was iconified
   }
   const int s = scale();
   const auto [x, y] = frame_origin();

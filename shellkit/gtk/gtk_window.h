@@ -82,6 +82,7 @@ class NativeWindow {
   using Logical = std::pair<int, int>;
 
   bool gone() const { return m_destroyed; }
+  bool iconified() const;
   Status require_alive() const;
   int scale() const;
   // Asks the framework's navigation hook; remembers that this load was asked about.
