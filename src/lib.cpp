@@ -181,7 +181,12 @@ void run() {
     std::exit(1);
   }
 #ifdef KESTRUNE_HAVE_GTK
-  std::exit(run_with(shellkit::gtk::make_backend(), std::move(*settings), std::cerr));
+  auto backend = shellkit::gtk::make_backend();
+  if (!backend) {
+    std::cerr << "error while building the Kestrune desktop app: " << backend.error() << std::endl;
+    std::exit(1);
+  }
+  std::exit(run_with(std::move(*backend), std::move(*settings), std::cerr));
 #else
   std::cerr << "error while building the Kestrune desktop app: this build has no window system backend"
             << std::endl;
