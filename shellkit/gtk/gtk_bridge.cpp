@@ -10,8 +10,6 @@ namespace {
 // The names the relay script uses; they exist only inside the bridge world.
 constexpr const char* world_name = "kestrune-bridge";
 constexpr const char* handler_name = "kestrune";
-constexpr const char* deliver_call =
-    "const deliver = window.__kestruneBridgeDeliver; if (deliver) { deliver(message); }";
 
 void add_script(WebKitUserContentManager* manager, std::string_view source, const char* world) {
   const std::string text(source);  // WebKit wants a NUL-terminated copy
@@ -64,8 +62,10 @@ Status PageBridge::deliver(WebKitWebView* view, const std::string& message) {
   GVariantDict arguments;
   g_variant_dict_init(&arguments, nullptr);
   g_variant_dict_insert_value(&arguments, "message", g_variant_new_string(message.c_str()));
-  webkit_web_view_call_async_javascript_function(view, deliver_call, -1, g_variant_dict_end(&arguments), world_name,
-                                                 nullptr, m_cancellable.get(), on_delivered, nullptr);
+  webkit_web_view_call_async_javascript_function(view, scripts::bridge_deliver.data(),
+                                                 static_cast<gssize>(scripts::bridge_deliver.size()),
+                                                 g_variant_dict_end(&arguments), world_name, nullptr,
+                                                 m_cancellable.get(), on_delivered, nullptr);
   return {};
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// The bridge's page-side scripts, compiled in from bridge_relay.js and
-// bridge_page.js by kestrune_embed().
+// The bridge's page-side scripts, compiled in from bridge_relay.js,
+// bridge_page.js and bridge_deliver.js by kestrune_embed().
 
 #include <string_view>
 
@@ -8,5 +8,6 @@ namespace shellkit::gtk::scripts {
 
 extern const std::string_view bridge_relay;
 extern const std::string_view bridge_page;
+extern const std::string_view bridge_deliver;
 
 }  // namespace shellkit::gtk::scripts

@@ -1,0 +1,191 @@
+// kestrune_baseline: a bare WebKitGTK window with one web view and nothing
+// else, the yardstick the shell is compared with (start-up to a loaded page,
+// memory of the process tree, bridge round trip).
+//
+//   kestrune_baseline [--exit-after-load] [--round-trips N] URL
+//
+// Prints "loaded_ms <ms since start>" when the top frame has loaded. With
+// --round-trips, the page then makes N round trips over a script message
+// handler (round_trip.js) and the program prints
+// "round_trips <N> total_ms <ms> per_trip_us <µs>" and exits.
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "shellkit/gtk/gtk_handles.h"
+
+namespace kestrune::baseline {
+
+extern const std::string_view round_trip_js;
+extern const std::string_view reply_call_js;
+
+namespace {
+
+using shellkit::gtk::adopt;
+using shellkit::gtk::GCharPtr;
+using shellkit::gtk::GObjectPtr;
+using Clock = std::chrono::steady_clock;
+
+struct Options {
+  std::string url;
+  bool exit_after_load = false;
+  std::optional<long> round_trips;
+};
+
+struct Baseline {
+  Options options;
+  Clock::time_point started = Clock::now();
+  WebKitWebView* view = nullptr;
+  int status = 0;
+};
+
+std::optional<Options> parse_options(int argc, char** argv) {
+  Options options;
+  for (int index = 1; index < argc; ++index) {
+    const std::string_view argument = argv[index];
+    if (argument == "--exit-after-load") {
+      options.exit_after_load = true;
+    } else if (argument == "--round-trips" && index + 1 < argc) {
+      char* end = nullptr;
+      const long count = std::strtol(argv[++index], &end, 10);
+      if (end == nullptr || *end != '\0' || count <= 0) {
+        return std::nullopt;
+      }
+      options.round_trips = count;
+    } else if (options.url.empty() && !argument.starts_with("--")) {
+      options.url = argument;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (options.url.empty()) {
+    return std::nullopt;
+  }
+  return options;
+}
+
+void reply(Baseline& baseline, const std::string& text) {
+  GVariantDict arguments;
+  g_variant_dict_init(&arguments, nullptr);
+  g_variant_dict_insert_value(&arguments, "message", g_variant_new_string(text.c_str()));
+  const std::string body(reply_call_js);
+  webkit_web_view_call_async_javascript_function(
+      baseline.view, body.c_str(), -1, g_variant_dict_end(&arguments), nullptr, nullptr, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer) {
+        GError* error = nullptr;
+        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+        if (value != nullptr) {
+          g_object_unref(value);
+        }
+        if (error != nullptr) {
+          g_error_free(error);
+        }
+      },
+      nullptr);
+}
+
+void on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+  auto& baseline = *static_cast<Baseline*>(data);
+  JSCValue* value = webkit_javascript_result_get_js_value(result);
+  if (!jsc_value_is_string(value)) {
+    return;
+  }
+  GCharPtr text(jsc_value_to_string(value));
+  const nlohmann::json message = nlohmann::json::parse(text.get(), nullptr, false);
+  if (!message.is_object()) {
+    return;
+  }
+  const std::string kind = message.value("kind", "");
+  if (kind == "start") {
+    reply(baseline, nlohmann::json{{"kind", "config"}, {"roundTrips", *baseline.options.round_trips}}.dump());
+  } else if (kind == "trip") {
+    reply(baseline, text.get());
+  } else if (kind == "done") {
+    const double milliseconds = message.value("milliseconds", 0.0);
+    const long trips = message.value("trips", 0L);
+    std::printf("round_trips %ld total_ms %.3f per_trip_us %.3f\n", trips, milliseconds,
+                trips > 0 ? milliseconds * 1000.0 / static_cast<double>(trips) : 0.0);
+    std::fflush(stdout);
+    gtk_main_quit();
+  }
+}
+
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  auto& baseline = *static_cast<Baseline*>(data);
+  if (event != WEBKIT_LOAD_FINISHED) {
+    return;
+  }
+  const std::chrono::duration<double, std::milli> elapsed = Clock::now() - baseline.started;
+  std::printf("loaded_ms %.3f\n", elapsed.count());
+  std::fflush(stdout);
+  if (baseline.options.exit_after_load && !baseline.options.round_trips) {
+    gtk_main_quit();
+  }
+}
+
+gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer data) {
+  std::fprintf(stderr, "kestrune_baseline: loading %s failed: %s\n", uri, error->message);
+  static_cast<Baseline*>(data)->status = 1;
+  gtk_main_quit();
+  return TRUE;
+}
+
+void on_destroy(GtkWidget*, gpointer) { gtk_main_quit(); }
+
+}  // namespace
+
+int run(int argc, char** argv) {
+  Baseline baseline;
+  const auto options = parse_options(argc, argv);
+  if (!options) {
+    std::fprintf(stderr, "usage: kestrune_baseline [--exit-after-load] [--round-trips N] URL\n");
+    return 2;
+  }
+  baseline.options = *options;
+  if (!gtk_init_check(nullptr, nullptr)) {
+    std::fprintf(stderr, "kestrune_baseline: cannot open the display\n");
+    return 1;
+  }
+
+  GObjectPtr<WebKitUserContentManager> content = adopt(webkit_user_content_manager_new());
+  if (baseline.options.round_trips) {
+    g_signal_connect(content.get(), "script-message-received::baseline", G_CALLBACK(on_message), &baseline);
+    webkit_user_content_manager_register_script_message_handler(content.get(), "baseline");
+    const std::string source(round_trip_js);
+    WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content.get(), script);
+    webkit_user_script_unref(script);
+  }
+
+  GObjectPtr<GtkWidget> window = shellkit::gtk::retain(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  gtk_window_set_default_size(GTK_WINDOW(window.get()), 1200, 820);
+  baseline.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content.get(), nullptr));
+  gtk_container_add(GTK_CONTAINER(window.get()), GTK_WIDGET(baseline.view));
+  g_signal_connect(baseline.view, "load-changed", G_CALLBACK(on_load_changed), &baseline);
+  g_signal_connect(baseline.view, "load-failed", G_CALLBACK(on_load_failed), &baseline);
+  g_signal_connect(window.get(), "destroy", G_CALLBACK(on_destroy), &baseline);
+  gtk_widget_show_all(window.get());
+  webkit_web_view_load_uri(baseline.view, baseline.options.url.c_str());
+
+  gtk_main();
+  // The signal handlers go before the state they point at.
+  g_signal_handlers_disconnect_by_data(content.get(), &baseline);
+  g_signal_handlers_disconnect_by_data(baseline.view, &baseline);
+  g_signal_handlers_disconnect_by_data(window.get(), &baseline);
+  gtk_widget_destroy(window.get());
+  return baseline.status;
+}
+
+}  // namespace kestrune::baseline
+
+int main(int argc, char** argv) { return kestrune::baseline::run(argc, argv); }
