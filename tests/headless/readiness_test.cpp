@@ -4,6 +4,7 @@
 
 #include "src/offline/page.h"
 #include "src/offline/policy.h"
+#include "src/offline/readiness.h"
 
 namespace kestrune::testing {
 namespace {
@@ -173,6 +174,41 @@ TEST_F(ReadinessTest, HandshakeEventsGoToTheCallingWindowOnly) {
   backend->drain();
   EXPECT_EQ(requests().size(), 1u);
   EXPECT_TRUE(backend->page_events("torn-r", "desktop-app-ready-request").empty());
+}
+
+}  // namespace
+}  // namespace kestrune::testing
+
+namespace kestrune::testing {
+namespace {
+
+class DamagedRecordTest : public ShellTest {};
+
+TEST_F(DamagedRecordTest, ADamagedRecordNeverShowsTheOfflinePageNorAnswers) {
+  start();
+  ASSERT_TRUE(open_site("torn-d", "https://kestrune.com/site"));
+  auto record = std::make_shared<shellkit::Guarded<PendingLoad>>();
+  (void)record->with([](PendingLoad& load) { load.begin("https://kestrune.com/other"); });
+  EXPECT_THROW((void)record->with([](PendingLoad&) -> int { throw std::runtime_error("failed"); }),
+               std::runtime_error);
+  const auto window = *app->get_window("torn-d");
+  // A second watch on the same window with a damaged record: the window's own
+  // watch is answered by the handshake below, the damaged one does nothing.
+  offline::listen_for_ready(window, record);
+  offline::arm_timeout(window, record, 1);
+  backend->page_listen("torn-d", "desktop-app-ready-request");
+  backend->report_load("torn-d", shellkit::PageLoadPhase::started);
+  backend->page_listen("torn-d", "desktop-app-ready-request");
+  backend->report_load("torn-d", shellkit::PageLoadPhase::finished);
+  backend->page_emit("torn-d", "desktop-app-ready-probe",
+                     nlohmann::json{{"href", "https://kestrune.com/site"}, {"documentId", "d"}}.dump());
+  backend->drain();
+  ASSERT_EQ(backend->page_events("torn-d", "desktop-app-ready-request").size(), 1u);  // the window's own record only
+  backend->page_emit("torn-d", "desktop-app-ready",
+                     nlohmann::json{{"href", "https://kestrune.com/site"}, {"documentId", "d"}, {"generation", 1}}
+                         .dump());
+  backend->advance(std::chrono::seconds(20));
+  EXPECT_FALSE(backend->window("torn-d")->url.starts_with("data:"));
 }
 
 }  // namespace
