@@ -149,15 +149,11 @@ bool Parser::after_scheme(std::size_t colon) {
   href += ':';
   m_url.m_scheme_end = static_cast<std::uint32_t>(colon);
 
-  auto skip_slashes = [this](std::size_t p) {
-    while (!at_end(p) && (m_in[p] == '/' || m_in[p] == '\\')) ++p;
-    return p;
-  };
   const std::size_t p = colon + 1;
   if (is_file()) return file(p);
   if (special()) {
     if (m_base != nullptr && m_base->m_scheme_type == m_url.m_scheme_type) {
-      if (at(p) == '/' && at(p + 1) == '/' && !at_end(p + 1)) return authority(skip_slashes(p + 2));
+      if (at(p) == '/' && at(p + 1) == '/') return authority(skip_slashes(p + 2));
       return relative(p);
     }
     return authority(skip_slashes(p));
@@ -191,11 +187,7 @@ bool Parser::no_scheme() {
 bool Parser::relative(std::size_t p) {
   if (!at_end(p) && (m_in[p] == '/' || (special() && m_in[p] == '\\'))) {
     const std::size_t q = p + 1;
-    if (special() && !at_end(q) && (m_in[q] == '/' || m_in[q] == '\\')) {
-      std::size_t r = q + 1;
-      while (!at_end(r) && (m_in[r] == '/' || m_in[r] == '\\')) ++r;
-      return authority(r);
-    }
+    if (special() && (at(q) == '/' || at(q) == '\\')) return authority(skip_slashes(q + 1));
     if (!special() && !at_end(q) && m_in[q] == '/') return authority(q + 1);
     copy_base_authority();
     m_url.m_path_begin = size();
@@ -547,6 +539,11 @@ void Parser::shorten_path() {
   // A lone drive letter of a file URL stays: "file:///C:/.." is "file:///C:/".
   if (is_file() && path.size() == 3 && is_normalized_windows_drive_letter(path.substr(1))) return;
   href.resize(m_url.m_path_begin + path.rfind('/'));
+}
+
+std::size_t Parser::skip_slashes(std::size_t p) const {
+  while (p < m_in.size() && (m_in[p] == '/' || m_in[p] == '\\')) ++p;
+  return p;
 }
 
 bool Parser::starts_with_windows_drive_letter(std::size_t p) const {

@@ -43,8 +43,11 @@ class Parser {
 
   void shorten_path();
   bool starts_with_windows_drive_letter(std::size_t p) const;
+  // Past any run of '/' and '\' (special URLs treat both as slashes).
+  std::size_t skip_slashes(std::size_t p) const;
   bool special() const { return is_special(m_url.m_scheme_type); }
   bool is_file() const { return m_url.m_scheme_type == SchemeType::file; }
+  // The byte at p, or NUL past the end; only for comparing with a delimiter.
   char at(std::size_t p) const { return p < m_in.size() ? m_in[p] : '\0'; }
   bool at_end(std::size_t p) const { return p >= m_in.size(); }
   std::uint32_t size() const { return static_cast<std::uint32_t>(m_url.m_href.size()); }

@@ -28,7 +28,7 @@
 //    base with an opaque path, which must fail ("a#b" against "sc:x"; WPT: "i"
 //    against "sc:sd" fails);
 //  - after a segment starting with ".", Node stops removing "." and ".."
-//    segments ("https://h/.a/./b"; WPT: "http://example.com/foo/bar/../ton/../../a");
+//    segments ("https://h/x/.a/b/./c"; WPT: "http://example.com/foo/bar/../ton/../../a");
 //  - Node applies the bidi rule per label only, not to every label of a domain
 //    with right-to-left text ("http://1.\u0627/" fails; toascii.json "\u064Aa"
 //    shows CheckBidi is on).
