@@ -122,8 +122,10 @@ class GtkBackend final : public Backend {
     if (m_windows.contains(window)) {
       return std::unexpected("a window with this id exists");
     }
-    m_windows.emplace(window, std::make_unique<NativeWindow>(m_app.get(), m_context.get(), window, spec, *m_events,
-                                                             [this](WindowId gone) { m_windows.erase(gone); }));
+    auto native = std::make_unique<NativeWindow>(m_app.get(), m_context.get(), window, spec, *m_events,
+                                                 [this](WindowId gone) { m_windows.erase(gone); });
+    native->set_menu_model(m_menu ? m_menu->model() : nullptr);
+    m_windows.emplace(window, std::move(native));
     return {};
   }
 
@@ -177,6 +179,9 @@ class GtkBackend final : public Backend {
     }
     m_menu = std::move(*bar);
     m_menu->install(m_app.get());
+    for (const auto& [id, window] : m_windows) {
+      window->set_menu_model(m_menu->model());
+    }
     return {};
   }
 

@@ -224,7 +224,6 @@ void MenuBar::install(GtkApplication* app) {
       gtk_application_set_accels_for_action(app, detailed.c_str(), accelerators.data());
     }
   }
-  gtk_application_set_menubar(app, G_MENU_MODEL(m_model.get()));
 }
 
 void MenuBar::uninstall() {

@@ -1,6 +1,8 @@
 #pragma once
-// The application menu on GTK: a GMenu model shown as the menu bar of every
-// GtkApplicationWindow, with one application action per item.
+// The application menu on GTK: a GMenu model with one application action
+// per item. Each window shows the model in a menu bar of its own
+// (NativeWindow::set_menu_model), so a menu set after a window exists
+// reaches it too.
 
 #include <gtk/gtk.h>
 
@@ -32,10 +34,12 @@ class MenuBar {
   MenuBar(const MenuBar&) = delete;
   MenuBar& operator=(const MenuBar&) = delete;
 
-  // Makes this the menu bar of the application's windows, present and future.
+  // Adds the actions and their accelerators to the application.
   void install(GtkApplication* app);
   // Removes the actions and accelerators; the caller then installs another bar.
   void uninstall();
+
+  GMenuModel* model() const { return G_MENU_MODEL(m_model.get()); }
 
  private:
   struct Action {

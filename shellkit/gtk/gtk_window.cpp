@@ -84,7 +84,12 @@ NativeWindow::NativeWindow(GtkApplication* app, WebKitWebContext* context, Windo
     gtk_window_move(window, static_cast<int>(std::lround(spec.position->x)),
                     static_cast<int>(std::lround(spec.position->y)));
   }
-  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(m_view.get()));
+  // The window's own menu bar, not GtkApplication's: the menu may be set
+  // after the window exists.
+  gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(window), FALSE);
+  m_layout = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_box_pack_end(GTK_BOX(m_layout), GTK_WIDGET(m_view.get()), TRUE, TRUE, 0);
+  gtk_container_add(GTK_CONTAINER(window), m_layout);
 
   m_signals.emplace_back(m_view.get(), "decide-policy", G_CALLBACK(on_decide_policy), this);
   m_signals.emplace_back(m_view.get(), "create", G_CALLBACK(on_create), this);
@@ -108,6 +113,21 @@ NativeWindow::~NativeWindow() {
   if (!m_destroyed) {
     m_destroyed = true;
     gtk_widget_destroy(m_window.get());
+  }
+}
+
+void NativeWindow::set_menu_model(GMenuModel* model) {
+  if (gone()) {
+    return;
+  }
+  if (m_menu_bar != nullptr) {
+    gtk_widget_destroy(m_menu_bar);
+    m_menu_bar = nullptr;
+  }
+  if (model != nullptr) {
+    m_menu_bar = gtk_menu_bar_new_from_model(model);
+    gtk_box_pack_start(GTK_BOX(m_layout), m_menu_bar, FALSE, FALSE, 0);
+    gtk_widget_show_all(m_menu_bar);
   }
 }
 

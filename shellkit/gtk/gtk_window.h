@@ -35,6 +35,8 @@ class NativeWindow {
   NativeWindow& operator=(const NativeWindow&) = delete;
 
   GtkWindow* gtk_window() const { return GTK_WINDOW(m_window.get()); }
+  // Shows this menu above the page (nullptr: none), replacing the one shown.
+  void set_menu_model(GMenuModel* model);
 
   Status request_close();
   Result<std::string> url() const;
@@ -98,6 +100,8 @@ class NativeWindow {
   GoneCallback m_on_gone;
   GObjectPtr<GtkWidget> m_window;
   GObjectPtr<WebKitWebView> m_view;
+  GtkWidget* m_layout = nullptr;   // owned by the window
+  GtkWidget* m_menu_bar = nullptr;  // owned by m_layout
   GObjectPtr<WebKitUserContentManager> m_content;
   std::unique_ptr<PageBridge> m_bridge;
   std::vector<SignalConnection> m_signals;
