@@ -80,31 +80,31 @@ void Responder::send(json envelope) const {
 // AppBuilder
 
 AppBuilder& AppBuilder::invoke_handler(CommandHandler handler) {
-  m_command_handler = std::move(handler);
+  m_parts.command_handler = std::move(handler);
   m_registrations.emplace_back("commands");
   return *this;
 }
 
 AppBuilder& AppBuilder::plugin(std::unique_ptr<Service> service) {
   m_registrations.push_back("service:" + std::string(service->name()));
-  m_services.push_back(std::move(service));
+  m_parts.services.push_back(std::move(service));
   return *this;
 }
 
 AppBuilder& AppBuilder::setup(SetupHook hook) {
-  m_setup = std::move(hook);
+  m_parts.setup = std::move(hook);
   m_registrations.emplace_back("setup");
   return *this;
 }
 
 AppBuilder& AppBuilder::on_menu_event(MenuEventHandler handler) {
-  m_menu_handler = std::move(handler);
+  m_parts.menu_handler = std::move(handler);
   m_registrations.emplace_back("menu-events");
   return *this;
 }
 
 AppBuilder& AppBuilder::on_window_event(WindowEventHandler handler) {
-  m_window_handler = std::move(handler);
+  m_parts.window_handler = std::move(handler);
   m_registrations.emplace_back("window-events");
   return *this;
 }
@@ -116,8 +116,8 @@ std::expected<AppHandle, std::string> AppBuilder::build(Settings settings, std::
   if (settings.identifier.empty()) {
     return std::unexpected("the settings have no identifier");
   }
-  AppHandle app(new App(std::move(settings), std::move(backend), std::move(*this)));
-  for (const auto& service : app->m_services) {
+  AppHandle app(new App(std::move(settings), std::move(backend), std::move(m_parts)));
+  for (const auto& service : app->m_parts.services) {
     if (auto built = service->on_build(*app); !built) {
       return std::unexpected(std::string(service->name()) + ": " + built.error());
     }
@@ -186,7 +186,7 @@ class App::Events final : public BackendEvents {
     if (!handle) {
       return CloseDecision::close;
     }
-    if (!m_app.m_window_handler) {
+    if (!m_app.m_parts.window_handler) {
       WindowEvent event;
       event.kind = WindowEvent::Kind::close_requested;
       m_app.notify_services(*handle, event);
@@ -195,7 +195,7 @@ class App::Events final : public BackendEvents {
     WindowEvent event;
     event.kind = WindowEvent::Kind::close_requested;
     m_app.notify_services(*handle, event);
-    guarded([&] { m_app.m_window_handler(*handle, event); });
+    guarded([&] { m_app.m_parts.window_handler(*handle, event); });
     return event.close_prevented() ? CloseDecision::keep_open : CloseDecision::close;
   }
 
@@ -223,8 +223,8 @@ class App::Events final : public BackendEvents {
   }
 
   void on_menu_item(std::string_view id) override {
-    if (m_app.m_menu_handler) {
-      guarded([&] { m_app.m_menu_handler(m_app.shared_from_this(), id); });
+    if (m_app.m_parts.menu_handler) {
+      guarded([&] { m_app.m_parts.menu_handler(m_app.shared_from_this(), id); });
     }
   }
 
@@ -249,8 +249,8 @@ class App::Events final : public BackendEvents {
     if (handle) {
       m_app.notify_services(*handle, event);
     }
-    if (handle && m_app.m_window_handler) {
-      guarded([&] { m_app.m_window_handler(*handle, event); });
+    if (handle && m_app.m_parts.window_handler) {
+      guarded([&] { m_app.m_parts.window_handler(*handle, event); });
     }
   }
 
@@ -272,16 +272,11 @@ class App::Events final : public BackendEvents {
 // ---------------------------------------------------------------------------
 // App
 
-App::App(Settings settings, std::unique_ptr<Backend> backend, AppBuilder&& builder)
+App::App(Settings settings, std::unique_ptr<Backend> backend, Registrations parts)
     : m_settings(std::move(settings)),
       m_backend(std::move(backend)),
       m_events(std::make_unique<Events>(*this)),
-      m_states(std::move(builder.m_states)),
-      m_command_handler(std::move(builder.m_command_handler)),
-      m_services(std::move(builder.m_services)),
-      m_setup(std::move(builder.m_setup)),
-      m_menu_handler(std::move(builder.m_menu_handler)),
-      m_window_handler(std::move(builder.m_window_handler)),
+      m_parts(std::move(parts)),
       m_errors(&std::cerr) {
   m_backend->attach(m_events.get());
   m_backend->set_asset_resolver(make_asset_resolver(m_settings.assets));
@@ -303,7 +298,7 @@ void App::on_loop_ended() {
   if (m_setup_failed) {
     return;  // start-up failed: nothing ran that could be saved
   }
-  for (const auto& service : m_services) {
+  for (const auto& service : m_parts.services) {
     service->on_exit(*this);
   }
   if (m_run_handler) {
@@ -315,12 +310,12 @@ void App::on_ready() {
   if (m_run_handler) {
     m_run_handler(shared_from_this(), RunEvent::ready);
   }
-  if (!m_setup) {
+  if (!m_parts.setup) {
     return;
   }
   Status result;
   try {
-    result = m_setup(shared_from_this());
+    result = m_parts.setup(shared_from_this());
   } catch (const std::exception& e) {
     result = std::unexpected(std::string(e.what()));
   }
@@ -334,7 +329,7 @@ void App::on_ready() {
 void App::exit(int status) { m_backend->quit(status); }
 
 Status App::restart() {
-  for (const auto& service : m_services) {
+  for (const auto& service : m_parts.services) {
     service->on_exit(*this);
   }
   std::error_code ec;
@@ -388,7 +383,7 @@ Result<Window> App::create_window(const WindowSpec& spec, WindowHooks hooks) {
     m_windows.emplace(id, WindowRecord{spec.label, std::move(hooks), {}});
   }
   WindowSpec full = spec;
-  for (const auto& service : m_services) {
+  for (const auto& service : m_parts.services) {
     for (auto& script : service->page_scripts()) {
       full.document_start_scripts.push_back(std::move(script));
     }
@@ -399,7 +394,7 @@ Result<Window> App::create_window(const WindowSpec& spec, WindowHooks hooks) {
     return std::unexpected(created.error());
   }
   Window window(weak_from_this(), id, spec.label);
-  for (const auto& service : m_services) {
+  for (const auto& service : m_parts.services) {
     service->on_window_created(window);
   }
   return window;
@@ -441,9 +436,9 @@ void App::window_destroyed(WindowId window) {
   WindowEvent event;
   event.kind = WindowEvent::Kind::destroyed;
   notify_services(*handle, event);
-  if (m_window_handler) {
+  if (m_parts.window_handler) {
     try {
-      m_window_handler(*handle, event);
+      m_parts.window_handler(*handle, event);
     } catch (...) {
       *m_errors << "shellkit: window-event handler failed\n";
     }
@@ -457,7 +452,7 @@ void App::window_destroyed(WindowId window) {
 }
 
 void App::notify_services(const Window& window, const WindowEvent& event) {
-  for (const auto& service : m_services) {
+  for (const auto& service : m_parts.services) {
     try {
       service->on_window_event(window, event);
     } catch (...) {
@@ -620,12 +615,12 @@ void App::serve_call(const Invocation& call) {
     if (serve_event_operation(call) || serve_builtin_operation(call)) {
       return;
     }
-    for (const auto& service : m_services) {
+    for (const auto& service : m_parts.services) {
       if (service->serve(shared_from_this(), call)) {
         return;
       }
     }
-    if (m_command_handler && m_command_handler(shared_from_this(), call)) {
+    if (m_parts.command_handler && m_parts.command_handler(shared_from_this(), call)) {
       return;
     }
     call.responder.reject("command " + call.command + " not found");

@@ -114,11 +114,21 @@ class Service {
   virtual void on_exit(App&) {}
 };
 
+// What the caller registers, handed from the builder to the application.
+struct Registrations {
+  std::unordered_map<std::type_index, std::shared_ptr<void>> states;
+  CommandHandler command_handler;
+  std::vector<std::unique_ptr<Service>> services;
+  SetupHook setup;
+  MenuEventHandler menu_handler;
+  WindowEventHandler window_handler;
+};
+
 class AppBuilder {
  public:
   template <typename T>
   AppBuilder& manage(std::shared_ptr<T> state) {
-    m_states.emplace(std::type_index(typeid(T)), std::move(state));
+    m_parts.states.emplace(std::type_index(typeid(T)), std::move(state));
     m_registrations.emplace_back("state");
     return *this;
   }
@@ -135,13 +145,7 @@ class AppBuilder {
   std::expected<AppHandle, std::string> build(Settings settings, std::unique_ptr<Backend> backend);
 
  private:
-  friend class App;
-  std::unordered_map<std::type_index, std::shared_ptr<void>> m_states;
-  CommandHandler m_command_handler;
-  std::vector<std::unique_ptr<Service>> m_services;
-  SetupHook m_setup;
-  MenuEventHandler m_menu_handler;
-  WindowEventHandler m_window_handler;
+  Registrations m_parts;
   std::vector<std::string> m_registrations;
 };
 
@@ -166,12 +170,12 @@ class App : public std::enable_shared_from_this<App> {
 
   template <typename T>
   std::shared_ptr<T> state() const {
-    auto it = m_states.find(std::type_index(typeid(T)));
-    return it == m_states.end() ? nullptr : std::static_pointer_cast<T>(it->second);
+    auto it = m_parts.states.find(std::type_index(typeid(T)));
+    return it == m_parts.states.end() ? nullptr : std::static_pointer_cast<T>(it->second);
   }
   template <typename T>
   T* service() const {
-    for (const auto& s : m_services) {
+    for (const auto& s : m_parts.services) {
       if (auto* typed = dynamic_cast<T*>(s.get())) {
         return typed;
       }
@@ -209,7 +213,7 @@ class App : public std::enable_shared_from_this<App> {
   friend class Responder;
   class Events;
 
-  App(Settings settings, std::unique_ptr<Backend> backend, AppBuilder&& builder);
+  App(Settings settings, std::unique_ptr<Backend> backend, Registrations parts);
 
   struct WindowRecord {
     std::string label;
@@ -237,12 +241,7 @@ class App : public std::enable_shared_from_this<App> {
   Settings m_settings;
   std::unique_ptr<Backend> m_backend;
   std::unique_ptr<Events> m_events;
-  std::unordered_map<std::type_index, std::shared_ptr<void>> m_states;
-  CommandHandler m_command_handler;
-  std::vector<std::unique_ptr<Service>> m_services;
-  SetupHook m_setup;
-  MenuEventHandler m_menu_handler;
-  WindowEventHandler m_window_handler;
+  Registrations m_parts;
   RunEventHandler m_run_handler;
   std::ostream* m_errors;
   bool m_setup_failed = false;
