@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <limits>
 #include <map>
+#include <type_traits>
 
 #include "shellkit/gtk/gtk_assets.h"
 #include "shellkit/gtk/gtk_badge.h"
@@ -207,22 +209,16 @@ class GtkBackend final : public Backend {
   }
 
  private:
-  template <typename R, typename... Params, typename... Args>
-  R with(WindowId window, R (NativeWindow::*operation)(Params...), Args&&... args) {
+  // Runs one window operation; a window that is not there fails softly.
+  template <typename Operation, typename... Args>
+  auto with(WindowId window, Operation operation, Args&&... args)
+      -> std::invoke_result_t<Operation, NativeWindow&, Args...> {
+    using Answer = std::invoke_result_t<Operation, NativeWindow&, Args...>;
     const auto found = m_windows.find(window);
     if (found == m_windows.end()) {
-      return std::unexpected("no such window");
+      return Answer(std::unexpected("no such window"));
     }
-    return (found->second.get()->*operation)(std::forward<Args>(args)...);
-  }
-
-  template <typename R, typename... Params, typename... Args>
-  R with(WindowId window, R (NativeWindow::*operation)(Params...) const, Args&&... args) {
-    const auto found = m_windows.find(window);
-    if (found == m_windows.end()) {
-      return std::unexpected("no such window");
-    }
-    return (found->second.get()->*operation)(std::forward<Args>(args)...);
+    return std::invoke(operation, *found->second, std::forward<Args>(args)...);
   }
 
   // The window the menu's window and editing items act on: the one the user

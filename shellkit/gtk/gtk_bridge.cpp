@@ -11,19 +11,6 @@ namespace {
 constexpr const char* world_name = "kestrune-bridge";
 constexpr const char* handler_name = "kestrune";
 
-void add_script(WebKitUserContentManager* manager, std::string_view source, const char* world) {
-  const std::string text(source);  // WebKit wants a NUL-terminated copy
-  WebKitUserScript* script =
-      world == nullptr
-          ? webkit_user_script_new(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr)
-          : webkit_user_script_new_for_world(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world, nullptr,
-                                             nullptr);
-  webkit_user_content_manager_add_script(manager, script);
-  webkit_user_script_unref(script);
-}
-
 void on_delivered(GObject* source, GAsyncResult* result, gpointer) {
   GError* raw_error = nullptr;
   JSCValue* value =
@@ -37,14 +24,27 @@ void on_delivered(GObject* source, GAsyncResult* result, gpointer) {
 
 }  // namespace
 
+void add_document_start_script(WebKitUserContentManager* manager, std::string_view source, const char* world) {
+  const std::string text(source);  // WebKit wants a NUL-terminated copy
+  WebKitUserScript* script =
+      world == nullptr
+          ? webkit_user_script_new(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr)
+          : webkit_user_script_new_for_world(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world, nullptr,
+                                             nullptr);
+  webkit_user_content_manager_add_script(manager, script);
+  webkit_user_script_unref(script);
+}
+
 PageBridge::PageBridge(WebKitUserContentManager* manager, MessageHandler on_message)
     : m_manager(retain(manager)), m_on_message(std::move(on_message)), m_cancellable(adopt(g_cancellable_new())) {
   const std::string signal = std::string("script-message-received::") + handler_name;
   m_message_signal = SignalConnection(manager, signal.c_str(), G_CALLBACK(on_script_message), this);
   webkit_user_content_manager_register_script_message_handler_in_world(manager, handler_name, world_name);
   // Relay first: the page API hands its port over while it runs.
-  add_script(manager, scripts::bridge_relay, world_name);
-  add_script(manager, scripts::bridge_page, nullptr);
+  add_document_start_script(manager, scripts::bridge_relay, world_name);
+  add_document_start_script(manager, scripts::bridge_page);
 }
 
 PageBridge::~PageBridge() {

@@ -17,6 +17,11 @@
 
 namespace shellkit::gtk {
 
+// Adds a script that runs at the start of every top-frame document, in the
+// page's world or in the named one; scripts of one world run in the order added.
+void add_document_start_script(WebKitUserContentManager* manager, std::string_view source,
+                               const char* world = nullptr);
+
 class PageBridge {
  public:
   // Called on the UI thread with each envelope text the top frame sends.

@@ -47,11 +47,7 @@ NativeWindow::NativeWindow(GtkApplication* app, WebKitWebContext* context, Windo
     }
   });
   for (const std::string& source : spec.document_start_scripts) {
-    WebKitUserScript* script =
-        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(m_content.get(), script);
-    webkit_user_script_unref(script);
+    add_document_start_script(m_content.get(), source);
   }
 
   GObjectPtr<WebKitSettings> settings = adopt(webkit_settings_new());
