@@ -68,7 +68,7 @@ def page_for(path):
         return PAGES / "frame.html"
     parts = path.strip("/").split("/")
     if len(parts) == 4 and parts[:2] == ["dashboard", "websites"] and parts[3] == "inbox" and SLUG.match(parts[2]):
-        return PAGES / "inbox.html"
+        return PAGES / "dashboard.html"  # the app's router shows the inbox
     return None
 
 

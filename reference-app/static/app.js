@@ -10,6 +10,14 @@
   const $ = (id) => document.getElementById(id);
   const show = (value) => (value === undefined ? 'undefined' : JSON.stringify(value));
 
+  // The dashboard's router: /dashboard/websites/<slug>/inbox shows that website's inbox.
+  const inbox = location.pathname.match(/^\/dashboard\/websites\/([A-Za-z0-9_-]+)\/inbox\/?$/);
+  if (inbox && $('title')) {
+    document.body.dataset.slug = inbox[1];
+    $('title').textContent = `Inbox of ${inbox[1]}`;
+    document.title = `Inbox (reference app)`;
+  }
+
   // One record to the reference server, for scripts and tests that follow the pages.
   const report = (kind, data) => {
     const body = JSON.stringify({ kind, href: location.href, documentId: documentId ?? null, data: data ?? null });

@@ -117,14 +117,14 @@ class GtkBackend final : public Backend {
                        free_posted_job);
   }
 
-  Status create_window(WindowId window, const WindowSpec& spec) override {
+  Status create_window(WindowId window, const WindowSpec& blueprint) override {
     if (m_events == nullptr) {
       return std::unexpected("the backend has no event receiver attached");
     }
     if (m_windows.contains(window)) {
       return std::unexpected("a window with this id exists");
     }
-    auto native = std::make_unique<NativeWindow>(m_app.get(), m_context.get(), window, spec, *m_events,
+    auto native = std::make_unique<NativeWindow>(m_app.get(), m_context.get(), window, blueprint, *m_events,
                                                  [this](WindowId gone) { m_windows.erase(gone); });
     native->set_menu_model(m_menu ? m_menu->model() : nullptr);
     m_windows.emplace(window, std::move(native));

@@ -36,7 +36,7 @@ int to_logical(std::int64_t physical, int scale) {
 
 }  // namespace
 
-NativeWindow::NativeWindow(GtkApplication* app, WebKitWebContext* context, WindowId id, const WindowSpec& spec,
+NativeWindow::NativeWindow(GtkApplication* app, WebKitWebContext* context, WindowId id, const WindowSpec& blueprint,
                            BackendEvents& events, GoneCallback on_gone)
     : m_id(id), m_events(events), m_on_gone(std::move(on_gone)) {
   m_content = adopt(webkit_user_content_manager_new());
@@ -46,13 +46,13 @@ NativeWindow::NativeWindow(GtkApplication* app, WebKitWebContext* context, Windo
       m_events.on_page_message(m_id, message);
     }
   });
-  for (const std::string& source : spec.document_start_scripts) {
+  for (const std::string& source : blueprint.document_start_scripts) {
     add_document_start_script(m_content.get(), source);
   }
 
   GObjectPtr<WebKitSettings> settings = adopt(webkit_settings_new());
-  if (!spec.user_agent.empty()) {
-    webkit_settings_set_user_agent(settings.get(), spec.user_agent.c_str());
+  if (!blueprint.user_agent.empty()) {
+    webkit_settings_set_user_agent(settings.get(), blueprint.user_agent.c_str());
   }
   if (g_getenv("KESTRUNE_WEB_CONSOLE") != nullptr) {
     // A debugging aid: the pages' console output on standard output.
@@ -66,19 +66,19 @@ NativeWindow::NativeWindow(GtkApplication* app, WebKitWebContext* context, Windo
   // the object valid for our own calls until this NativeWindow goes.
   m_window = retain(gtk_application_window_new(app));
   GtkWindow* window = gtk_window();
-  gtk_window_set_title(window, spec.title.c_str());
-  gtk_window_set_default_size(window, std::max(1, static_cast<int>(std::lround(spec.inner_size.width))),
-                              std::max(1, static_cast<int>(std::lround(spec.inner_size.height))));
-  if (spec.min_inner_size.width > 0 || spec.min_inner_size.height > 0) {
+  gtk_window_set_title(window, blueprint.title.c_str());
+  gtk_window_set_default_size(window, std::max(1, static_cast<int>(std::lround(blueprint.inner_size.width))),
+                              std::max(1, static_cast<int>(std::lround(blueprint.inner_size.height))));
+  if (blueprint.min_inner_size.width > 0 || blueprint.min_inner_size.height > 0) {
     GdkGeometry hints{};
-    hints.min_width = static_cast<int>(std::lround(spec.min_inner_size.width));
-    hints.min_height = static_cast<int>(std::lround(spec.min_inner_size.height));
+    hints.min_width = static_cast<int>(std::lround(blueprint.min_inner_size.width));
+    hints.min_height = static_cast<int>(std::lround(blueprint.min_inner_size.height));
     m_min_size = {hints.min_width, hints.min_height};
     gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
   }
-  if (spec.position) {
-    gtk_window_move(window, static_cast<int>(std::lround(spec.position->x)),
-                    static_cast<int>(std::lround(spec.position->y)));
+  if (blueprint.position) {
+    gtk_window_move(window, static_cast<int>(std::lround(blueprint.position->x)),
+                    static_cast<int>(std::lround(blueprint.position->y)));
   }
   // The window's own menu bar, not GtkApplication's: the menu may be set
   // after the window exists.
@@ -97,7 +97,7 @@ NativeWindow::NativeWindow(GtkApplication* app, WebKitWebContext* context, Windo
   m_signals.emplace_back(window, "configure-event", G_CALLBACK(on_configure), this);
 
   gtk_widget_show_all(GTK_WIDGET(window));
-  webkit_web_view_load_uri(m_view.get(), spec.url.c_str());
+  webkit_web_view_load_uri(m_view.get(), blueprint.url.c_str());
 }
 
 NativeWindow::~NativeWindow() {

@@ -27,7 +27,7 @@ class NativeWindow {
   using GoneCallback = std::function<void(WindowId)>;
 
   // Builds, shows and starts loading the window. The events outlive it.
-  NativeWindow(GtkApplication* app, WebKitWebContext* context, WindowId id, const WindowSpec& spec,
+  NativeWindow(GtkApplication* app, WebKitWebContext* context, WindowId id, const WindowSpec& blueprint,
                BackendEvents& events, GoneCallback on_gone);
   // Destroys the native window if GTK has not already; reports nothing.
   ~NativeWindow();
