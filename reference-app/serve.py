@@ -12,6 +12,7 @@ Routes (the dashboard is a single-page app, so each route serves its page):
   /, /dashboard                         the dashboard
   /dashboard/websites/<slug>/inbox      a website's inbox
   /dashboard/iframe-test                a page with a cross-origin iframe
+  /dashboard/bench                      the dashboard with the benchmark probes (bench/shell_vs_bare)
   /frame                                the cross-origin frame itself
   /static/<file>                        scripts and styles
   GET /__ready?...                      beacon: the page finished the readiness handshake
@@ -64,6 +65,8 @@ def page_for(path):
         return PAGES / "dashboard.html"
     if path in ("/dashboard/iframe-test", "/dashboard/iframe-test/"):
         return PAGES / "iframe-test.html"
+    if path == "/dashboard/bench":
+        return PAGES / "bench.html"
     if path == "/frame":
         return PAGES / "frame.html"
     parts = path.strip("/").split("/")
