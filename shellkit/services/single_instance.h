@@ -1,26 +1,70 @@
 #pragma once
-// Single instance: one running copy per user; a second launch hands its
-// arguments and working folder to the first.
+// Single instance: one running copy per user. While the application is built,
+// a copy connects to the rendezvous socket; if another copy answers, it hands
+// over its launch (working folder and arguments) and ends with status 0.
+// Otherwise it becomes the first copy and listens for later launches.
+//
+// Message, one per connection: the working folder (UTF-8, empty when it
+// cannot be read), two NUL bytes, then the arguments, program path first,
+// joined by single NUL bytes.
+//
+// Only the same user's copies meet: each side checks the other's user id on
+// the socket, and a socket file that belongs to another user is left alone.
 
+#include <atomic>
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "shellkit/app.h"
 
 namespace shellkit::services {
 
+// Called in the running copy, off the UI thread, for each later launch.
 using SecondLaunchHandler =
     std::function<void(const AppHandle& app, std::vector<std::string> args, std::string cwd)>;
 
+struct LaunchMessage {
+  std::string cwd;
+  std::vector<std::string> args;
+};
+
+std::string encode_launch_message(const LaunchMessage& message);
+// nullopt when the text has no "\0\0" separator.
+std::optional<LaunchMessage> decode_launch_message(std::string_view text);
+
+// "/tmp/" + the identifier with "." and "-" as "_" + "_si.sock".
+std::filesystem::path single_instance_socket_path(std::string_view identifier);
+
 class SingleInstance final : public Service {
  public:
-  explicit SingleInstance(SecondLaunchHandler handler) : m_handler(std::move(handler)) {}
+  struct Config {
+    std::filesystem::path socket_path;    // empty: the "socket" setting, else from the identifier
+    std::function<void()> end_process;    // after a hand-over; default: exit with status 0
+  };
+
+  explicit SingleInstance(SecondLaunchHandler handler, Config config = {});
+  ~SingleInstance() override;
   std::string_view name() const override { return "single-instance"; }
-  const SecondLaunchHandler& handler() const { return m_handler; }
+
+  Status on_build(App& app) override;
+  void on_exit(App& app) override;
+
+  bool listening() const { return m_listen_fd >= 0; }
 
  private:
+  void accept_loop(std::weak_ptr<App> app);
+  void stop();
+
   SecondLaunchHandler m_handler;
+  Config m_config;
+  std::filesystem::path m_path;
+  int m_listen_fd = -1;
+  std::atomic<bool> m_stopping{false};
+  std::thread m_thread;
 };
 
 }  // namespace shellkit::services

@@ -7,6 +7,8 @@
 #include <sstream>
 #include <string>
 
+#include <unistd.h>
+
 #include "shellkit/headless/headless_backend.h"
 #include "shellkit/json_strict.h"
 #include "src/command_args.h"
@@ -24,6 +26,7 @@ struct Shell {
   Shell() {
     auto settings = kestrune::make_settings();
     settings->config_root = "/nonexistent-kestrune-fuzz";
+    settings->plugins["single-instance"] = {{"socket", "/tmp/kestrune-fuzz-" + std::to_string(::getpid()) + ".sock"}};
     auto owned = std::make_unique<shellkit::headless::HeadlessBackend>();
     backend = owned.get();
     kestrune::run_with(std::move(owned), std::move(*settings), errors,

@@ -58,6 +58,7 @@ class ShellTest : public ::testing::Test {
     auto settings = make_settings();
     ASSERT_TRUE(settings) << settings.error();
     settings->config_root = m_config_root;
+    settings->plugins["single-instance"] = {{"socket", (m_config_root / "si.sock").string()}};
     auto owned = std::make_unique<shellkit::headless::HeadlessBackend>();
     backend = owned.get();
     if (prepare) {
