@@ -1,5 +1,6 @@
 #include "shellkit/gtk/gtk_backend.h"
 
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -85,14 +86,28 @@ class GtkBackend final : public Backend {
   int run(std::function<void()> on_ready, std::function<void()> on_exit) override {
     m_on_ready = std::move(on_ready);
     m_activate_signal = SignalConnection(m_app.get(), "activate", G_CALLBACK(on_activate), this);
+    // The session ending (or ^C) ends the loop as Quit does, so what the
+    // services keep at exit is still saved.
+    std::vector<guint> signal_sources;
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+      signal_sources.push_back(g_unix_signal_add(signal, on_exit_signal, this));
+    }
     // No arguments: the command line belongs to the framework, not to GApplication.
     g_application_run(G_APPLICATION(m_app.get()), 0, nullptr);
+    for (const guint source : signal_sources) {
+      g_source_remove(source);
+    }
     m_loop->ended = true;
     m_activate_signal.disconnect();
     if (on_exit) {
       guarded("exit", on_exit);
     }
     return m_exit_status;
+  }
+
+  static gboolean on_exit_signal(gpointer self) {
+    static_cast<GtkBackend*>(self)->quit(0);
+    return G_SOURCE_CONTINUE;
   }
 
   void quit(int status) override {
