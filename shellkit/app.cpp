@@ -597,11 +597,13 @@ void App::handle_page_message(WindowId window, std::string_view message) {
     auto parsed = url::Url::parse(it->get<std::string>());
     open_url = parsed ? parsed->href() : it->get<std::string>();
     request.open_url = open_url;
+    call.args["url"] = open_url;
     if (!parsed) {
-      call.responder.reject("Not allowed to open url " + open_url);
+      // Still checked first, so that a page without the grant learns nothing more.
+      auto allowed = check_access(m_settings.capability, request);
+      call.responder.reject(allowed ? "Not allowed to open url " + open_url : allowed.error());
       return;
     }
-    call.args["url"] = open_url;
   }
   if (auto allowed = check_access(m_settings.capability, request); !allowed) {
     call.responder.reject(allowed.error());
