@@ -13,6 +13,7 @@ Routes (the dashboard is a single-page app, so each route serves its page):
   /dashboard/websites/<slug>/inbox      a website's inbox
   /dashboard/iframe-test                a page with a cross-origin iframe
   /dashboard/bench                      the dashboard with the benchmark probes (bench/shell_vs_bare)
+  /dashboard/bench-isolated             the same, cross-origin isolated: performance.now() in 20 µs steps, not 1 ms
   /frame                                the cross-origin frame itself
   /static/<file>                        scripts and styles
   GET /__ready?...                      beacon: the page finished the readiness handshake
@@ -65,7 +66,7 @@ def page_for(path):
         return PAGES / "dashboard.html"
     if path in ("/dashboard/iframe-test", "/dashboard/iframe-test/"):
         return PAGES / "iframe-test.html"
-    if path == "/dashboard/bench":
+    if path in ("/dashboard/bench", "/dashboard/bench-isolated"):
         return PAGES / "bench.html"
     if path == "/frame":
         return PAGES / "frame.html"
@@ -73,6 +74,13 @@ def page_for(path):
     if len(parts) == 4 and parts[:2] == ["dashboard", "websites"] and parts[3] == "inbox" and SLUG.match(parts[2]):
         return PAGES / "dashboard.html"  # the app's router shows the inbox
     return None
+
+
+def page_headers(path):
+    """Extra response headers of a route's page."""
+    if path == "/dashboard/bench-isolated":
+        return {"Cross-Origin-Opener-Policy": "same-origin", "Cross-Origin-Embedder-Policy": "require-corp"}
+    return {}
 
 
 def static_file(path):
@@ -90,9 +98,11 @@ class Handler(BaseHTTPRequestHandler):
     def log_message(self, format, *args):  # noqa: A002 - the base class's name
         pass  # quiet: the beacons are the output that matters
 
-    def send_body(self, status, content_type, body):
+    def send_body(self, status, content_type, body, headers=None):
         self.send_response(status)
         self.send_header("Content-Type", content_type)
+        for name, value in (headers or {}).items():
+            self.send_header(name, value)
         self.send_header("Content-Length", str(len(body)))
         self.send_header("Cache-Control", "no-store")
         self.end_headers()
@@ -117,7 +127,7 @@ class Handler(BaseHTTPRequestHandler):
             self.send_body(HTTPStatus.NOT_FOUND, "text/plain; charset=utf-8", b"not found\n")
             return
         content_type = CONTENT_TYPES.get(file.suffix, "application/octet-stream")
-        self.send_body(HTTPStatus.OK, content_type, file.read_bytes())
+        self.send_body(HTTPStatus.OK, content_type, file.read_bytes(), page_headers(url.path))
 
     def do_POST(self):
         url = urlsplit(self.path)
