@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 """Serves the reference web app: a small stand-in for the Kestrune dashboard.
 
-    reference-app/serve.py [PORT] [--frame-port PORT] [--log FILE]
+    reference-app/serve.py [PORT] [--frame-port PORT] [--log FILE] [--control]
 
 The app is served on PORT (default 3000) at 127.0.0.1 and ::1, so both
 http://127.0.0.1:PORT and http://localhost:PORT reach it. The frame page that
 the iframe test embeds is also served on the frame port (default PORT + 1):
-another origin, as a third-party frame would be.
+another origin, as a third-party frame would be. Both are also served at
+127.0.0.2, a loopback address that is none of the app's hosts: an outside
+site, as far as the shell's navigation policy is concerned.
 
 Routes (the dashboard is a single-page app, so each route serves its page):
   /, /dashboard                         the dashboard
@@ -18,20 +20,32 @@ Routes (the dashboard is a single-page app, so each route serves its page):
   /static/<file>                        scripts and styles
   GET /__ready?...                      beacon: the page finished the readiness handshake
   POST /__log                           one JSON record from a page
+  GET /__control?documentId=ID          (--control) the next command for that document,
+                                        waiting up to 10 s for one (204 if none came)
+  POST /__control                       (--control) {"documentId": ID, "command": {...}}:
+                                        queues a command for that document
 
 Every beacon and record is printed on standard output as one line
-("READY <query>" or "LOG <json>") and, with --log, appended to FILE as one
-JSON line, so scripts and tests can follow what the pages saw.
+("READY <query>", "LOG <json>", or "REQUEST <json>" for each page requested,
+with its host and user agent) and, with --log, appended to FILE as one JSON
+line, so scripts and tests can follow what the pages saw.
+
+With --control, a test drives the pages: each page of the app asks for the
+commands addressed to its document and reports each outcome as a "control"
+record (static/app.js lists the commands). Without it the pages stop asking.
 """
 
 import argparse
 import json
 import re
+import select
 import socket
 import sys
 import threading
+import time
 from http import HTTPStatus
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+from socketserver import TCPServer
 from pathlib import Path
 from urllib.parse import parse_qs, urlsplit
 
@@ -40,6 +54,8 @@ PAGES = ROOT / "pages"
 STATIC = ROOT / "static"
 SLUG = re.compile(r"^[A-Za-z0-9_-]{1,64}$")
 MAX_RECORD = 64 * 1024
+OUTSIDE_ADDRESS = "127.0.0.2"
+CONTROL_WAIT_SECONDS = 10
 CONTENT_TYPES = {
     ".html": "text/html; charset=utf-8",
     ".js": "text/javascript; charset=utf-8",
@@ -48,6 +64,34 @@ CONTENT_TYPES = {
 
 log_lock = threading.Lock()
 log_path = None
+
+
+class ControlQueue:
+    """Commands waiting for pages, by document id."""
+
+    def __init__(self):
+        self.changed = threading.Condition()
+        self.pending = {}
+
+    def put(self, document_id, command):
+        with self.changed:
+            self.pending.setdefault(document_id, []).append(command)
+            self.changed.notify_all()
+
+    def take(self, document_id, timeout, still_waiting):
+        """The next command for the document, or None after timeout seconds or
+        as soon as still_waiting() turns false."""
+        deadline = time.monotonic() + timeout
+        with self.changed:
+            while not self.pending.get(document_id):
+                left = deadline - time.monotonic()
+                if left <= 0 or not still_waiting():
+                    return None
+                self.changed.wait(min(left, 0.1))
+            return self.pending[document_id].pop(0)
+
+
+control = None  # a ControlQueue with --control
 
 
 def record(kind, value):
@@ -119,35 +163,94 @@ class Handler(BaseHTTPRequestHandler):
             record("READY", query)
             self.send_body(HTTPStatus.NO_CONTENT, "text/plain", b"")
             return
+        if url.path == "/__control":
+            self.send_control(url)
+            return
         if url.path.startswith("/static/"):
             file = static_file(url.path)
         else:
             file = page_for(url.path)
+            if file is not None:
+                record("REQUEST", {"path": url.path, "host": self.headers.get("Host"),
+                                   "userAgent": self.headers.get("User-Agent")})
         if file is None:
             self.send_body(HTTPStatus.NOT_FOUND, "text/plain; charset=utf-8", b"not found\n")
             return
         content_type = CONTENT_TYPES.get(file.suffix, "application/octet-stream")
         self.send_body(HTTPStatus.OK, content_type, file.read_bytes(), page_headers(url.path))
 
-    def do_POST(self):
-        url = urlsplit(self.path)
-        if url.path != "/__log":
+    def send_control(self, url):
+        """Long poll: the next command for the page's document."""
+        document_id = parse_qs(url.query).get("documentId", [""])[0]
+        if control is None or not document_id:
             self.send_body(HTTPStatus.NOT_FOUND, "text/plain; charset=utf-8", b"not found\n")
             return
+        # A page that navigates away drops its request; a command must not go
+        # to a connection nobody reads any more.
+        command = control.take(document_id, CONTROL_WAIT_SECONDS, self.peer_connected)
+        try:
+            if command is None:
+                self.send_body(HTTPStatus.NO_CONTENT, "text/plain", b"")
+            else:
+                self.send_body(HTTPStatus.OK, "application/json", json.dumps(command).encode("utf-8"))
+        except (BrokenPipeError, ConnectionResetError):
+            pass  # the page went away while it waited
+
+    def peer_connected(self):
+        readable, _, _ = select.select([self.connection], [], [], 0)
+        if not readable:
+            return True
+        try:
+            return self.connection.recv(1, socket.MSG_PEEK) != b""
+        except OSError:
+            return False
+
+    def read_json(self):
+        """The request's JSON body, or None (after answering 400) when there is none."""
         length = int(self.headers.get("Content-Length") or 0)
         if length <= 0 or length > MAX_RECORD:
             self.send_body(HTTPStatus.BAD_REQUEST, "text/plain; charset=utf-8", b"bad record\n")
-            return
+            return None
         try:
-            value = json.loads(self.rfile.read(length).decode("utf-8"))
+            return json.loads(self.rfile.read(length).decode("utf-8"))
         except (UnicodeDecodeError, json.JSONDecodeError):
             self.send_body(HTTPStatus.BAD_REQUEST, "text/plain; charset=utf-8", b"bad record\n")
+            return None
+
+    def do_POST(self):
+        url = urlsplit(self.path)
+        if url.path == "/__control" and control is not None:
+            value = self.read_json()
+            if value is None:
+                return
+            if not isinstance(value, dict) or not isinstance(value.get("documentId"), str) \
+                    or not isinstance(value.get("command"), dict):
+                self.send_body(HTTPStatus.BAD_REQUEST, "text/plain; charset=utf-8", b"bad command\n")
+                return
+            control.put(value["documentId"], value["command"])
+            self.send_body(HTTPStatus.NO_CONTENT, "text/plain", b"")
+            return
+        if url.path != "/__log":
+            self.send_body(HTTPStatus.NOT_FOUND, "text/plain; charset=utf-8", b"not found\n")
+            return
+        value = self.read_json()
+        if value is None:
             return
         record("LOG", value)
         self.send_body(HTTPStatus.NO_CONTENT, "text/plain", b"")
 
 
-class IPv6Server(ThreadingHTTPServer):
+class Server(ThreadingHTTPServer):
+    def server_bind(self):
+        # The base class looks up the host's name, which may wait on a name
+        # server; the pages never need it.
+        TCPServer.server_bind(self)
+        host, port = self.server_address[:2]
+        self.server_name = host
+        self.server_port = port
+
+
+class IPv6Server(Server):
     address_family = socket.AF_INET6
 
     def server_bind(self):
@@ -156,24 +259,31 @@ class IPv6Server(ThreadingHTTPServer):
 
 
 def servers_for(port):
-    """One server per loopback address; ::1 only where the system has IPv6."""
-    servers = [ThreadingHTTPServer(("127.0.0.1", port), Handler)]
+    """One server per loopback address; ::1 only where the system has IPv6,
+    the outside address only where the system routes it to the loopback."""
+    servers = [Server(("127.0.0.1", port), Handler)]
+    optional = [(Server, OUTSIDE_ADDRESS)]
     if socket.has_ipv6:
+        optional.append((IPv6Server, "::1"))
+    for server_type, address in optional:
         try:
-            servers.append(IPv6Server(("::1", port), Handler))
+            servers.append(server_type((address, port), Handler))
         except OSError:
             pass
     return servers
 
 
 def main():
-    global log_path
+    global log_path, control
     parser = argparse.ArgumentParser(description="Serves the Kestrune reference web app.")
     parser.add_argument("port", nargs="?", type=int, default=3000)
     parser.add_argument("--frame-port", type=int, default=None)
     parser.add_argument("--log", default=None, help="append every beacon and record to this file")
+    parser.add_argument("--control", action="store_true", help="let tests send commands to the pages")
     options = parser.parse_args()
     log_path = options.log
+    if options.control:
+        control = ControlQueue()
     frame_port = options.frame_port if options.frame_port is not None else options.port + 1
 
     servers = servers_for(options.port) + servers_for(frame_port)

@@ -111,14 +111,52 @@
   };
 
   // --- menu events sent to this window ---
+  const menuEvents = [];
   const listenToMenu = async () => {
     if (ipc === undefined) {
       return;
     }
     for (const name of MENU_EVENTS) {
       await ipc.listen(name, ({ event, payload }) => {
+        menuEvents.push(event);
         log('menu-log', `${event} ${show(payload)}`);
         report('menu', { event, payload });
+      });
+    }
+  };
+
+  // --- links to this server under other addresses (same port as this page) ---
+  const fillLinks = () => {
+    for (const [id, host] of [['link-outside-local', '127.0.0.2'], ['link-loopback-address', '127.0.0.1']]) {
+      const link = $(id);
+      if (link) {
+        link.href = `http://${host}:${location.port || 80}/dashboard`;
+      }
+    }
+  };
+
+  // --- site windows: the shell answers every request to every window ---
+  const siteWindowAnswers = [];
+  const openSiteWindow = (request) => ipc.emit('desktop-open-site-window', request);
+  const listenToSiteWindows = async () => {
+    if (ipc === undefined) {
+      return;
+    }
+    await ipc.listen('desktop-site-window-opened', ({ payload }) => {
+      siteWindowAnswers.push(payload);
+      log('site-window-log', `opened: ${show(payload)}`);
+      report('site-window-opened', payload);
+    });
+    const button = $('open-site-window');
+    if (button) {
+      button.addEventListener('click', () => {
+        openSiteWindow({
+          requestId: `request-${Date.now()}`,
+          url: `${location.origin}/dashboard/websites/reference/inbox`,
+          label: 'torn-reference',
+          x: null,
+          y: null,
+        }).catch((error) => log('site-window-log', `failed: ${show(error)}`));
       });
     }
   };
@@ -231,9 +269,98 @@
     });
   };
 
+  // --- remote control by the real-engine tests (serve.py --control) ---
+  // The page asks the server for the commands addressed to its document and
+  // reports each outcome as a "control" record: {id, ok, value | error}.
+  const controlCommands = {
+    // What a test can observe of this document.
+    state: () => ({
+      documentId,
+      href: location.href,
+      desktopUrl: window.__QV_DESKTOP_URL,
+      documentUrl: window.__QV_DESKTOP_DOCUMENT_URL,
+      innerWidth: window.innerWidth,
+      visibility: document.visibilityState,
+      note: $('note') ? $('note').value : null,
+      menuEvents,
+      siteWindowAnswers,
+    }),
+    // Tries to change the shell's read-only flag in each way a script could.
+    'overwrite-bridge-flag': () => {
+      const name = '__QV_DESKTOP_NOTIFICATION_BRIDGE';
+      const attempt = (change) => {
+        try {
+          change();
+          return 'no error';
+        } catch (error) {
+          return error.name;
+        }
+      };
+      return {
+        assignment: attempt(() => {
+          window[name] = 2;
+        }),
+        defineProperty: attempt(() => Object.defineProperty(window, name, { value: 2 })),
+        deletion: attempt(() => {
+          delete window[name];
+        }),
+        value: window[name],
+      };
+    },
+    invoke: ({ name, args }) => ipc.invoke(name, args ?? {}),
+    'open-site-window': ({ request }) => openSiteWindow(request),
+    // Keyboard focus on an element, for a test that then presses keys.
+    focus: ({ element }) => {
+      const target = $(element);
+      if (!target) {
+        throw new Error(`no element ${element}`);
+      }
+      target.focus();
+      return document.activeElement === target;
+    },
+  };
+
+  const followControl = async () => {
+    if (documentId === undefined) {
+      return;
+    }
+    const wait = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+    for (;;) {
+      let response;
+      try {
+        response = await fetch(`/__control?documentId=${encodeURIComponent(documentId)}`, { cache: 'no-store' });
+      } catch (error) {
+        await wait(1000);
+        continue;
+      }
+      if (response.status === 404) {
+        return;  // this server takes no commands
+      }
+      if (response.status !== 200) {
+        continue;
+      }
+      const command = await response.json();
+      const run = controlCommands[command.action];
+      try {
+        if (run === undefined) {
+          throw new Error(`unknown command ${command.action}`);
+        }
+        report('control', { id: command.id, ok: true, value: (await run(command)) ?? null });
+      } catch (error) {
+        report('control', { id: command.id, ok: false, error: typeof error === 'string' ? error : String(error) });
+      }
+    }
+  };
+
+  report('loaded');
   fillGlobals();
+  fillLinks();
   buildCommands();
   listenToFrame();
   listenToMenu().catch((error) => log('menu-log', `listen failed: ${show(error)}`));
+  listenToSiteWindows().catch((error) => log('site-window-log', `listen failed: ${show(error)}`));
   startReadiness().catch((error) => setReadiness(`failed: ${show(error)}`));
+  // Only once the document has loaded: a request still open at the load
+  // would keep the engine from reporting the load finished.
+  window.addEventListener('load', () => setTimeout(() => followControl(), 0));
 })();

@@ -1,27 +1,44 @@
 """Real-engine test harness: the shell executable on the reference web app.
 
 Tests run inside tests/e2e/session.sh (a virtual display, a window manager, a
-private session bus). They start the reference app's server, which records
-what the pages report (readiness beacons, menu events, command replies, the
-foreign frame's findings) as JSON lines, and the shell itself with private
-configuration, data and cache folders. They act as the user with xdotool.
+private session bus, where possible private namespaces). They start the
+reference app's server, which records what the pages report (page requests
+with their user agent, readiness beacons, menu events, command replies, the
+foreign frame's findings) as JSON lines and passes the tests' commands to the
+pages (serve.py --control, static/app.js), and the shell itself with private
+configuration, data, cache and runtime folders. They act as the user with
+xdotool.
+
+The shell's private data and configuration folders name a stand-in as the
+desktop's default handler of http, https and mailto addresses: it writes each
+address it is given to a file, so a test sees what the shell handed to the
+desktop, and no test ever starts a real browser.
 
 Environment (set by CTest): KESTRUNE_SHELL, the shell executable, and
 KESTRUNE_REFERENCE_APP, the reference app's folder.
 """
 
+import itertools
 import json
 import os
 import shutil
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
+import urllib.request
 from pathlib import Path
 
 # The development origin the access rules admit.
 APP_PORT = 3000
 APP_ORIGIN = f"http://localhost:{APP_PORT}"
+
+# What the server receives from every window.
+USER_AGENT = ("Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15 (KHTML, like Gecko) "
+              "Version/17.4 Safari/605.1.15 Kestrune-Desktop/1.0")
+
+HANDLER_MIME_TYPES = ("x-scheme-handler/http", "x-scheme-handler/https", "x-scheme-handler/mailto")
 
 
 def wait_until(probe, timeout, what):
@@ -37,18 +54,22 @@ def wait_until(probe, timeout, what):
 
 
 class ReferenceApp:
-    """The reference web app's server and the records the pages sent it."""
+    """The reference web app's server, the records the pages sent it, and
+    commands to the pages."""
+
+    _command_ids = itertools.count(1)
 
     def __init__(self, folder, work):
         self.log = Path(work) / "reference-app.jsonl"
-        self.output = open(Path(work) / "reference-app.out", "w")
-        self.process = subprocess.Popen(
-            ["python3", str(Path(folder) / "serve.py"), str(APP_PORT), "--log", str(self.log)],
-            stdout=self.output, stderr=subprocess.STDOUT)
         out = Path(work) / "reference-app.out"
+        self.output = open(out, "a")
+        self.process = subprocess.Popen(
+            [sys.executable, str(Path(folder) / "serve.py"), str(APP_PORT), "--log", str(self.log), "--control"],
+            stdout=self.output, stderr=subprocess.STDOUT)
         wait_until(lambda: "serving" in out.read_text() or self.process.poll() is not None, 10,
                    "the reference app to start")
         if self.process.poll() is not None:
+            self.output.close()
             raise AssertionError(f"the reference app did not start: {out.read_text()}")
 
     def records(self, kind=None):
@@ -61,11 +82,37 @@ class ReferenceApp:
                 found.append(record["value"])
         return found
 
+    def logs(self, kind):
+        """The pages' records of one kind (static/app.js report()): {kind, href, documentId, data}."""
+        return [value for value in self.records("LOG") if value.get("kind") == kind]
+
     def wait_for(self, kind, match=lambda value: True, timeout=30):
         """The first record of this kind that matches, waiting for it."""
         def probe():
             return next((value for value in self.records(kind) if match(value)), None)
         return wait_until(probe, timeout, f"a {kind} record from a page")
+
+    def wait_for_log(self, kind, match=lambda value: True, timeout=30):
+        """The first page record of this kind that matches, waiting for it."""
+        return self.wait_for("LOG", lambda value: value.get("kind") == kind and match(value), timeout)
+
+    def command(self, document_id, action, /, timeout=15, **args):
+        """Runs one command of static/app.js in the page with this document id
+        and returns its outcome: {"ok": True, "value": ...} or {"ok": False, "error": ...}."""
+        command_id = next(self._command_ids)
+        body = json.dumps({"documentId": document_id, "command": {"id": command_id, "action": action, **args}})
+        request = urllib.request.Request(f"http://127.0.0.1:{APP_PORT}/__control", data=body.encode("utf-8"),
+                                         headers={"Content-Type": "application/json"}, method="POST")
+        urllib.request.urlopen(request, timeout=10).close()
+        record = self.wait_for_log("control", lambda value: value["data"]["id"] == command_id, timeout)
+        return {key: value for key, value in record["data"].items() if key != "id"}
+
+    def value(self, document_id, action, /, **args):
+        """The value of a command that must succeed."""
+        outcome = self.command(document_id, action, **args)
+        if not outcome["ok"]:
+            raise AssertionError(f"{action} failed in the page: {outcome['error']}")
+        return outcome["value"]
 
     def stop(self):
         self.process.terminate()
@@ -76,28 +123,45 @@ class ReferenceApp:
 class Shell:
     """One run of the shell executable with private folders."""
 
-    def __init__(self, executable, url, work):
+    def __init__(self, executable, url, work, language="en"):
+        self.executable = executable
         home = Path(work) / "home"
         for name in ("config", "data", "cache", "runtime"):
             (home / name).mkdir(parents=True, exist_ok=True)
         (home / "runtime").chmod(0o700)
-        env = dict(os.environ)
-        env.update({
+        self.opened_path = Path(work) / "opened-by-desktop.txt"
+        install_address_handler(home / "data", home / "config", self.opened_path)
+        self.env = dict(os.environ)
+        self.env.update({
             "HOME": str(home),
             "XDG_CONFIG_HOME": str(home / "config"),
             "XDG_DATA_HOME": str(home / "data"),
             "XDG_CACHE_HOME": str(home / "cache"),
             "XDG_RUNTIME_DIR": str(home / "runtime"),
             "QV_DESKTOP_URL": url,
-            "LANGUAGE": "en",
+            "LANGUAGE": language,
             "KESTRUNE_WEB_CONSOLE": "1",
+            "NO_AT_BRIDGE": "1",
         })
         self.output_path = Path(work) / "shell.out"
         self.output = open(self.output_path, "w")
-        self.process = subprocess.Popen([executable], env=env, stdout=self.output, stderr=subprocess.STDOUT)
+        self.started = time.monotonic()
+        self.process = subprocess.Popen([executable], env=self.env, stdout=self.output, stderr=subprocess.STDOUT)
 
     def output_text(self):
         return self.output_path.read_text(errors="replace")
+
+    def launch_again(self, timeout=20):
+        """Starts the executable a second time, as the desktop would; its exit status."""
+        second = subprocess.run([self.executable], env=self.env, stdout=self.output, stderr=subprocess.STDOUT,
+                                timeout=timeout)
+        return second.returncode
+
+    def opened_addresses(self):
+        """The addresses the desktop's default handler was given, in order."""
+        if not self.opened_path.exists():
+            return []
+        return self.opened_path.read_text().splitlines()
 
     def stop(self):
         if self.process.poll() is None:
@@ -110,6 +174,21 @@ class Shell:
         self.output.close()
 
 
+def install_address_handler(data_home, config_home, opened_path):
+    """A desktop entry registered as the default handler of web and mail
+    addresses, which appends each address it is given to opened_path."""
+    applications = data_home / "applications"
+    applications.mkdir(parents=True, exist_ok=True)
+    script = data_home / "record-address"
+    script.write_text(f"#!/bin/sh\nprintf '%s\\n' \"$1\" >> '{opened_path}'\n")
+    script.chmod(0o755)
+    (applications / "kestrune-e2e-handler.desktop").write_text(
+        "[Desktop Entry]\nType=Application\nName=Address recorder\n"
+        f"Exec={script} %u\nMimeType={';'.join(HANDLER_MIME_TYPES)};\nNoDisplay=true\n")
+    defaults = "".join(f"{mime}=kestrune-e2e-handler.desktop\n" for mime in HANDLER_MIME_TYPES)
+    (config_home / "mimeapps.list").write_text(f"[Default Applications]\n{defaults}")
+
+
 def xdotool(*args, timeout=15):
     result = subprocess.run(["xdotool", *args], capture_output=True, text=True, timeout=timeout)
     if result.returncode != 0:
@@ -118,44 +197,71 @@ def xdotool(*args, timeout=15):
 
 
 class ShellTestCase(unittest.TestCase):
-    """Starts the reference app and the shell on url for each test."""
+    """Starts the reference app (unless serve_at_start is false) and the shell
+    on url for each test."""
 
     url = f"{APP_ORIGIN}/dashboard"
+    language = "en"
+    serve_at_start = True
 
     def setUp(self):
         self.work = tempfile.mkdtemp(prefix="kestrune-e2e-")
+        self.addCleanup(self.report_and_remove_work)
+        self.app = None
+        if self.serve_at_start:
+            self.start_app()
+        self.shell = Shell(os.environ["KESTRUNE_SHELL"], self.url, self.work, self.language)
+        self.addCleanup(self.shell.stop)
+
+    def start_app(self):
         self.app = ReferenceApp(os.environ["KESTRUNE_REFERENCE_APP"], self.work)
         self.addCleanup(self.app.stop)
-        self.shell = Shell(os.environ["KESTRUNE_SHELL"], self.url, self.work)
-        self.addCleanup(self.stop_shell)
 
-    def stop_shell(self):
-        self.shell.stop()
+    def report_and_remove_work(self):
+        # Runs last: the shell and the server have stopped.
         if self._outcome_failed():
             print(f"--- shell output ---\n{self.shell.output_text()}")
-            print(f"--- page records ---\n{self.app.records()}")
+            if self.app is not None:
+                print(f"--- page records ---\n{self.app.records()}")
         shutil.rmtree(self.work, ignore_errors=True)
 
     def _outcome_failed(self):
-        outcome = getattr(self, "_outcome", None)
-        result = getattr(outcome, "result", None)
-        return result is not None and not result.wasSuccessful()
+        # Whether this test has failed so far (the result holds every test's failures).
+        result = getattr(getattr(self, "_outcome", None), "result", None)
+        return result is not None and any(test is self for test, _ in result.errors + result.failures)
 
-    def wait_ready(self, path, timeout=30):
-        """The readiness beacon of the page at path (the handshake with the shell completed)."""
-        return self.app.wait_for("READY", lambda value: value.get("href") == f"{APP_ORIGIN}{path}", timeout)
+    def wait_ready(self, path, timeout=30, after=()):
+        """The readiness beacon of a page at path (the handshake with the shell
+        completed), other than the documents in after: {documentId, href}."""
+        return self.app.wait_for("READY", lambda value: value.get("href") == f"{APP_ORIGIN}{path}"
+                                 and value.get("documentId") not in after, timeout)
+
+    def state(self, document_id):
+        """What the page with this document id sees of itself (static/app.js)."""
+        return self.app.value(document_id, "state")
 
     def shell_window(self):
         """The X window id of the shell's first window."""
-        return wait_until(lambda: self._visible_window(), 20, "the shell's window")
+        return wait_until(lambda: self.visible_windows()[:1], 20, "the shell's window")[0]
 
-    def _visible_window(self):
+    def visible_windows(self):
+        """The shell's visible X windows."""
         result = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.shell.process.pid)],
                                 capture_output=True, text=True)
-        windows = result.stdout.split()
+        return result.stdout.split()
+
+    def _visible_window(self):
+        windows = self.visible_windows()
         return windows[0] if windows else None
 
     def press(self, window, keys):
         """Real key presses (XTEST) into the window, after giving it the focus."""
         xdotool("windowactivate", "--sync", window)
         xdotool("key", "--clearmodifiers", keys)
+
+    def activate_element(self, window, document_id, element):
+        """Gives the page's element the keyboard focus and presses Return on it,
+        as a user does to follow a link: a trusted click."""
+        xdotool("windowactivate", "--sync", window)
+        self.assertTrue(self.app.value(document_id, "focus", element=element), f"{element} took no focus")
+        xdotool("key", "--clearmodifiers", "Return")

@@ -5,10 +5,38 @@
 # command ends; the command's exit status is the script's.
 #
 #   tests/e2e/session.sh <command> [args...]
+#
+# Where the system allows it, the session runs in private namespaces: its own
+# loopback network (the development origin's port 3000 is free whatever else
+# runs on the machine, and nothing leaves the machine), its own /tmp (the
+# shell's single-instance socket has a fixed path there) and its own process
+# tree (when the session ends or is killed, the kernel ends every process in
+# it). Without them the session shares the machine's loopback and /tmp.
+#
+# Exit status 77 (CTest's skip code for these tests): no virtual display can
+# be started here.
 set -euo pipefail
 
+skip_status=77
+
+if [ "${1:-}" = "--isolated" ]; then
+  # Inside the namespaces: a private /tmp and a loopback network. The default
+  # route over the loopback makes the engine consider the network available
+  # (pages see navigator.onLine true); name look-ups go to the loopback too,
+  # where nobody answers, so they fail at once instead of timing out.
+  shift
+  mount -t tmpfs -o mode=1777 tmpfs /tmp
+  ip link set lo up
+  ip route add default dev lo
+  ip -6 route add default dev lo 2>/dev/null || true
+  printf 'nameserver 127.0.0.1\n' >/tmp/resolv.conf
+  mount --bind /tmp/resolv.conf /etc/resolv.conf
+  export KESTRUNE_E2E_ISOLATED=1
+  exec "$0" --session "$@"
+fi
+
 if [ "${1:-}" = "--inside-bus" ]; then
-  # Second stage, inside dbus-run-session: the window manager and the
+  # Last stage, inside dbus-run-session: the window manager and the
   # notification server, then the command.
   shift
   openbox >/dev/null 2>&1 &
@@ -20,6 +48,23 @@ if [ "${1:-}" = "--inside-bus" ]; then
   kill "$notifications" "$wm" 2>/dev/null || true
   wait "$notifications" "$wm" 2>/dev/null || true
   exit "$status"
+fi
+
+if [ "${1:-}" = "--session" ]; then
+  shift
+else
+  # First stage: enter the namespaces when the system allows it.
+  # --kill-child: should this script be killed (a test time-out), the
+  # namespaces' first process goes too, and the kernel ends all the others.
+  if unshare --user --map-root-user --mount --net --pid --fork --kill-child --mount-proc true 2>/dev/null; then
+    exec unshare --user --map-root-user --mount --net --pid --fork --kill-child --mount-proc -- "$0" --isolated "$@"
+  fi
+  echo "session: no private namespaces here; sharing the machine's loopback and /tmp" >&2
+fi
+
+if ! command -v Xvfb >/dev/null 2>&1; then
+  echo "session: SKIPPED: Xvfb is not installed (scripts/install-deps installs it)" >&2
+  exit "$skip_status"
 fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/kestrune-e2e-session.XXXXXX")
@@ -36,13 +81,13 @@ trap cleanup EXIT
 Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb=$!
 for _ in $(seq 100); do
-  if [ -s "$work/display" ]; then break; fi
+  if [ -s "$work/display" ] || ! kill -0 "$xvfb" 2>/dev/null; then break; fi
   sleep 0.1
 done
 if [ ! -s "$work/display" ]; then
-  echo "session: Xvfb did not start" >&2
+  echo "session: SKIPPED: Xvfb cannot start a virtual display here:" >&2
   cat "$work/xvfb.log" >&2
-  exit 1
+  exit "$skip_status"
 fi
 export DISPLAY=":$(head -n1 "$work/display")"
 unset WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
