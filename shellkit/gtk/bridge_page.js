@@ -8,27 +8,32 @@
 //   listen(event, handler)        -> Promise of an unlisten function;
 //                                    handler({ event, payload }) per event
 //
-// Replies and events arrive only through the private MessagePort shared with
-// the relay, so no other script of the page, and no frame, can forge them.
+// Envelopes travel, in both directions, as events on a private line shared
+// with the relay: an element that is never in any document, which only this
+// script and the relay hold. No other script of the page, and no frame, can
+// listen on it or dispatch to it, so none can read or forge replies and
+// events. Dispatch on it is synchronous: an envelope costs no task hop.
 (() => {
   'use strict';
 
   // Taken before any page script runs, so later changes to these globals
   // cannot redirect the bridge.
-  const { defineProperty, freeze, create, keys } = Object;
+  const { defineProperty, freeze, create, keys, getOwnPropertyDescriptor } = Object;
   const { apply } = Reflect;
   const { parse, stringify } = JSON;
   const PromiseCtor = Promise;
   const promiseThen = Promise.prototype.then;
-  const postMessage = MessagePort.prototype.postMessage;
+  const CustomEventCtor = CustomEvent;
+  const detailOf = getOwnPropertyDescriptor(CustomEvent.prototype, 'detail').get;
+  const dispatch = EventTarget.prototype.dispatchEvent;
   const schedule = setTimeout;
-  const channel = new MessageChannel();
-  const port = channel.port1;
+  const line = document.createElement('span');
 
   const then = (promise, onFulfilled, onRejected) => apply(promiseThen, promise, [onFulfilled, onRejected]);
+  const post = (text) => apply(dispatch, line, [new CustomEventCtor('kestrune-bridge-request', { detail: text })]);
 
-  // Hand the other end to the relay, which cancels the event to say it took
-  // it. The relay may run after this script (see bridge_relay.js); then it
+  // Hand the line to the relay, which cancels the event to say it took it.
+  // The relay may run after this script (see bridge_relay.js); then it
   // announces itself and the hand-over happens then, still before any script
   // of the document. Messages sent meanwhile wait; if no relay has come by
   // the first task of the document, there is none.
@@ -36,12 +41,12 @@
   let waiting = [];
   const connect = () => {
     const taken = !document.dispatchEvent(
-      new MessageEvent('kestrune-bridge-connect', { ports: [channel.port2], cancelable: true }));
+      new FocusEvent('kestrune-bridge-connect', { relatedTarget: line, cancelable: true }));
     if (taken) {
       state = 'connected';
       document.removeEventListener('kestrune-bridge-relay', connect, true);
       for (const text of waiting) {
-        apply(postMessage, port, [text]);
+        post(text);
       }
       waiting = [];
     }
@@ -55,7 +60,7 @@
   const send = (envelope) => {
     const text = stringify(envelope);
     if (state === 'connected') {
-      apply(postMessage, port, [text]);
+      post(text);
     } else {
       waiting.push(text);
     }
@@ -163,10 +168,11 @@
     }
   };
 
-  port.onmessage = (message) => {
+  // Native to page: the relay dispatches each envelope on the line.
+  line.addEventListener('kestrune-bridge-envelope', (message) => {
     let envelope;
     try {
-      envelope = parse(message.data);
+      envelope = parse(apply(detailOf, message, []));
     } catch {
       return;
     }
@@ -187,7 +193,7 @@
     } else if (envelope.kind === 'event') {
       deliverEvent(envelope.event, envelope.payload);
     }
-  };
+  });
 
   if (!connect()) {
     document.addEventListener('kestrune-bridge-relay', connect, true);
