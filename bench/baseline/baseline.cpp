@@ -1,20 +1,20 @@
 // kestrune_baseline: a bare WebKitGTK window with one web view and nothing
 // else, the yardstick the shell is compared with (start-up to a loaded page,
-// memory of the process tree, bridge round trip).
+// memory of the process tree, bridge round trip, idle wake-ups).
 //
-//   kestrune_baseline [--exit-after-load] [--round-trips N] URL
+//   kestrune_baseline [--exit-after-load] [--bridge] URL
 //
 // Prints "loaded_ms <ms since start>" when the top frame has loaded. With
-// --round-trips, the page then makes N round trips over a script message
-// handler (round_trip.js) and the program prints
-// "round_trips <N> total_ms <ms> per_trip_us <µs>" and exits.
+// --bridge, every top-frame document gets, before its own scripts,
+// window.__KESTRUNE_BASELINE_IPC.invoke(name, args) (page_api.js): one JSON
+// envelope over a script message handler, answered by a call into the page.
+// The only command is "app.version"; the page does the timing.
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,7 +25,7 @@
 
 namespace kestrune::baseline {
 
-extern const std::string_view round_trip_js;
+extern const std::string_view page_api_js;
 extern const std::string_view reply_call_js;
 
 namespace {
@@ -38,8 +38,10 @@ using Clock = std::chrono::steady_clock;
 struct Options {
   std::string url;
   bool exit_after_load = false;
-  std::optional<long> round_trips;
+  bool bridge = false;
 };
+
+constexpr const char* version = "1.0.0";
 
 struct Baseline {
   Options options;
@@ -54,13 +56,8 @@ std::optional<Options> parse_options(int argc, char** argv) {
     const std::string_view argument = argv[index];
     if (argument == "--exit-after-load") {
       options.exit_after_load = true;
-    } else if (argument == "--round-trips" && index + 1 < argc) {
-      char* end = nullptr;
-      const long count = std::strtol(argv[++index], &end, 10);
-      if (end == nullptr || *end != '\0' || count <= 0) {
-        return std::nullopt;
-      }
-      options.round_trips = count;
+    } else if (argument == "--bridge") {
+      options.bridge = true;
     } else if (options.url.empty() && !argument.starts_with("--")) {
       options.url = argument;
     } else {
@@ -100,23 +97,24 @@ void on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpoin
     return;
   }
   GCharPtr text(jsc_value_to_string(value));
-  const nlohmann::json message = nlohmann::json::parse(text.get(), nullptr, false);
-  if (!message.is_object()) {
+  const nlohmann::json envelope = nlohmann::json::parse(text.get(), nullptr, false);
+  if (!envelope.is_object() || envelope.value("kind", "") != "invoke") {
     return;
   }
-  const std::string kind = message.value("kind", "");
-  if (kind == "start") {
-    reply(baseline, nlohmann::json{{"kind", "config"}, {"roundTrips", *baseline.options.round_trips}}.dump());
-  } else if (kind == "trip") {
-    reply(baseline, text.get());
-  } else if (kind == "done") {
-    const double milliseconds = message.value("milliseconds", 0.0);
-    const long trips = message.value("trips", 0L);
-    std::printf("round_trips %ld total_ms %.3f per_trip_us %.3f\n", trips, milliseconds,
-                trips > 0 ? milliseconds * 1000.0 / static_cast<double>(trips) : 0.0);
-    std::fflush(stdout);
-    gtk_main_quit();
+  const auto id = envelope.find("id");
+  const auto command = envelope.find("cmd");
+  if (id == envelope.end() || !id->is_number_unsigned() || command == envelope.end() || !command->is_string()) {
+    return;
   }
+  nlohmann::json answer{{"kind", "reply"}, {"id", *id}};
+  if (*command == "app.version") {
+    answer["ok"] = true;
+    answer["value"] = version;
+  } else {
+    answer["ok"] = false;
+    answer["error"] = "command " + command->get<std::string>() + " not found";
+  }
+  reply(baseline, answer.dump());
 }
 
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
@@ -127,7 +125,7 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   const std::chrono::duration<double, std::milli> elapsed = Clock::now() - baseline.started;
   std::printf("loaded_ms %.3f\n", elapsed.count());
   std::fflush(stdout);
-  if (baseline.options.exit_after_load && !baseline.options.round_trips) {
+  if (baseline.options.exit_after_load) {
     gtk_main_quit();
   }
 }
@@ -147,7 +145,7 @@ int run(int argc, char** argv) {
   Baseline baseline;
   const auto options = parse_options(argc, argv);
   if (!options) {
-    std::fprintf(stderr, "usage: kestrune_baseline [--exit-after-load] [--round-trips N] URL\n");
+    std::fprintf(stderr, "usage: kestrune_baseline [--exit-after-load] [--bridge] URL\n");
     return 2;
   }
   baseline.options = *options;
@@ -157,12 +155,12 @@ int run(int argc, char** argv) {
   }
 
   GObjectPtr<WebKitUserContentManager> content = adopt(webkit_user_content_manager_new());
-  if (baseline.options.round_trips) {
+  if (baseline.options.bridge) {
     g_signal_connect(content.get(), "script-message-received::baseline", G_CALLBACK(on_message), &baseline);
     webkit_user_content_manager_register_script_message_handler(content.get(), "baseline");
-    const std::string source(round_trip_js);
+    const std::string source(page_api_js);
     WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, nullptr, nullptr);
+                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(content.get(), script);
     webkit_user_script_unref(script);
   }

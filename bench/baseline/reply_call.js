@@ -1,2 +1,3 @@
-// Body of the function native code calls with one argument, message (text).
-window.__baselineReply(message);
+// Body of the function native code calls with one argument, message (the
+// reply envelope as JSON text).
+window.__kestruneBaselineReply(message);
