@@ -5,9 +5,12 @@
 //
 //   {event: "scripts-ran", at}   when DOMContentLoaded fires: the document is
 //                                parsed and all its scripts (app.js, this) ran
-//   {event: "round-trips", api, command, warmup, samplesUs: [...]}
+//   {event: "round-trips", api, command, warmup, isolated, samplesUs: [...]}
 //                                with ?trips=N: N sequential invokes, each
 //                                timed with performance.now(), in microseconds
+//                                (served cross-origin isolated, as
+//                                /dashboard/bench-isolated, the clock has
+//                                20 µs steps instead of 1 ms)
 //
 // The round trips start once the document has loaded and the readiness field
 // app.js keeps is settled ("ready" in the shell, "not in the desktop shell"
@@ -59,7 +62,8 @@
         await ipc.invoke(command, {});
         samples[i] = Math.round((performance.now() - start) * 1000);
       }
-      report({ event: 'round-trips', api, command, warmup, samplesUs: samples });
+      const isolated = window.crossOriginIsolated === true;
+      report({ event: 'round-trips', api, command, warmup, isolated, samplesUs: samples });
     } catch (error) {
       report({ event: 'round-trips', api, command, error: String(error) });
     }
