@@ -66,10 +66,20 @@ class ReferenceApp:
         self.process = subprocess.Popen(
             [sys.executable, str(Path(folder) / "serve.py"), str(APP_PORT), "--log", str(self.log), "--control"],
             stdout=self.output, stderr=subprocess.STDOUT)
-        wait_until(lambda: "serving" in out.read_text() or self.process.poll() is not None, 10,
-                   "the reference app to start")
+        try:
+            wait_until(lambda: "serving" in out.read_text() or self.process.poll() is not None, 10,
+                       "the reference app to start")
+        except AssertionError:
+            self.process.kill()
+            self.process.wait()
+            self.output.close()
+            raise
         if self.process.poll() is not None:
             self.output.close()
+            if "Address already in use" in out.read_text():
+                raise AssertionError(f"the reference app cannot listen: port {APP_PORT}, the development origin's, "
+                                     "is taken by another program (tests/e2e/session.sh gives each session its own "
+                                     "loopback network where the system allows private namespaces)")
             raise AssertionError(f"the reference app did not start: {out.read_text()}")
 
     def records(self, kind=None):
@@ -86,15 +96,16 @@ class ReferenceApp:
         """The pages' records of one kind (static/app.js report()): {kind, href, documentId, data}."""
         return [value for value in self.records("LOG") if value.get("kind") == kind]
 
-    def wait_for(self, kind, match=lambda value: True, timeout=30):
+    def wait_for(self, kind, match=lambda value: True, timeout=30, what=None):
         """The first record of this kind that matches, waiting for it."""
         def probe():
             return next((value for value in self.records(kind) if match(value)), None)
-        return wait_until(probe, timeout, f"a {kind} record from a page")
+        return wait_until(probe, timeout, what or f"a {kind} record from a page")
 
     def wait_for_log(self, kind, match=lambda value: True, timeout=30):
         """The first page record of this kind that matches, waiting for it."""
-        return self.wait_for("LOG", lambda value: value.get("kind") == kind and match(value), timeout)
+        return self.wait_for("LOG", lambda value: value.get("kind") == kind and match(value), timeout,
+                             f"a page's {kind!r} record")
 
     def command(self, document_id, action, /, timeout=15, **args):
         """Runs one command of static/app.js in the page with this document id
@@ -104,7 +115,9 @@ class ReferenceApp:
         request = urllib.request.Request(f"http://127.0.0.1:{APP_PORT}/__control", data=body.encode("utf-8"),
                                          headers={"Content-Type": "application/json"}, method="POST")
         urllib.request.urlopen(request, timeout=10).close()
-        record = self.wait_for_log("control", lambda value: value["data"]["id"] == command_id, timeout)
+        def probe():
+            return next((value for value in self.logs("control") if value["data"]["id"] == command_id), None)
+        record = wait_until(probe, timeout, f"the page of document {document_id} to run {action} (is it still shown?)")
         return {key: value for key, value in record["data"].items() if key != "id"}
 
     def value(self, document_id, action, /, **args):
@@ -130,7 +143,7 @@ class Shell:
             (home / name).mkdir(parents=True, exist_ok=True)
         (home / "runtime").chmod(0o700)
         self.opened_path = Path(work) / "opened-by-desktop.txt"
-        install_address_handler(home / "data", home / "config", self.opened_path)
+        self.handler = install_address_handler(home / "data", home / "config", self.opened_path)
         self.env = dict(os.environ)
         self.env.update({
             "HOME": str(home),
@@ -151,6 +164,16 @@ class Shell:
     def output_text(self):
         return self.output_path.read_text(errors="replace")
 
+    def check_running(self):
+        """Fails the test at once if the shell has ended."""
+        status = self.process.poll()
+        if status == 0:
+            raise AssertionError("the shell ended at once with status 0: another copy of it runs with the same "
+                                 "single-instance socket (tests/e2e/session.sh gives each session its own /tmp "
+                                 "where the system allows private namespaces)")
+        if status is not None:
+            raise AssertionError(f"the shell ended with status {status}:\n{self.output_text()}")
+
     def launch_again(self, timeout=20):
         """Starts the executable a second time, as the desktop would; its exit status."""
         second = subprocess.run([self.executable], env=self.env, stdout=self.output, stderr=subprocess.STDOUT,
@@ -158,10 +181,15 @@ class Shell:
         return second.returncode
 
     def opened_addresses(self):
-        """The addresses the desktop's default handler was given, in order."""
+        """The addresses the desktop's default handler was given and has
+        written down, in order."""
         if not self.opened_path.exists():
             return []
         return self.opened_path.read_text().splitlines()
+
+    def handler_running(self):
+        """Whether a run of the desktop's default handler has not finished yet."""
+        return subprocess.run(["pgrep", "-f", str(self.handler)], capture_output=True).returncode == 0
 
     def stop(self):
         if self.process.poll() is None:
@@ -176,7 +204,8 @@ class Shell:
 
 def install_address_handler(data_home, config_home, opened_path):
     """A desktop entry registered as the default handler of web and mail
-    addresses, which appends each address it is given to opened_path."""
+    addresses, which appends each address it is given to opened_path; the
+    script it runs."""
     applications = data_home / "applications"
     applications.mkdir(parents=True, exist_ok=True)
     script = data_home / "record-address"
@@ -187,6 +216,7 @@ def install_address_handler(data_home, config_home, opened_path):
         f"Exec={script} %u\nMimeType={';'.join(HANDLER_MIME_TYPES)};\nNoDisplay=true\n")
     defaults = "".join(f"{mime}=kestrune-e2e-handler.desktop\n" for mime in HANDLER_MIME_TYPES)
     (config_home / "mimeapps.list").write_text(f"[Default Applications]\n{defaults}")
+    return script
 
 
 def xdotool(*args, timeout=15):
@@ -208,6 +238,7 @@ class ShellTestCase(unittest.TestCase):
         self.work = tempfile.mkdtemp(prefix="kestrune-e2e-")
         self.addCleanup(self.report_and_remove_work)
         self.app = None
+        self.shell = None
         if self.serve_at_start:
             self.start_app()
         self.shell = Shell(os.environ["KESTRUNE_SHELL"], self.url, self.work, self.language)
@@ -220,7 +251,8 @@ class ShellTestCase(unittest.TestCase):
     def report_and_remove_work(self):
         # Runs last: the shell and the server have stopped.
         if self._outcome_failed():
-            print(f"--- shell output ---\n{self.shell.output_text()}")
+            if self.shell is not None:
+                print(f"--- shell output ---\n{self.shell.output_text()}")
             if self.app is not None:
                 print(f"--- page records ---\n{self.app.records()}")
         shutil.rmtree(self.work, ignore_errors=True)
@@ -233,8 +265,11 @@ class ShellTestCase(unittest.TestCase):
     def wait_ready(self, path, timeout=30, after=()):
         """The readiness beacon of a page at path (the handshake with the shell
         completed), other than the documents in after: {documentId, href}."""
-        return self.app.wait_for("READY", lambda value: value.get("href") == f"{APP_ORIGIN}{path}"
-                                 and value.get("documentId") not in after, timeout)
+        def probe():
+            self.shell.check_running()
+            return next((value for value in self.app.records("READY") if value.get("href") == f"{APP_ORIGIN}{path}"
+                         and value.get("documentId") not in after), None)
+        return wait_until(probe, timeout, f"the page at {path} to complete the readiness handshake")
 
     def state(self, document_id):
         """What the page with this document id sees of itself (static/app.js)."""
@@ -242,17 +277,16 @@ class ShellTestCase(unittest.TestCase):
 
     def shell_window(self):
         """The X window id of the shell's first window."""
-        return wait_until(lambda: self.visible_windows()[:1], 20, "the shell's window")[0]
+        def probe():
+            self.shell.check_running()
+            return self.visible_windows()[:1]
+        return wait_until(probe, 20, "the shell's window")[0]
 
     def visible_windows(self):
         """The shell's visible X windows."""
         result = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.shell.process.pid)],
                                 capture_output=True, text=True)
         return result.stdout.split()
-
-    def _visible_window(self):
-        windows = self.visible_windows()
-        return windows[0] if windows else None
 
     def press(self, window, keys):
         """Real key presses (XTEST) into the window, after giving it the focus."""

@@ -33,7 +33,10 @@ class Links(ShellTestCase):
         self.activate_element(window, page, "link-blank-mailto")
         self.activate_element(window, page, "link-blank-https")
 
+        # The clicks reach the shell in order: once the second address is
+        # written and no run of the handler is left, a first one would be there.
         wait_until(self.shell.opened_addresses, 15, "the desktop's handler to be given an address")
+        wait_until(lambda: not self.shell.handler_running(), 10, "the desktop's handler to finish")
         self.assertEqual(self.shell.opened_addresses(), ["https://example.org/"])
         # No window of its own, and the page stayed.
         self.assertEqual(len(self.visible_windows()), 1)
