@@ -272,6 +272,13 @@
   // --- remote control by the real-engine tests (serve.py --control) ---
   // The page asks the server for the commands addressed to its document and
   // reports each outcome as a "control" record: {id, ok, value | error}.
+  const linksClicked = [];
+  document.addEventListener('click', (event) => {
+    const link = event.target instanceof Element ? event.target.closest('a[id]') : null;
+    if (link) {
+      linksClicked.push(link.id);
+    }
+  }, true);
   const controlCommands = {
     // What a test can observe of this document.
     state: () => ({
@@ -284,6 +291,7 @@
       note: $('note') ? $('note').value : null,
       menuEvents,
       siteWindowAnswers,
+      linksClicked,
     }),
     // Tries to change the shell's read-only flag in each way a script could.
     'overwrite-bridge-flag': () => {

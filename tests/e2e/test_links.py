@@ -17,15 +17,15 @@ class Links(ShellTestCase):
         page = self.wait_ready("/dashboard")["documentId"]
         self.activate_element(window, page, "link-outside-local")
 
-        # The outside server answered; the window must not show its page.
-        self.app.wait_for("REQUEST", lambda value: value["host"] == OUTSIDE)
-        outside_loads = lambda: [value for value in self.app.logs("loaded") if OUTSIDE in value["href"]]  # noqa: E731
+        # The outside address is this machine's own server, which answers at
+        # once: allowed, its page would show well within the time given here.
         deadline = time.monotonic() + 2
         while time.monotonic() < deadline:
-            self.assertEqual(outside_loads(), [])
+            self.assertEqual([value["href"] for value in self.app.logs("loaded") if OUTSIDE in value["href"]], [])
             time.sleep(0.1)
         state = self.state(page)
         self.assertEqual((state["documentId"], state["href"]), (page, f"{APP_ORIGIN}/dashboard"))
+        self.assertEqual(state["linksClicked"], ["link-outside-local"])
 
     def test_blank_target_links_open_web_addresses_on_the_desktop_and_drop_mail_addresses(self):
         window = self.shell_window()
