@@ -25,12 +25,30 @@ if [ "${1:-}" = "--isolated" ]; then
   # (pages see navigator.onLine true); name look-ups go to the loopback too,
   # where nobody answers, so they fail at once instead of timing out.
   shift
+  # A checkout or build tree under /tmp (CI clones may live there) stays
+  # visible: its folder is bound back into the private /tmp, reached through
+  # a descriptor of the machine's /tmp taken before the mount.
+  root=$(cd "$(dirname "$0")/../.." && pwd -P)
+  keep=()
+  for path in "$root" "$(readlink -f "${KESTRUNE_SHELL:-$root}")"; do
+    case "$path" in
+      /tmp/?*) top=${path#/tmp/}; keep+=("${top%%/*}") ;;
+    esac
+  done
+  exec 9</tmp
   mount -t tmpfs -o mode=1777 tmpfs /tmp
+  for top in "${keep[@]}"; do
+    mkdir -p "/tmp/$top"
+    mount --no-canonicalize --bind "/proc/self/fd/9/$top" "/tmp/$top"
+  done
+  exec 9<&-
   ip link set lo up
   ip route add default dev lo
   ip -6 route add default dev lo 2>/dev/null || true
-  printf 'nameserver 127.0.0.1\n' >/tmp/resolv.conf
-  mount --bind /tmp/resolv.conf /etc/resolv.conf
+  resolv=$(mktemp /tmp/kestrune-resolv.XXXXXX)
+  printf 'nameserver 127.0.0.1\n' >"$resolv"
+  mount --bind "$resolv" /etc/resolv.conf
+  rm -f "$resolv"  # the mount keeps the file's contents
   export KESTRUNE_E2E_ISOLATED=1
   exec "$0" --session "$@"
 fi
