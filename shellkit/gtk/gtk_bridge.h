@@ -4,7 +4,8 @@
 // The native message handler lives in an isolated script world that only the
 // relay script of the top frame runs in: a sub-frame of any origin can
 // neither post to the handler nor receive from it. The page reaches the relay
-// through a private MessageChannel set up at document start.
+// through a private line handed over at document start: events on an element
+// that is in no document and that only the page API and the relay hold.
 
 #include <webkit2/webkit2.h>
 
