@@ -30,6 +30,10 @@ bool is_name_text(std::string_view text) {
   return true;
 }
 
+// JSON text of a value; a string that is not UTF-8 is written with U+FFFD
+// instead of failing the whole message.
+std::string json_text(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -483,11 +487,11 @@ void App::unlisten(ListenerId id) {
 }
 
 void App::emit(std::string_view event, const json& payload) {
-  dispatch_event(std::nullopt, std::string(event), payload.dump());
+  dispatch_event(std::nullopt, std::string(event), json_text(payload));
 }
 
 void App::emit_to(std::string_view label, std::string_view event, const json& payload) {
-  dispatch_event(std::string(label), std::string(event), payload.dump());
+  dispatch_event(std::string(label), std::string(event), json_text(payload));
 }
 
 void App::dispatch_event(std::optional<std::string> target, std::string event, std::string payload_text) {
@@ -548,7 +552,7 @@ void App::dispatch_event(std::optional<std::string> target, std::string event, s
 }
 
 void App::deliver(WindowId window, const json& envelope) {
-  (void)m_backend->deliver_to_page(window, envelope.dump(-1, ' ', false, json::error_handler_t::replace));
+  (void)m_backend->deliver_to_page(window, json_text(envelope));
 }
 
 // Page bridge ---------------------------------------------------------------

@@ -428,7 +428,9 @@ Status HeadlessBackend::set_badge_count(std::optional<std::int64_t> count) {
 
 std::uint64_t HeadlessBackend::invoke(std::string_view label, std::string_view command, const json& args) {
   const std::uint64_t id = m_next_call++;
-  page_message(label, json{{"kind", bridge::kind_invoke}, {"id", id}, {"cmd", command}, {"args", args}}.dump());
+  // A page's text is always UTF-8: what is not becomes U+FFFD, as in the engine.
+  page_message(label, json{{"kind", bridge::kind_invoke}, {"id", id}, {"cmd", command}, {"args", args}}.dump(
+                          -1, ' ', false, json::error_handler_t::replace));
   return id;
 }
 
