@@ -371,22 +371,22 @@ std::filesystem::path App::config_dir() const {
 
 // Windows -------------------------------------------------------------------
 
-Result<Window> App::create_window(const WindowSpec& spec, WindowHooks hooks) {
-  if (!is_name_text(spec.label)) {
-    return std::unexpected("invalid window label: " + spec.label);
+Result<Window> App::create_window(const WindowSpec& blueprint, WindowHooks hooks) {
+  if (!is_name_text(blueprint.label)) {
+    return std::unexpected("invalid window label: " + blueprint.label);
   }
   WindowId id = 0;
   {
     std::lock_guard lock(m_windows_mutex);
     for (const auto& [_, record] : m_windows) {
-      if (record.label == spec.label) {
-        return std::unexpected("a window with label `" + spec.label + "` already exists");
+      if (record.label == blueprint.label) {
+        return std::unexpected("a window with label `" + blueprint.label + "` already exists");
       }
     }
     id = m_next_window++;
-    m_windows.emplace(id, WindowRecord{spec.label, std::move(hooks), {}});
+    m_windows.emplace(id, WindowRecord{blueprint.label, std::move(hooks), {}});
   }
-  WindowSpec full = spec;
+  WindowSpec full = blueprint;
   for (const auto& service : m_parts.services) {
     for (auto& script : service->page_scripts()) {
       full.document_start_scripts.push_back(std::move(script));
@@ -397,7 +397,7 @@ Result<Window> App::create_window(const WindowSpec& spec, WindowHooks hooks) {
     m_windows.erase(id);
     return std::unexpected(created.error());
   }
-  Window window(weak_from_this(), id, spec.label);
+  Window window(weak_from_this(), id, blueprint.label);
   for (const auto& service : m_parts.services) {
     service->on_window_created(window);
   }

@@ -184,7 +184,7 @@ class App : public std::enable_shared_from_this<App> {
   }
 
   // Windows.
-  Result<Window> create_window(const WindowSpec& spec, WindowHooks hooks);
+  Result<Window> create_window(const WindowSpec& blueprint, WindowHooks hooks);
   std::optional<Window> get_window(std::string_view label) const;
   std::optional<Window> get_window(WindowId id) const;
   std::vector<Window> windows() const;  // in creation order

@@ -99,7 +99,7 @@ class Backend {
   virtual void post_after(std::chrono::milliseconds delay, std::function<void()> job) = 0;
 
   // Windows.
-  virtual Status create_window(WindowId window, const WindowSpec& spec) = 0;
+  virtual Status create_window(WindowId window, const WindowSpec& blueprint) = 0;
   // Asks the window to close as its close button would: on_close_requested decides.
   virtual Status request_close(WindowId window) = 0;
   virtual Result<std::string> url(WindowId window) = 0;

@@ -107,23 +107,23 @@ bool HeadlessBackend::fails(bool flag, WindowId id) const {
     return true;
   }
   const auto* w = find(id);
-  return w != nullptr && w->spec.label == *m_failures.fail_label;
+  return w != nullptr && w->blueprint.label == *m_failures.fail_label;
 }
 
-Status HeadlessBackend::create_window(WindowId id, const WindowSpec& spec) {
-  if (m_failures.create_window && (!m_failures.fail_label || *m_failures.fail_label == spec.label)) {
+Status HeadlessBackend::create_window(WindowId id, const WindowSpec& blueprint) {
+  if (m_failures.create_window && (!m_failures.fail_label || *m_failures.fail_label == blueprint.label)) {
     return std::unexpected("the window system refused to create the window");
   }
   HeadlessWindow w;
   w.id = id;
-  w.spec = spec;
-  w.url = spec.url;
-  w.history.push_back(spec.url);
-  w.size = Size{static_cast<std::uint32_t>(std::lround(spec.inner_size.width)),
-                static_cast<std::uint32_t>(std::lround(spec.inner_size.height))};
-  if (spec.position) {
-    w.position = Position{static_cast<std::int32_t>(std::lround(spec.position->x)),
-                          static_cast<std::int32_t>(std::lround(spec.position->y))};
+  w.blueprint = blueprint;
+  w.url = blueprint.url;
+  w.history.push_back(blueprint.url);
+  w.size = Size{static_cast<std::uint32_t>(std::lround(blueprint.inner_size.width)),
+                static_cast<std::uint32_t>(std::lround(blueprint.inner_size.height))};
+  if (blueprint.position) {
+    w.position = Position{static_cast<std::int32_t>(std::lround(blueprint.position->x)),
+                          static_cast<std::int32_t>(std::lround(blueprint.position->y))};
   } else {
     // Where a window manager would put a new window: the primary display's corner.
     if (m_primary && *m_primary < m_displays.size()) {
@@ -221,7 +221,7 @@ Status HeadlessBackend::set_focus(WindowId id) {
   if (find(id) == nullptr) {
     return std::unexpected(no_window);
   }
-  user_focus(find(id)->spec.label);
+  user_focus(find(id)->blueprint.label);
   return {};
 }
 
@@ -366,7 +366,7 @@ Status HeadlessBackend::center(WindowId id) {
 
 Result<std::string> HeadlessBackend::title(WindowId id) {
   const auto* w = find(id);
-  return w ? Result<std::string>(w->spec.title) : std::unexpected(no_window);
+  return w ? Result<std::string>(w->blueprint.title) : std::unexpected(no_window);
 }
 
 Status HeadlessBackend::start_dragging(WindowId id) {
@@ -517,7 +517,7 @@ void HeadlessBackend::report_load(std::string_view label, PageLoadPhase phase) {
 
 void HeadlessBackend::user_focus(std::string_view label) {
   for (auto& [id, w] : m_windows) {
-    const bool focus = w.spec.label == label;
+    const bool focus = w.blueprint.label == label;
     if (w.focused != focus) {
       w.focused = focus;
       if (m_events) {
@@ -565,7 +565,7 @@ void HeadlessBackend::set_displays(std::vector<Display> displays, std::optional<
 
 const HeadlessWindow* HeadlessBackend::window(std::string_view label) const {
   for (const auto& [id, w] : m_windows) {
-    if (w.spec.label == label) {
+    if (w.blueprint.label == label) {
       return &w;
     }
   }
@@ -579,7 +579,7 @@ HeadlessWindow* HeadlessBackend::window(std::string_view label) {
 std::vector<std::string> HeadlessBackend::labels() const {
   std::vector<std::string> all;
   for (const auto& [id, w] : m_windows) {
-    all.push_back(w.spec.label);
+    all.push_back(w.blueprint.label);
   }
   return all;
 }

@@ -22,7 +22,7 @@ namespace shellkit::headless {
 
 struct HeadlessWindow {
   WindowId id = 0;
-  WindowSpec spec;
+  WindowSpec blueprint;
   std::string url;
   std::vector<std::string> history;  // every URL the web view was told to load
   int reloads = 0;
@@ -51,7 +51,7 @@ class HeadlessBackend final : public Backend {
   void quit(int status) override;
   void post(std::function<void()> job) override;
   void post_after(std::chrono::milliseconds delay, std::function<void()> job) override;
-  Status create_window(WindowId window, const WindowSpec& spec) override;
+  Status create_window(WindowId window, const WindowSpec& blueprint) override;
   Status request_close(WindowId window) override;
   Result<std::string> url(WindowId window) override;
   Status navigate(WindowId window, const std::string& url) override;

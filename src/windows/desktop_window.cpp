@@ -85,18 +85,18 @@ shellkit::Result<shellkit::Window> open_desktop_window(const shellkit::AppHandle
   (void)record->with([&](PendingLoad& load) { load.begin(url.href()); });
   auto slot = std::make_shared<shellkit::Guarded<std::optional<shellkit::Window>>>();
 
-  shellkit::WindowSpec spec;
-  spec.label = label;
-  spec.url = url.href();
-  spec.title = window_title;
-  spec.inner_size = window_size;
-  spec.min_inner_size = window_min_size;
-  spec.user_agent = user_agent();
-  spec.document_start_scripts = document_start_scripts(url);
+  shellkit::WindowSpec blueprint;
+  blueprint.label = label;
+  blueprint.url = url.href();
+  blueprint.title = window_title;
+  blueprint.inner_size = window_size;
+  blueprint.min_inner_size = window_min_size;
+  blueprint.user_agent = user_agent();
+  blueprint.document_start_scripts = document_start_scripts(url);
   if (position) {
-    spec.position = shellkit::LogicalPosition{position->first, position->second};
+    blueprint.position = shellkit::LogicalPosition{position->first, position->second};
   }
-  spec.hide_title = true;
+  blueprint.hide_title = true;
 
   shellkit::WindowHooks hooks;
   hooks.on_navigation = [record, slot](const shellkit::url::Url& target) {
@@ -124,7 +124,7 @@ shellkit::Result<shellkit::Window> open_desktop_window(const shellkit::AppHandle
     });
   };
 
-  auto window = app->create_window(spec, std::move(hooks));
+  auto window = app->create_window(blueprint, std::move(hooks));
   if (!window) {
     return std::unexpected(window.error());
   }

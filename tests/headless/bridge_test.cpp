@@ -22,10 +22,10 @@ class BridgeTest : public ShellTest {
 
 TEST_F(BridgeTest, RefusedByWindowLabelAndPageOrigin) {
   // A window labelled otherwise: made directly through the framework.
-  shellkit::WindowSpec spec;
-  spec.label = "other";
-  spec.url = "https://kestrune.com/dashboard";
-  ASSERT_TRUE(app->create_window(spec, {}));
+  shellkit::WindowSpec blueprint;
+  blueprint.label = "other";
+  blueprint.url = "https://kestrune.com/dashboard";
+  ASSERT_TRUE(app->create_window(blueprint, {}));
   EXPECT_EQ(error(backend->call("other", "desktop_notification_send", {{"notification", json::object()}})),
             "Command desktop_notification_send not allowed by ACL");
   EXPECT_EQ(error(backend->call("other", "os.platform", json::object())), "Command os.platform not allowed by ACL");

@@ -42,7 +42,7 @@ TEST_F(SiteWindowsTest, OpensAndAnswersEveryWindow) {
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(w->url, "https://kestrune.com/dashboard/websites/a/inbox");
   EXPECT_EQ(w->size, (shellkit::Size{1200, 820}));
-  EXPECT_TRUE(w->spec.document_start_scripts[1].starts_with(
+  EXPECT_TRUE(w->blueprint.document_start_scripts[1].starts_with(
       "window.__QV_DESKTOP_URL=\"https://kestrune.com/dashboard/websites/a/inbox\";"));
 
   // The new window's page hears the answer to a later request too.
@@ -96,9 +96,9 @@ TEST_F(SiteWindowsTest, PositionOnlyWithBothCoordinates) {
   request(req("https://kestrune.com/x", "torn-xy", {{"x", 30}, {"y", 40}}));
   EXPECT_EQ(backend->window("torn-xy")->position, (shellkit::Position{30, 40}));
   request(req("https://kestrune.com/x", "torn-x", {{"x", 300}}));
-  EXPECT_FALSE(backend->window("torn-x")->spec.position);
+  EXPECT_FALSE(backend->window("torn-x")->blueprint.position);
   request(req("https://kestrune.com/x", "torn-null", {{"x", nullptr}, {"y", 40}}));
-  EXPECT_FALSE(backend->window("torn-null")->spec.position);
+  EXPECT_FALSE(backend->window("torn-null")->blueprint.position);
   // A number beyond a double's range is refused by the JSON reader: the
   // payload is unreadable (a page's JSON.stringify never writes one).
   EXPECT_TRUE(request(R"({"requestId":"r-1","url":"https://kestrune.com/x","label":"torn-inf","x":1e400,"y":1})")

@@ -34,25 +34,25 @@ class WindowFactoryTest : public ShellTest {
 TEST_F(WindowFactoryTest, FixedSettingsAndDocumentStartScripts) {
   setenv("QV_DESKTOP_URL", "HTTP://LOCALHOST:3000/dashboard?a=\"b\"", 1);
   start();
-  const auto& spec = backend->window("main")->spec;
-  EXPECT_EQ(spec.title, "Kestrune");
-  EXPECT_EQ(spec.inner_size, (shellkit::LogicalSize{1200, 820}));
-  EXPECT_EQ(spec.min_inner_size, (shellkit::LogicalSize{820, 600}));
-  EXPECT_TRUE(spec.hide_title);
-  EXPECT_EQ(spec.url, "http://localhost:3000/dashboard?a=%22b%22");
+  const auto& blueprint = backend->window("main")->blueprint;
+  EXPECT_EQ(blueprint.title, "Kestrune");
+  EXPECT_EQ(blueprint.inner_size, (shellkit::LogicalSize{1200, 820}));
+  EXPECT_EQ(blueprint.min_inner_size, (shellkit::LogicalSize{820, 600}));
+  EXPECT_TRUE(blueprint.hide_title);
+  EXPECT_EQ(blueprint.url, "http://localhost:3000/dashboard?a=%22b%22");
   const std::string browser =
       "Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/17.4 "
       "Safari/605.1.15";
   EXPECT_EQ(browser.size(), 117u);
-  EXPECT_EQ(spec.user_agent, browser + " Kestrune-Desktop/1.0");
+  EXPECT_EQ(blueprint.user_agent, browser + " Kestrune-Desktop/1.0");
 
-  ASSERT_GE(spec.document_start_scripts.size(), 3u);
-  EXPECT_EQ(spec.document_start_scripts[0],
+  ASSERT_GE(blueprint.document_start_scripts.size(), 3u);
+  EXPECT_EQ(blueprint.document_start_scripts[0],
             "Object.defineProperty(window, '__QV_DESKTOP_NOTIFICATION_BRIDGE', { value: 1 });");
-  EXPECT_EQ(spec.document_start_scripts[1],
+  EXPECT_EQ(blueprint.document_start_scripts[1],
             "window.__QV_DESKTOP_URL=\"http://localhost:3000/dashboard?a=%22b%22\";window.__QV_DESKTOP_DOCUMENT_URL="
             "location.href;window.__QV_DESKTOP_DOCUMENT_ID=crypto.randomUUID();");
-  const auto& guard = spec.document_start_scripts[2];
+  const auto& guard = blueprint.document_start_scripts[2];
   EXPECT_TRUE(guard.starts_with("(function () {"));
   EXPECT_NE(guard.find("'dragover'"), std::string::npos);
   EXPECT_NE(guard.find("'drop'"), std::string::npos);

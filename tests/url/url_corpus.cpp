@@ -57,7 +57,7 @@ std::string encode(const CodePoints& cps) {
 
 constexpr auto SCHEMES = std::to_array<std::string_view>({
     "https", "http", "HTTPS", "HtTp", "ws", "wss", "ftp", "file", "blob:https", "blob:http",
-    "javascript", "mailto", "data", "sc", "web+demo", "varnholt", "about", "non-spec", "git+ssh", "h-t.t+p"});
+    "javascript", "mailto", "data", "sc", "web+demo", "varnholt", "about", "nonspecial", "git+ssh", "h-t.t+p"});
 
 // Mostly "//", sometimes the forms special schemes forgive and others do not.
 constexpr auto SLASHES = std::to_array<std::string_view>({"//", "//", "//", "//", "//", "//", "/", "\\\\", "///", "\\/"});

@@ -23,7 +23,8 @@
 // Node bugs that no WPT case reaches; the rule each breaks is one the WPT data
 // does check in other shapes:
 //  - ".." as the whole path of a non-special URL with a host gives Node an empty
-//    path instead of "/" ("sc://h/.." is "sc://h/"; WPT: "non-spec:/a/..//");
+//    path instead of "/" ("sc://h/.." is "sc://h/"; WPT checks the same step on a
+//    non-special URL without a host);
 //  - Node resolves a relative reference that contains "#" (not first) against a
 //    base with an opaque path, which must fail ("a#b" against "sc:x"; WPT: "i"
 //    against "sc:sd" fails);
