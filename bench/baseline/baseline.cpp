@@ -2,13 +2,15 @@
 // else, the yardstick the shell is compared with (start-up to a loaded page,
 // memory of the process tree, bridge round trip, idle wake-ups).
 //
-//   kestrune_baseline [--exit-after-load] [--bridge] URL
+//   kestrune_baseline [--exit-after-load] [--bridge] [--menu-bar] URL
 //
 // Prints "loaded_ms <ms since start>" when the top frame has loaded. With
 // --bridge, every top-frame document gets, before its own scripts,
 // window.__KESTRUNE_BASELINE_IPC.invoke(name, args) (page_api.js): one JSON
 // envelope over a script message handler, answered by a call into the page.
-// The only command is "app.version"; the page does the timing.
+// The only command is "app.version"; the page does the timing. With
+// --menu-bar, a GTK menu bar sits above the web view in a vertical box, as in
+// the shell's windows, to tell its cost from the shell's own.
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -39,6 +41,7 @@ struct Options {
   std::string url;
   bool exit_after_load = false;
   bool bridge = false;
+  bool menu_bar = false;
 };
 
 constexpr const char* version = "1.0.0";
@@ -58,6 +61,8 @@ std::optional<Options> parse_options(int argc, char** argv) {
       options.exit_after_load = true;
     } else if (argument == "--bridge") {
       options.bridge = true;
+    } else if (argument == "--menu-bar") {
+      options.menu_bar = true;
     } else if (options.url.empty() && !argument.starts_with("--")) {
       options.url = argument;
     } else {
@@ -145,7 +150,7 @@ int run(int argc, char** argv) {
   Baseline baseline;
   const auto options = parse_options(argc, argv);
   if (!options) {
-    std::fprintf(stderr, "usage: kestrune_baseline [--exit-after-load] [--bridge] URL\n");
+    std::fprintf(stderr, "usage: kestrune_baseline [--exit-after-load] [--bridge] [--menu-bar] URL\n");
     return 2;
   }
   baseline.options = *options;
@@ -168,7 +173,20 @@ int run(int argc, char** argv) {
   GObjectPtr<GtkWidget> window = shellkit::gtk::retain(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_default_size(GTK_WINDOW(window.get()), 1200, 820);
   baseline.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content.get(), nullptr));
-  gtk_container_add(GTK_CONTAINER(window.get()), GTK_WIDGET(baseline.view));
+  if (baseline.options.menu_bar) {
+    GtkWidget* layout = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_box_pack_end(GTK_BOX(layout), GTK_WIDGET(baseline.view), TRUE, TRUE, 0);
+    GObjectPtr<GMenu> menu = adopt(g_menu_new());
+    GObjectPtr<GMenu> items = adopt(g_menu_new());
+    g_menu_append(items.get(), "Quit", "app.quit");
+    for (const char* label : {"File", "Edit", "View", "Window", "Help"}) {
+      g_menu_append_submenu(menu.get(), label, G_MENU_MODEL(items.get()));
+    }
+    gtk_box_pack_start(GTK_BOX(layout), gtk_menu_bar_new_from_model(G_MENU_MODEL(menu.get())), FALSE, FALSE, 0);
+    gtk_container_add(GTK_CONTAINER(window.get()), layout);
+  } else {
+    gtk_container_add(GTK_CONTAINER(window.get()), GTK_WIDGET(baseline.view));
+  }
   g_signal_connect(baseline.view, "load-changed", G_CALLBACK(on_load_changed), &baseline);
   g_signal_connect(baseline.view, "load-failed", G_CALLBACK(on_load_failed), &baseline);
   g_signal_connect(window.get(), "destroy", G_CALLBACK(on_destroy), &baseline);
