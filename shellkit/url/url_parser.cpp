@@ -193,19 +193,7 @@ bool Parser::relative(std::size_t p) {
     m_url.m_path_begin = size();
     return path(q);
   }
-  copy_base_authority();
-  copy_base_path();
-  if (at_end(p)) {
-    m_url.m_search_begin = size();
-    copy_base_query();
-    return finish();
-  }
-  if (m_in[p] == '?') return query(p + 1);
-  if (m_in[p] == '#') {
-    m_url.m_search_begin = size();
-    copy_base_query();
-    return fragment(p + 1);
-  }
+  if (const auto done = continue_from_base(p)) return *done;
   shorten_path();
   return path(p);
 }
@@ -398,6 +386,26 @@ bool Parser::fragment(std::size_t p) {
   return finish();
 }
 
+// Takes the base's host and path. When the input ends there or goes on with a
+// query or fragment, the parse ends here with its result; otherwise nullopt,
+// and the caller goes on with the path.
+std::optional<bool> Parser::continue_from_base(std::size_t p) {
+  copy_base_authority();
+  copy_base_path();
+  if (at_end(p)) {
+    m_url.m_search_begin = size();
+    copy_base_query();
+    return finish();
+  }
+  if (m_in[p] == '?') return query(p + 1);
+  if (m_in[p] == '#') {
+    m_url.m_search_begin = size();
+    copy_base_query();
+    return fragment(p + 1);
+  }
+  return std::nullopt;
+}
+
 bool Parser::file(std::size_t p) {
   const bool base_is_file = m_base != nullptr && m_base->m_scheme_type == SchemeType::file;
   if (!at_end(p) && (m_in[p] == '/' || m_in[p] == '\\')) {
@@ -421,19 +429,7 @@ bool Parser::file(std::size_t p) {
     return path(q);
   }
   if (base_is_file) {
-    copy_base_authority();
-    copy_base_path();
-    if (at_end(p)) {
-      m_url.m_search_begin = size();
-      copy_base_query();
-      return finish();
-    }
-    if (m_in[p] == '?') return query(p + 1);
-    if (m_in[p] == '#') {
-      m_url.m_search_begin = size();
-      copy_base_query();
-      return fragment(p + 1);
-    }
+    if (const auto done = continue_from_base(p)) return *done;
     if (starts_with_windows_drive_letter(p)) {
       m_url.m_href.resize(m_url.m_path_begin);
     } else {

@@ -32,6 +32,7 @@ class Parser {
   bool file(std::size_t p);
   bool file_host(std::size_t p);
   bool finish();
+  std::optional<bool> continue_from_base(std::size_t p);
 
   // Components copied from the base URL.
   void copy_base_authority();
