@@ -27,8 +27,10 @@ class NativeWindow {
   using GoneCallback = std::function<void(WindowId)>;
 
   // Builds, shows and starts loading the window. The events outlive it.
+  // rule: the application's top-frame rule, checked again on each top-frame
+  // response (the engine's guard applied it to the requests).
   NativeWindow(GtkApplication* app, WebKitWebContext* context, WindowId id, const WindowSpec& blueprint,
-               BackendEvents& events, GoneCallback on_gone);
+               BackendEvents& events, const std::optional<NavigationRule>& rule, GoneCallback on_gone);
   // Destroys the native window if GTK has not already; reports nothing.
   ~NativeWindow();
   NativeWindow(const NativeWindow&) = delete;
@@ -89,6 +91,10 @@ class NativeWindow {
   int scale() const;
   // Asks the framework's navigation hook; remembers that this load was asked about.
   NavigationVerdict ask_navigation_hook(const std::string& uri);
+  // At the start of a top-frame load and at each redirect: the hook decides
+  // the web view's target, and a refused load is stopped.
+  void decide_top_frame_load(WebKitWebView* view);
+  bool rule_allows(const std::string& uri) const;
   void remember_request(std::optional<Logical>& slot, Logical value);
   Logical client_size() const;
   Logical decorations() const;
@@ -97,6 +103,7 @@ class NativeWindow {
 
   WindowId m_id;
   BackendEvents& m_events;
+  std::optional<NavigationRule> m_rule;
   GoneCallback m_on_gone;
   GObjectPtr<GtkWidget> m_window;
   GObjectPtr<WebKitWebView> m_view;
@@ -107,8 +114,8 @@ class NativeWindow {
   std::vector<SignalConnection> m_signals;
   bool m_destroyed = false;
   // The URI last put to the navigation hook for the top frame's coming
-  // document, cleared when a document commits: a load that fails before its
-  // response is put to the hook when it fails, so the framework hears of it.
+  // document, cleared when a document commits or the load ends: a target
+  // already decided before its load started is not asked about twice.
   std::optional<std::string> m_hook_asked_for;
   // Whether the current top-frame load produced a document.
   bool m_committed = false;
