@@ -18,6 +18,13 @@
 
 namespace shellkit::gtk {
 
+// The engine's guard's message to the window for each request of a
+// top-frame document it sees (the first and each redirect), with the
+// request's URI as a string: the load's target, before the web view's
+// address shows it (for a load the page starts, the address moves only when
+// the document commits).
+inline constexpr const char* top_frame_request_message = "shellkit-top-frame-request";
+
 enum class NavigationCheckpoint { at_load, before_request, not_asked };
 
 NavigationCheckpoint navigation_checkpoint(std::string_view uri);

@@ -7,6 +7,7 @@
 #include "shellkit/gtk/gtk_focus_time.h"
 #include "shellkit/gtk/gtk_guard.h"
 #include "shellkit/gtk/gtk_navigation.h"
+#include "shellkit/gtk/gtk_navigation_guard.h"
 
 namespace shellkit::gtk {
 
@@ -101,6 +102,7 @@ NativeWindow::NativeWindow(GtkApplication* app, WebKitWebContext* context, Windo
   m_signals.emplace_back(m_view.get(), "create", G_CALLBACK(on_create), this);
   m_signals.emplace_back(m_view.get(), "load-changed", G_CALLBACK(on_load_changed), this);
   m_signals.emplace_back(m_view.get(), "load-failed", G_CALLBACK(on_load_failed), this);
+  m_signals.emplace_back(m_view.get(), "user-message-received", G_CALLBACK(on_user_message), this);
   m_signals.emplace_back(window, "delete-event", G_CALLBACK(on_delete), this);
   m_signals.emplace_back(window, "destroy", G_CALLBACK(on_destroy), this);
   m_signals.emplace_back(window, "notify::is-active", G_CALLBACK(on_active_changed), this);
@@ -198,10 +200,11 @@ gboolean NativeWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* de
             if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) {
               return FALSE;  // sub-frames and sub-resources: the engine's default
             }
-            // The hook decided when the load started; the rule is checked
-            // once more on what actually answered, before any of it shows.
+            // Decided as its request left, unless the engine's guard saw no
+            // request (data:, blob:); the rule is checked once more on what
+            // actually answered, before any of it shows.
             const std::string uri = request_uri(webkit_response_policy_decision_get_request(response));
-            if (self->rule_allows(uri)) {
+            if (self->decide_top_frame_load(uri) == NavigationVerdict::allow && self->rule_allows(uri)) {
               return FALSE;  // the engine's default: show it, or download what it cannot show
             }
             webkit_policy_decision_ignore(decision);
@@ -237,14 +240,12 @@ void NativeWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, g
     switch (event) {
       case WEBKIT_LOAD_STARTED:
         // A top-frame load begins; the old document still runs until the
-        // new one commits. The hook decides it now (the engine's guard has
-        // held the request back if the rule refuses it).
+        // new one commits. Its target is decided as its request leaves (the
+        // engine's guard reports it, on_user_message), or at its response.
         self->m_committed = false;
         self->m_events.on_page_load(self->m_id, PageLoadPhase::requested, view_uri(view));
-        self->decide_top_frame_load(view);
         break;
       case WEBKIT_LOAD_REDIRECTED:
-        self->decide_top_frame_load(view);
         break;
       case WEBKIT_LOAD_COMMITTED:
         // The new document exists: from here on the old document is gone
@@ -263,14 +264,33 @@ void NativeWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, g
   });
 }
 
-void NativeWindow::decide_top_frame_load(WebKitWebView* view) {
-  const std::string uri = view_uri(view);
+NavigationVerdict NativeWindow::decide_top_frame_load(const std::string& uri) {
   if (navigation_checkpoint(uri) == NavigationCheckpoint::not_asked || m_hook_asked_for == uri) {
-    return;
+    return NavigationVerdict::allow;
   }
-  if (ask_navigation_hook(uri) == NavigationVerdict::cancel) {
-    webkit_web_view_stop_loading(view);
+  return ask_navigation_hook(uri);
+}
+
+gboolean NativeWindow::on_user_message(WebKitWebView* view, WebKitUserMessage* message, gpointer data) {
+  auto* self = static_cast<NativeWindow*>(data);
+  if (g_strcmp0(webkit_user_message_get_name(message), top_frame_request_message) != 0) {
+    return FALSE;
   }
+  guarded("top-frame request", [&] {
+    GVariant* parameters = webkit_user_message_get_parameters(message);
+    if (self->gone() || parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE_STRING)) {
+      return;
+    }
+    // The guard already held back what the rule refuses. What the hook
+    // refuses besides is stopped here, before its response shows anything;
+    // stopping is not done for what the guard held back, as it also ends
+    // the loads the shown document has under way.
+    const std::string uri = g_variant_get_string(parameters, nullptr);
+    if (self->decide_top_frame_load(uri) == NavigationVerdict::cancel && self->rule_allows(uri)) {
+      webkit_web_view_stop_loading(view);
+    }
+  });
+  return TRUE;
 }
 
 bool NativeWindow::rule_allows(const std::string& uri) const {

@@ -78,6 +78,7 @@ class NativeWindow {
   static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
   static gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent event, gchar* uri, GError* error,
                                  gpointer self);
+  static gboolean on_user_message(WebKitWebView* view, WebKitUserMessage* message, gpointer self);
   static gboolean on_delete(GtkWidget* widget, GdkEvent* event, gpointer self);
   static void on_destroy(GtkWidget* widget, gpointer self);
   static void on_active_changed(GObject* window, GParamSpec* property, gpointer self);
@@ -91,9 +92,9 @@ class NativeWindow {
   int scale() const;
   // Asks the framework's navigation hook; remembers that this load was asked about.
   NavigationVerdict ask_navigation_hook(const std::string& uri);
-  // At the start of a top-frame load and at each redirect: the hook decides
-  // the web view's target, and a refused load is stopped.
-  void decide_top_frame_load(WebKitWebView* view);
+  // A top-frame load's target (its first request, each redirect): the hook
+  // decides it once.
+  NavigationVerdict decide_top_frame_load(const std::string& uri);
   bool rule_allows(const std::string& uri) const;
   void remember_request(std::optional<Logical>& slot, Logical value);
   Logical client_size() const;

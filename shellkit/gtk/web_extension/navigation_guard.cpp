@@ -1,8 +1,10 @@
 // Runs inside the web engine's processes, one copy per process: applies the
 // application's navigation rule to every request of a top-frame document,
 // the first one and each redirect, before it leaves. A refused request is
-// cancelled; the engine then reports the load as failed, and the page that
-// was shown stays.
+// turned to an address of no scheme the engine knows, which fails at once
+// without anything leaving the machine: the engine reports the load as
+// failed, and the page that was shown stays. (Cancelling the request
+// outright would make the engine commit an empty document in its place.)
 //
 // Which request is the top frame's document: the engine's page address
 // moves to a top-frame load's target when that load starts, before its
@@ -20,11 +22,15 @@
 #include <optional>
 #include <string>
 
+#include "shellkit/gtk/gtk_navigation.h"
 #include "shellkit/navigation_rule.h"
 
 namespace {
 
 std::optional<shellkit::NavigationRule> RULE;
+
+
+constexpr const char* refused_address = "shellkit-refused:";
 
 struct PageGuard {
   std::string top_frame_request;  // the last request identified as the top frame's document
@@ -48,9 +54,17 @@ gboolean on_send_request(WebKitWebPage* page, WebKitURIRequest* request, WebKitU
     return FALSE;
   }
   guard->top_frame_request = target;
+  // The window hears of each top-frame request as it leaves (or is held
+  // back): its load's target, which the web view's address does not yet show.
+  webkit_web_page_send_message_to_view(
+      page, webkit_user_message_new(shellkit::gtk::top_frame_request_message, g_variant_new_string(target)), nullptr, nullptr,
+      nullptr);
   const auto parsed = shellkit::url::Url::parse(target);
   const bool allowed = RULE && parsed && RULE->allows(*parsed);
-  return allowed ? FALSE : TRUE;  // TRUE: the request never leaves
+  if (!allowed) {
+    webkit_uri_request_set_uri(request, refused_address);
+  }
+  return FALSE;
 }
 
 void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
