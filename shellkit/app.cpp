@@ -253,8 +253,9 @@ App::App(Settings settings, std::unique_ptr<Backend> backend, Registrations part
 }
 
 void App::release(App* app) {
-  if (app->on_ui_thread()) {
-    delete app;
+  const auto ui = app->m_ui_thread.load();
+  if (ui == std::thread::id{} || ui == std::this_thread::get_id()) {
+    delete app;  // on the UI thread, or before any loop ran (nothing else uses it then)
     return;
   }
   // Never on a worker of the application's own pools (its destructor joins

@@ -164,8 +164,12 @@ class Backend {
 
   // Application.
   virtual Status set_menu(const Menu& menu) = 0;
-  // Hides every window of the application (the menu's Hide).
+  // Hides every window of the application (the menu's Hide), remembering
+  // which were shown.
   virtual Status hide_application() = 0;
+  // Shows again the windows the last hide_application hid that still exist
+  // and are still hidden (the application activated again).
+  virtual Status show_application() = 0;
   // Opens a URL in the desktop's default handler.
   virtual Status open_external(const std::string& url) = 0;
   virtual Status set_badge_count(std::optional<std::int64_t> count) = 0;

@@ -151,6 +151,9 @@ void on_second_launch(const shellkit::AppHandle& app, std::vector<std::string>, 
     if (!handle) {
       return;
     }
+    // Launching again brings back what the menu's Hide hid, as activating a
+    // hidden application does; then main, whatever hid it.
+    (void)handle->backend().show_application();
     if (auto main = handle->get_window(main_label)) {
       (void)main->unminimize();
       (void)main->show();

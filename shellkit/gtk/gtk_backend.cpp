@@ -213,7 +213,19 @@ class GtkBackend final : public Backend {
 
   Status hide_application() override {
     for (const auto& [id, window] : m_windows) {
+      if (window->is_visible().value_or(false)) {
+        m_hidden_by_application.push_back(id);
+      }
       (void)window->hide();
+    }
+    return {};
+  }
+
+  Status show_application() override {
+    for (const WindowId id : std::exchange(m_hidden_by_application, {})) {
+      if (const auto it = m_windows.find(id); it != m_windows.end()) {
+        (void)it->second->show();
+      }
     }
     return {};
   }
@@ -320,6 +332,7 @@ class GtkBackend final : public Backend {
   GObjectPtr<WebKitWebContext> m_context;
   std::shared_ptr<AssetServer> m_assets;
   std::optional<NavigationRule> m_rule;
+  std::vector<WindowId> m_hidden_by_application;  // by the menu's Hide
   Status m_guard;  // the navigation guard's installation, when a rule was set
   std::shared_ptr<LoopState> m_loop = std::make_shared<LoopState>();
   std::map<WindowId, std::unique_ptr<NativeWindow>> m_windows;

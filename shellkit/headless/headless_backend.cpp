@@ -413,7 +413,19 @@ Status HeadlessBackend::set_menu(const Menu& menu) {
 
 Status HeadlessBackend::hide_application() {
   for (auto& [id, w] : m_windows) {
+    if (w.visible) {
+      m_hidden_by_application.push_back(id);
+    }
     w.visible = false;
+  }
+  return {};
+}
+
+Status HeadlessBackend::show_application() {
+  for (const WindowId id : std::exchange(m_hidden_by_application, {})) {
+    if (auto* w = find(id)) {
+      w->visible = true;
+    }
   }
   return {};
 }

@@ -92,6 +92,7 @@ class HeadlessBackend final : public Backend {
   Result<std::optional<Display>> primary_display() override;
   Status set_menu(const Menu& menu) override;
   Status hide_application() override;
+  Status show_application() override;
   Status open_external(const std::string& url) override;
   Status set_badge_count(std::optional<std::int64_t> count) override;
 
@@ -182,6 +183,7 @@ class HeadlessBackend final : public Backend {
 
   std::map<WindowId, HeadlessWindow> m_windows;
   std::optional<NavigationRule> m_rule;
+  std::vector<WindowId> m_hidden_by_application;
   std::uint64_t m_next_document = 1;
   std::optional<Menu> m_menu;
   std::vector<std::string> m_opened;
