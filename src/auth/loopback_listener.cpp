@@ -8,7 +8,6 @@
 
 #include <array>
 #include <cerrno>
-#include <system_error>
 #include <thread>
 
 #include "src/auth/callback_request.h"
@@ -169,8 +168,8 @@ bool spawn_callback_server(UniqueFd listener, std::string expected_state, Listen
       }
     }).detach();
     return true;
-  } catch (const std::system_error&) {
-    return false;
+  } catch (...) {
+    return false;  // std::system_error from the system, or no memory for the thread's state
   }
 }
 
