@@ -2,7 +2,9 @@
 // sockets with the tests (and curl and Python) as the browser, the events
 // the pages receive.
 
+#include <ifaddrs.h>
 #include <sodium.h>
+#include <sys/resource.h>
 
 #include <array>
 #include <map>
@@ -240,6 +242,41 @@ TEST_F(AuthListenerTest, ReachableOnlyOnTheLoopbackAddress) {
   // Another address of the loopback network, and the IPv6 loopback.
   EXPECT_EQ(connect_error(l.port, "127.0.0.2"), ECONNREFUSED);
   EXPECT_NE(connect_error(l.port, "::1"), 0);
+  // Every address of this machine's other interfaces.
+  ifaddrs* interfaces = nullptr;
+  ASSERT_EQ(::getifaddrs(&interfaces), 0);
+  for (const ifaddrs* i = interfaces; i != nullptr; i = i->ifa_next) {
+    if (i->ifa_addr == nullptr || (i->ifa_addr->sa_family != AF_INET && i->ifa_addr->sa_family != AF_INET6)) {
+      continue;
+    }
+    char text[INET6_ADDRSTRLEN] = {};
+    const void* address = i->ifa_addr->sa_family == AF_INET
+                              ? static_cast<const void*>(&reinterpret_cast<const sockaddr_in*>(i->ifa_addr)->sin_addr)
+                              : static_cast<const void*>(&reinterpret_cast<const sockaddr_in6*>(i->ifa_addr)->sin6_addr);
+    ::inet_ntop(i->ifa_addr->sa_family, address, text, sizeof(text));
+    if (std::string_view(text) != "127.0.0.1" && !std::string_view(text).starts_with("fe80:")) {
+      EXPECT_NE(connect_error(l.port, text), 0) << text;
+    }
+  }
+  ::freeifaddrs(interfaces);
+}
+
+TEST_F(AuthListenerTest, BindFailureIsReported) {
+  // No descriptor left for the listening socket: the limit sits at the lowest free one.
+  const int lowest_free = ::dup(0);
+  ASSERT_GE(lowest_free, 0);
+  ::close(lowest_free);
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  rlimit tight = saved;
+  tight.rlim_cur = static_cast<rlim_t>(lowest_free);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+  const json started = begin(R"({"requestId":"no-socket"})");
+  ::setrlimit(RLIMIT_NOFILE, &saved);
+  EXPECT_EQ(started, (json{{"error", "bind_failed"}, {"requestId", "no-socket"}}));
+  // Nothing stays broken: the next sign-in gets its listener.
+  const json next = begin(R"({"requestId":"after"})");
+  EXPECT_GT(next.value("port", 0), 0) << next;
 }
 
 TEST_F(AuthListenerTest, SilentConnectionsDoNotStopALaterCallback) {
