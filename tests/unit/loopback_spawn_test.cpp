@@ -55,9 +55,6 @@ int spawn_without_room_for_a_thread() {
 }
 
 TEST(LoopbackSpawnDeathTest, NoThreadClosesThePort) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the address sanitizer's own mappings do not fit the address-space limit";
-#endif
   EXPECT_EXIT(std::exit(spawn_without_room_for_a_thread()), ::testing::ExitedWithCode(0), "");
 }
 
