@@ -140,12 +140,12 @@ void serve_callbacks(UniqueFd listener, std::string expected_state, const Listen
     if (request.empty() && Clock::now() >= deadline) {
       continue;  // said nothing in time: closed unanswered
     }
-    const CallbackQuery query = read_callback_query(request);
+    CallbackQuery query = read_callback_query(request);
     const bool valid = is_valid_callback(query, expected_state);
     send_all(connection.get(), loopback_response(valid ? loopback_done_html() : loopback_ignored_html()));
     if (valid) {
       on_code(std::move(*query.code));
-      // The port refuses connections before this peer sees the end of the answer.
+      // The port refuses connections before this peer sees its connection end.
       listener.reset();
       finish(std::move(connection), timeouts.linger);
       return;
