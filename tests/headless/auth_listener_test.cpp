@@ -3,8 +3,13 @@
 // the pages receive.
 
 #include <ifaddrs.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <sodium.h>
-#include <sys/resource.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+
+#include <cstddef>
 
 #include <array>
 #include <map>
@@ -262,18 +267,25 @@ TEST_F(AuthListenerTest, ReachableOnlyOnTheLoopbackAddress) {
 }
 
 TEST_F(AuthListenerTest, BindFailureIsReported) {
-  // No descriptor left for the listening socket: the limit sits at the lowest free one.
-  const int lowest_free = ::dup(0);
-  ASSERT_GE(lowest_free, 0);
-  ::close(lowest_free);
-  rlimit saved{};
-  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
-  rlimit tight = saved;
-  tight.rlim_cur = static_cast<rlim_t>(lowest_free);
-  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
-  const json started = begin(R"({"requestId":"no-socket"})");
-  ::setrlimit(RLIMIT_NOFILE, &saved);
-  EXPECT_EQ(started, (json{{"error", "bind_failed"}, {"requestId", "no-socket"}}));
+  // A thread on which the system refuses every new socket, as it does when
+  // the process has no descriptor left; the filter ends with the thread.
+  std::thread without_sockets([this] {
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_socket, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EMFILE & SECCOMP_RET_DATA)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+    ASSERT_EQ(::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0), 0);
+    ASSERT_EQ(::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program), 0);
+    auth::start_auth_listener(app, "no-socket");
+  });
+  without_sockets.join();
+  backend->drain();
+  const auto events = backend->page_events("main", "desktop-auth-started");
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0]["payload"], (json{{"error", "bind_failed"}, {"requestId", "no-socket"}}));
   // Nothing stays broken: the next sign-in gets its listener.
   const json next = begin(R"({"requestId":"after"})");
   EXPECT_GT(next.value("port", 0), 0) << next;
