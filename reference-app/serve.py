@@ -206,6 +206,23 @@ class Handler(BaseHTTPRequestHandler):
         if url.path == "/__control":
             self.send_control(url)
             return
+        if url.path == "/__redirect":
+            # A server-side redirect to ?to=<address>, as a login or a short link does.
+            target = parse_qs(url.query).get("to", [""])[0]
+            record("REQUEST", {"path": url.path, "host": self.headers.get("Host"),
+                               "userAgent": self.headers.get("User-Agent")})
+            self.send_response(HTTPStatus.FOUND)
+            self.send_header("Location", target)
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+            return
+        if url.path == "/__slow":
+            # The dashboard, after ?seconds=<n>: a page still on its way.
+            record("REQUEST", {"path": url.path, "host": self.headers.get("Host"),
+                               "userAgent": self.headers.get("User-Agent")})
+            time.sleep(min(float(parse_qs(url.query).get("seconds", ["0"])[0]), 30))
+            self.send_body(HTTPStatus.OK, "text/html; charset=utf-8", (PAGES / "dashboard.html").read_bytes())
+            return
         if url.path == "/provider/authorize":
             self.authorize(url)
             return
@@ -350,6 +367,8 @@ def main():
     parser = argparse.ArgumentParser(description="Serves the Kestrune reference web app.")
     parser.add_argument("port", nargs="?", type=int, default=3000)
     parser.add_argument("--frame-port", type=int, default=None)
+    parser.add_argument("--also-port", type=int, action="append", default=[],
+                        help="serve the same app on this port too (an origin the access rules do not name)")
     parser.add_argument("--log", default=None, help="append every beacon and record to this file")
     parser.add_argument("--control", action="store_true", help="let tests send commands to the pages")
     options = parser.parse_args()
@@ -359,6 +378,8 @@ def main():
     frame_port = options.frame_port if options.frame_port is not None else options.port + 1
 
     servers = servers_for(options.port) + servers_for(frame_port)
+    for port in options.also_port:
+        servers += servers_for(port)
     for server in servers:
         threading.Thread(target=server.serve_forever, daemon=True).start()
     print(f"serving http://localhost:{options.port}/dashboard (frames on port {frame_port})", flush=True)

@@ -359,6 +359,31 @@
     }
   }, true);
   const controlCommands = {
+    // Leaves this document for another address, as a script of the page may.
+    navigate: ({ url }) => {
+      location.href = url;
+    },
+    back: () => {
+      history.back();
+    },
+    // Leaves for url and keeps making the given page calls while the next
+    // document is on its way (the engine holds this document's own network
+    // loads back meanwhile, so nothing of it is reported).
+    'navigate-calling': ({ url, calls }) => {
+      location.href = url;
+      const timer = setInterval(() => {
+        for (const [name, args] of calls) {
+          ipc.invoke(name, args).catch(() => {});
+        }
+      }, 100);
+      setTimeout(() => clearInterval(timer), 20000);
+    },
+    // Where the foreign frame is, in the page's viewport.
+    'frame-rect': () => {
+      const rect = document.getElementById('foreign-frame').getBoundingClientRect();
+      return { left: rect.left, top: rect.top, width: rect.width, height: rect.height,
+               innerWidth: window.innerWidth, innerHeight: window.innerHeight };
+    },
     // What a test can observe of this document.
     state: () => ({
       documentId,

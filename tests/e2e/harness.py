@@ -60,12 +60,14 @@ class ReferenceApp:
 
     _command_ids = itertools.count(1)
 
-    def __init__(self, folder, work):
+    def __init__(self, folder, work, also_ports=()):
         self.log = Path(work) / "reference-app.jsonl"
         out = Path(work) / "reference-app.out"
         self.output = open(out, "a")
+        extra = [argument for port in also_ports for argument in ("--also-port", str(port))]
         self.process = subprocess.Popen(
-            [sys.executable, str(Path(folder) / "serve.py"), str(APP_PORT), "--log", str(self.log), "--control"],
+            [sys.executable, str(Path(folder) / "serve.py"), str(APP_PORT), "--log", str(self.log), "--control",
+             *extra],
             stdout=self.output, stderr=subprocess.STDOUT)
         try:
             wait_until(lambda: "serving" in out.read_text() or self.process.poll() is not None, 10,
@@ -247,8 +249,11 @@ class ShellTestCase(unittest.TestCase):
                            self.browser.replace("{work}", self.work))
         self.addCleanup(self.shell.stop)
 
+    # Further ports the reference app is served on: origins the access rules do not name.
+    also_ports = ()
+
     def start_app(self):
-        self.app = ReferenceApp(os.environ["KESTRUNE_REFERENCE_APP"], self.work)
+        self.app = ReferenceApp(os.environ["KESTRUNE_REFERENCE_APP"], self.work, self.also_ports)
         self.addCleanup(self.app.stop)
 
     def report_and_remove_work(self):
@@ -273,6 +278,21 @@ class ShellTestCase(unittest.TestCase):
             return next((value for value in self.app.records("READY") if value.get("href") == f"{APP_ORIGIN}{path}"
                          and value.get("documentId") not in after), None)
         return wait_until(probe, timeout, f"the page at {path} to complete the readiness handshake")
+
+    def shown_text(self, window):
+        """The text of the window's page, through the clipboard."""
+        xdotool("windowactivate", "--sync", window)
+        xdotool("key", "--clearmodifiers", "ctrl+a", "ctrl+c")
+        copied = subprocess.run(["xclip", "-o", "-selection", "clipboard"], capture_output=True, text=True,
+                                timeout=5)
+        return copied.stdout if copied.returncode == 0 else ""
+
+    def wait_for_text(self, window, message, timeout=30):
+        """The page's text once it contains message."""
+        def probe():
+            text = self.shown_text(window)
+            return text if message in text else None
+        return wait_until(probe, timeout, f"the window to show {message!r}")
 
     def state(self, document_id):
         """What the page with this document id sees of itself (static/app.js)."""

@@ -7,11 +7,10 @@ The offline page is a generated document without the page bridge, so the
 tests read what it shows as a user would: select all, copy, and read the
 clipboard."""
 
-import subprocess
 import time
 import unittest
 
-from harness import APP_ORIGIN, ShellTestCase, wait_until, xdotool
+from harness import APP_ORIGIN, ShellTestCase
 
 READINESS_TIMEOUT = 8
 RETRY_DELAY = 10
@@ -19,21 +18,6 @@ RETRY_DELAY = 10
 
 class OfflineCase(ShellTestCase):
     serve_at_start = False
-
-    def shown_text(self, window):
-        """The text of the window's page, through the clipboard."""
-        xdotool("windowactivate", "--sync", window)
-        xdotool("key", "--clearmodifiers", "ctrl+a", "ctrl+c")
-        copied = subprocess.run(["xclip", "-o", "-selection", "clipboard"], capture_output=True, text=True,
-                                timeout=5)
-        return copied.stdout if copied.returncode == 0 else ""
-
-    def wait_for_text(self, window, message, timeout=30):
-        """The page's text once it contains message."""
-        def probe():
-            text = self.shown_text(window)
-            return text if message in text else None
-        return wait_until(probe, timeout, f"the window to show {message!r}")
 
 
 class OfflinePage(OfflineCase):
