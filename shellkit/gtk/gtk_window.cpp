@@ -150,7 +150,8 @@ int NativeWindow::scale() const { return std::max(1, gtk_widget_get_scale_factor
 
 NavigationVerdict NativeWindow::ask_navigation_hook(const std::string& uri) {
   m_hook_asked_for = uri;
-  return m_events.on_navigation(m_id, uri);
+  m_hook_verdict = m_events.on_navigation(m_id, uri);
+  return m_hook_verdict;
 }
 
 // --- engine and window signals ---
@@ -243,6 +244,7 @@ void NativeWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, g
         // new one commits. Its target is decided as its request leaves (the
         // engine's guard reports it, on_user_message), or at its response.
         self->m_committed = false;
+        self->m_load_under_way = true;
         self->m_events.on_page_load(self->m_id, PageLoadPhase::requested, view_uri(view));
         break;
       case WEBKIT_LOAD_REDIRECTED:
@@ -251,6 +253,7 @@ void NativeWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, g
         // The new document exists: from here on the old document is gone
         // and the new one runs its document-start scripts.
         self->m_committed = true;
+        self->m_load_under_way = false;
         self->m_hook_asked_for.reset();
         self->m_events.on_page_load(self->m_id, PageLoadPhase::started, view_uri(view));
         break;
@@ -265,8 +268,11 @@ void NativeWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, g
 }
 
 NavigationVerdict NativeWindow::decide_top_frame_load(const std::string& uri) {
-  if (navigation_checkpoint(uri) == NavigationCheckpoint::not_asked || m_hook_asked_for == uri) {
+  if (navigation_checkpoint(uri) == NavigationCheckpoint::not_asked) {
     return NavigationVerdict::allow;
+  }
+  if (m_hook_asked_for == uri) {
+    return m_hook_verdict;
   }
   return ask_navigation_hook(uri);
 }
@@ -278,7 +284,11 @@ gboolean NativeWindow::on_user_message(WebKitWebView* view, WebKitUserMessage* m
   }
   guarded("top-frame request", [&] {
     GVariant* parameters = webkit_user_message_get_parameters(message);
-    if (self->gone() || parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE_STRING)) {
+    // Only while a top-frame load is under way: the guard cannot tell the
+    // top frame's request from a page's own request for the address it
+    // shows, which must not count as a navigation.
+    if (self->gone() || !self->m_load_under_way || parameters == nullptr ||
+        !g_variant_is_of_type(parameters, G_VARIANT_TYPE_STRING)) {
       return;
     }
     // The guard already held back what the rule refuses. What the hook
@@ -309,6 +319,7 @@ gboolean NativeWindow::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, G
     }
     // A load that ends before its document exists leaves the old document in place.
     if (!self->m_committed) {
+      self->m_load_under_way = false;
       self->m_hook_asked_for.reset();
       self->m_events.on_page_load(self->m_id, PageLoadPhase::abandoned, view_uri(self->m_view.get()));
     }

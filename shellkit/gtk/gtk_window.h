@@ -118,8 +118,11 @@ class NativeWindow {
   // document, cleared when a document commits or the load ends: a target
   // already decided before its load started is not asked about twice.
   std::optional<std::string> m_hook_asked_for;
+  NavigationVerdict m_hook_verdict = NavigationVerdict::allow;  // the hook's answer for it
   // Whether the current top-frame load produced a document.
   bool m_committed = false;
+  // Between a top-frame load's start and its document (or its end without one).
+  bool m_load_under_way = false;
   // Where the window was when it was hidden, to bring it back there.
   std::optional<Logical> m_hidden_at;
   Logical m_min_size{0, 0};
