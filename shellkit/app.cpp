@@ -261,7 +261,8 @@ void App::release(App* app) {
   // Never on a worker of the application's own pools (its destructor joins
   // them), and never tearing the backend down off the UI thread. A job
   // posted after the loop ended is dropped with the application unreleased:
-  // the process is ending.
+  // the process is ending. (While the loop runs, its caller holds a handle,
+  // so the job never runs inside it.)
   app->m_backend->post([app] { delete app; });
 }
 

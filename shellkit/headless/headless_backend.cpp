@@ -49,7 +49,8 @@ std::chrono::milliseconds HeadlessBackend::now() const {
 }
 
 void HeadlessBackend::drain() {
-  while (true) {
+  const auto alive = m_alive;
+  while (*alive) {
     std::function<void()> job;
     {
       std::lock_guard lock(m_queue_mutex);
@@ -64,9 +65,13 @@ void HeadlessBackend::drain() {
 }
 
 void HeadlessBackend::advance(std::chrono::milliseconds by) {
+  const auto alive = m_alive;
   drain();
+  if (!*alive) {
+    return;
+  }
   const auto until = now() + by;
-  while (true) {
+  while (*alive) {
     Timer next;
     {
       std::lock_guard lock(m_queue_mutex);
@@ -82,9 +87,13 @@ void HeadlessBackend::advance(std::chrono::milliseconds by) {
       m_now = std::max(m_now, next.due);
     }
     next.job();
+    if (*alive) {
+      drain();
+    }
+  }
+  if (*alive) {
     drain();
   }
-  drain();
 }
 
 // --- windows ---------------------------------------------------------------

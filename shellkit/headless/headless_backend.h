@@ -9,6 +9,7 @@
 
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -47,6 +48,9 @@ struct HeadlessWindow {
 class HeadlessBackend final : public Backend {
  public:
   HeadlessBackend();
+  // A job may end the application, and with it this backend, from inside
+  // drain() or advance(): they stop there.
+  ~HeadlessBackend() override { *m_alive = false; }
 
   // --- Backend ---
   void attach(BackendEvents* events) override { m_events = events; }
@@ -205,6 +209,7 @@ class HeadlessBackend final : public Backend {
   std::vector<Timer> m_timers;
   std::uint64_t m_timer_sequence = 0;
   std::chrono::milliseconds m_now{0};
+  std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 }  // namespace shellkit::headless
