@@ -17,10 +17,9 @@ namespace {
 constexpr std::size_t max_marker_bytes = 64 * 1024;
 
 // Whether the dpkg database lists `file` among the files of `package_name`.
-bool owned_by_package_manager(const fs::path& file, std::string_view package_name) {
-  const fs::path info = "/var/lib/dpkg/info";
+bool owned_by_package_manager(const fs::path& file, std::string_view package_name, const fs::path& database) {
   std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(info, ec)) {
+  for (const auto& entry : fs::directory_iterator(database, ec)) {
     const std::string name = entry.path().filename().string();
     // <package>.list, or <package>:<architecture>.list for a multi-arch package.
     const bool ours = name == std::string(package_name) + ".list" ||
@@ -74,7 +73,8 @@ std::expected<void, std::string> check_install_marker(const fs::path& folder, st
 }
 
 std::expected<fs::path, std::string> check_replaceable(const fs::path& folder, std::string_view executable_name,
-                                                       std::string_view identifier, std::string_view package_name) {
+                                                       std::string_view identifier, std::string_view package_name,
+                                                       const fs::path& package_database) {
   std::error_code ec;
   const fs::path real = fs::canonical(folder, ec);
   if (ec || !fs::is_directory(real, ec)) {
@@ -84,8 +84,8 @@ std::expected<fs::path, std::string> check_replaceable(const fs::path& folder, s
     return std::unexpected(marked.error());
   }
   const fs::path executable = real / "bin" / executable_name;
-  if (owned_by_package_manager(executable, package_name) ||
-      owned_by_package_manager(folder / "bin" / executable_name, package_name)) {
+  if (owned_by_package_manager(executable, package_name, package_database) ||
+      owned_by_package_manager(folder / "bin" / executable_name, package_name, package_database)) {
     return std::unexpected(executable.string() + " belongs to the system's package manager");
   }
   // Replacing means making a folder beside this one and renaming both.

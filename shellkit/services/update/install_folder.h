@@ -28,12 +28,12 @@ std::expected<void, std::string> check_install_marker(const std::filesystem::pat
                                                       std::string_view identifier);
 
 // Whether the updater may replace `folder` without anyone's help: it is an
-// installation of `identifier`, the package manager's `package_name` does not
-// own its executable, and the user may write the folder and its parent.
-// Returns the folder's canonical path.
-std::expected<std::filesystem::path, std::string> check_replaceable(const std::filesystem::path& folder,
-                                                                    std::string_view executable_name,
-                                                                    std::string_view identifier,
-                                                                    std::string_view package_name);
+// installation of `identifier`, the package `package_name` of the system's
+// package manager (its file lists in `package_database`) does not own its
+// program, and the user may write the folder and its parent. Returns the
+// folder's canonical path.
+std::expected<std::filesystem::path, std::string> check_replaceable(
+    const std::filesystem::path& folder, std::string_view executable_name, std::string_view identifier,
+    std::string_view package_name, const std::filesystem::path& package_database = "/var/lib/dpkg/info");
 
 }  // namespace shellkit::services::update
