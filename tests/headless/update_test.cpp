@@ -297,6 +297,31 @@ TEST_F(UpdateTest, UnsupportedInstallations) {
   EXPECT_TRUE(s_server->requests().empty());
 }
 
+TEST_F(UpdateTest, MalformedSettingsFailTheBuild) {
+  struct Case {
+    const char* what;
+    const char* key;
+    json value;
+  };
+  const Case cases[] = {
+      {"an endpoint over http", "endpoints", json::array({"http://localhost/latest.json"})},
+      {"an endpoint that is no URL", "endpoints", json::array({"latest.json"})},
+      {"endpoints that are no list", "endpoints", "https://localhost/latest.json"},
+      {"a key that is no minisign public key", "pubkey", base64("untrusted comment: x\nRWQ=\n")},
+      {"a time-out that is no number", "connectTimeoutSeconds", "30"},
+      {"a time-out of zero", "lowSpeedTimeSeconds", 0},
+  };
+  for (const auto& c : cases) {
+    auto updater = updater_settings({"/files/latest.json"});
+    updater[c.key] = c.value;
+    app.reset();
+    start({}, [&](shellkit::Settings& settings) { settings.plugins["updater"] = updater; });
+    EXPECT_EQ(status, 1) << c.what;
+    EXPECT_NE(errors.str().find("updater"), std::string::npos) << c.what << ": " << errors.str();
+    errors.str("");
+  }
+}
+
 TEST_F(UpdateTest, InstallBeforeAnyCheckAsksNobody) {
   start_shell(updater_settings({"/files/latest.json"}));
   EXPECT_EQ(install(), "update_not_offered");
