@@ -53,7 +53,7 @@ void access_check(benchmark::State& state) {
   const auto& capability = settings->capability;
   const Url& page = app_url();
   for (auto _ : state) {
-    auto verdict = shellkit::check_access(capability, {"desktop_notification_send", "torn-acme", &page, std::nullopt});
+    auto verdict = shellkit::check_access(capability, {"desktop_notification_send", "torn-acme", &page, std::nullopt, shellkit::DocumentStanding::current});
     benchmark::DoNotOptimize(verdict);
   }
 }
@@ -64,7 +64,7 @@ void access_check_refused(benchmark::State& state) {
   const auto& capability = settings->capability;
   const Url page = *Url::parse("https://accounts.kestrune.com/signin");
   for (auto _ : state) {
-    auto verdict = shellkit::check_access(capability, {"desktop_notification_send", "main", &page, std::nullopt});
+    auto verdict = shellkit::check_access(capability, {"desktop_notification_send", "main", &page, std::nullopt, shellkit::DocumentStanding::current});
     benchmark::DoNotOptimize(verdict);
   }
 }

@@ -17,6 +17,13 @@ Routes (the dashboard is a single-page app, so each route serves its page):
   /dashboard/bench                      the dashboard with the benchmark probes (bench/shell_vs_bare)
   /dashboard/bench-isolated             the same, cross-origin isolated: performance.now() in 20 µs steps, not 1 ms
   /frame                                the cross-origin frame itself
+  GET /provider/authorize?port=&state=&challenge=
+                                        the stand-in sign-in provider: signs in its
+                                        one account and redirects the browser to
+                                        http://127.0.0.1:<port>/callback?code=...&state=...
+  POST /provider/token                  {"code", "verifier"}: redeems a code once, if
+                                        the hex SHA-256 of the verifier is the
+                                        challenge it was issued for; {"account": {...}}
   /static/<file>                        scripts and styles
   GET /__ready?...                      beacon: the page finished the readiness handshake
   POST /__log                           one JSON record from a page
@@ -36,8 +43,10 @@ record (static/app.js lists the commands). Without it the pages stop asking.
 """
 
 import argparse
+import hashlib
 import json
 import re
+import secrets
 import select
 import socket
 import sys
@@ -61,6 +70,10 @@ CONTENT_TYPES = {
     ".js": "text/javascript; charset=utf-8",
     ".css": "text/css; charset=utf-8",
 }
+
+HEX64 = re.compile(r"^[0-9a-f]{64}$")
+# The one account the stand-in provider signs in.
+PROVIDER_ACCOUNT = {"id": "acct-browser", "name": "Browser Sign-in"}
 
 log_lock = threading.Lock()
 log_path = None
@@ -92,6 +105,33 @@ class ControlQueue:
 
 
 control = None  # a ControlQueue with --control
+
+
+class Provider:
+    """The stand-in sign-in provider's codes: each one redeemable once, with
+    the verifier whose hex SHA-256 is the challenge it was issued for."""
+
+    def __init__(self):
+        self.lock = threading.Lock()
+        self.codes = {}  # code -> challenge
+
+    def issue(self, challenge):
+        code = secrets.token_urlsafe(24)
+        with self.lock:
+            self.codes[code] = challenge
+        return code
+
+    def redeem(self, code, verifier):
+        """The account, or None when the code is unknown, used, or the verifier does not match."""
+        with self.lock:
+            challenge = self.codes.pop(code, None)
+        if challenge is None or not isinstance(verifier, str):
+            return None
+        digest = hashlib.sha256(verifier.encode("utf-8")).hexdigest()
+        return PROVIDER_ACCOUNT if secrets.compare_digest(digest, challenge) else None
+
+
+provider = Provider()
 
 
 def record(kind, value):
@@ -166,6 +206,9 @@ class Handler(BaseHTTPRequestHandler):
         if url.path == "/__control":
             self.send_control(url)
             return
+        if url.path == "/provider/authorize":
+            self.authorize(url)
+            return
         if url.path.startswith("/static/"):
             file = static_file(url.path)
         else:
@@ -178,6 +221,24 @@ class Handler(BaseHTTPRequestHandler):
             return
         content_type = CONTENT_TYPES.get(file.suffix, "application/octet-stream")
         self.send_body(HTTPStatus.OK, content_type, file.read_bytes(), page_headers(url.path))
+
+    def authorize(self, url):
+        """The provider's sign-in page: signs the browser in at once and sends
+        it back to the desktop's loopback listener."""
+        query = {key: values[-1] for key, values in parse_qs(url.query).items()}
+        port = query.get("port", "")
+        state = query.get("state", "")
+        challenge = query.get("challenge", "")
+        if not port.isdigit() or not 0 < int(port) < 65536 or not HEX64.match(state) or not HEX64.match(challenge):
+            self.send_body(HTTPStatus.BAD_REQUEST, "text/plain; charset=utf-8", b"bad sign-in request\n")
+            return
+        code = provider.issue(challenge)
+        record("SIGNIN", {"step": "authorize", "port": int(port)})
+        self.send_response(HTTPStatus.FOUND)
+        self.send_header("Location", f"http://127.0.0.1:{int(port)}/callback?code={code}&state={state}")
+        self.send_header("Content-Length", "0")
+        self.send_header("Cache-Control", "no-store")
+        self.end_headers()
 
     def send_control(self, url):
         """Long poll: the next command for the page's document."""
@@ -229,6 +290,17 @@ class Handler(BaseHTTPRequestHandler):
                 return
             control.put(value["documentId"], value["command"])
             self.send_body(HTTPStatus.NO_CONTENT, "text/plain", b"")
+            return
+        if url.path == "/provider/token":
+            value = self.read_json()
+            if value is None:
+                return
+            account = provider.redeem(value.get("code"), value.get("verifier")) if isinstance(value, dict) else None
+            record("SIGNIN", {"step": "token", "ok": account is not None})
+            if account is None:
+                self.send_body(HTTPStatus.BAD_REQUEST, "application/json", b'{"error":"invalid_grant"}')
+            else:
+                self.send_body(HTTPStatus.OK, "application/json", json.dumps({"account": account}).encode("utf-8"))
             return
         if url.path != "/__log":
             self.send_body(HTTPStatus.NOT_FOUND, "text/plain; charset=utf-8", b"not found\n")

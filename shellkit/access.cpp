@@ -40,7 +40,7 @@ std::expected<void, std::string> check_access(const Capability& cap, const Acces
   if (!window_covered) {
     return std::unexpected(refusal_text(req.operation));
   }
-  if (req.page_url == nullptr || !context_matches(cap, *req.page_url)) {
+  if (req.standing != DocumentStanding::current || req.page_url == nullptr || !context_matches(cap, *req.page_url)) {
     return std::unexpected(refusal_text(req.operation));
   }
   if (req.open_url) {

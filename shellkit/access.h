@@ -12,13 +12,20 @@
 
 namespace shellkit {
 
+// Whether the calling document is the one its frame shows now.
+enum class DocumentStanding {
+  current,     // the frame's committed document, with no load of another under way
+  superseded,  // replaced, being replaced, or not known to the framework
+};
+
 struct AccessRequest {
   std::string_view operation;
   std::string_view window_label;
-  // The calling web view's current URL; nullptr when it has none that parses.
+  // The calling document's own URL; nullptr when it has none that parses.
   const url::Url* page_url = nullptr;
   // For the system-open operation: the URL it is asked to open.
   std::optional<std::string_view> open_url;
+  DocumentStanding standing = DocumentStanding::superseded;
 };
 
 // Allowed, or the refusal text the page's call is rejected with:

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "shellkit/access.h"
 #include "shellkit/bridge_protocol.h"
 #include "shellkit/operations.h"
 
@@ -35,50 +34,6 @@ bool is_name_text(std::string_view text) {
 std::string json_text(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
 
 }  // namespace
-
-// ---------------------------------------------------------------------------
-// Responder
-
-Responder::Responder(std::weak_ptr<App> app, WindowId window, std::uint64_t call_id)
-    : m_state(std::make_shared<State>()) {
-  m_state->app = std::move(app);
-  m_state->window = window;
-  m_state->call_id = call_id;
-}
-
-void Responder::resolve(json value) const {
-  if (!m_state || m_state->settled.exchange(true)) {
-    return;
-  }
-  send(json{{"kind", bridge::kind_reply}, {"id", m_state->call_id}, {"ok", true}, {"value", std::move(value)}});
-}
-
-void Responder::reject(std::string error) const {
-  if (!m_state || m_state->settled.exchange(true)) {
-    return;
-  }
-  send(json{{"kind", bridge::kind_reply}, {"id", m_state->call_id}, {"ok", false}, {"error", std::move(error)}});
-}
-
-bool Responder::settled() const { return m_state && m_state->settled.load(); }
-
-void Responder::send(json envelope) const {
-  auto app = m_state->app.lock();
-  if (!app) {
-    return;
-  }
-  const WindowId window = m_state->window;
-  if (app->on_ui_thread()) {
-    app->deliver(window, envelope);
-    return;
-  }
-  std::weak_ptr<App> weak = app;
-  app->post([weak, window, envelope = std::move(envelope)] {
-    if (auto a = weak.lock()) {
-      a->deliver(window, envelope);
-    }
-  });
-}
 
 // ---------------------------------------------------------------------------
 // AppBuilder
@@ -120,7 +75,7 @@ std::expected<AppHandle, std::string> AppBuilder::build(Settings settings, std::
   if (settings.identifier.empty()) {
     return std::unexpected("the settings have no identifier");
   }
-  AppHandle app(new App(std::move(settings), std::move(backend), std::move(m_parts)));
+  AppHandle app(new App(std::move(settings), std::move(backend), std::move(m_parts)), &App::release);
   for (const auto& service : app->m_parts.services) {
     if (auto built = service->on_build(*app); !built) {
       return std::unexpected(std::string(service->name()) + ": " + built.error());
@@ -169,20 +124,27 @@ class App::Events final : public BackendEvents {
       if (it == m_app.m_windows.end()) {
         return;
       }
-      // A new document starts without listeners of its own.
-      if (phase == PageLoadPhase::started) {
-        it->second.page_listeners.clear();
-      }
       hook = it->second.hooks.on_page_load;
       label = it->second.label;
+    }
+    m_app.m_bridge.load_phase(window, phase);
+    if (phase == PageLoadPhase::started) {
+      // A new document starts without listeners of its own.
+      m_app.m_bus.document_gone(window);
     }
     if (hook) {
       guarded([&] { hook(Window(m_app.weak_from_this(), window, label), url, phase); });
     }
   }
 
-  void on_page_message(WindowId window, std::string_view message) override {
-    guarded([&] { m_app.handle_page_message(window, message); });
+  void on_document_ready(WindowId window, const PageDocument& document) override {
+    if (m_app.get_window(window)) {
+      m_app.m_bridge.document_ready(window, document);
+    }
+  }
+
+  void on_page_message(WindowId window, const PageDocument& sender, std::string_view message) override {
+    guarded([&] { m_app.handle_page_message(window, sender, message); });
   }
 
   CloseDecision on_close_requested(WindowId window) override {
@@ -238,13 +200,13 @@ class App::Events final : public BackendEvents {
     }
   }
 
-  void on_new_window_request(WindowId, std::string_view url) override {
-    // No window the framework does not manage is ever created: a web page
-    // goes to the desktop's browser, anything else is dropped.
-    auto parsed = url::Url::parse(url);
-    if (parsed && (parsed->scheme() == "https" || parsed->scheme() == "http")) {
-      (void)m_app.m_backend->open_external(parsed->href());
-    }
+  void on_new_window_request(WindowId, std::string_view) override {
+    // No window the framework does not manage is ever created, and nothing
+    // opens on the desktop for a request whose sending document nobody can
+    // name: the engine does not say which frame asked, and a frame of
+    // another origin, or a page outside the access rules, may have. A page
+    // of the application reaches the desktop's browser through its page API
+    // (system-open), where the access check judges the document that asked.
   }
 
  private:
@@ -281,9 +243,26 @@ App::App(Settings settings, std::unique_ptr<Backend> backend, Registrations part
       m_backend(std::move(backend)),
       m_events(std::make_unique<Events>(*this)),
       m_parts(std::move(parts)),
-      m_errors(&std::cerr) {
+      m_errors(&std::cerr),
+      m_bridge(m_settings.capability) {
   m_backend->attach(m_events.get());
   m_backend->set_asset_resolver(make_asset_resolver(m_settings.assets));
+  if (m_settings.navigation_rule) {
+    m_backend->set_navigation_rule(*m_settings.navigation_rule);
+  }
+}
+
+void App::release(App* app) {
+  const auto ui = app->m_ui_thread.load();
+  if (ui == std::thread::id{} || ui == std::this_thread::get_id()) {
+    delete app;  // on the UI thread, or before any loop ran (nothing else uses it then)
+    return;
+  }
+  // Never on a worker of the application's own pools (its destructor joins
+  // them), and never tearing the backend down off the UI thread. A job
+  // posted after the loop ended is dropped with the application unreleased:
+  // the process is ending.
+  app->m_backend->post([app] { delete app; });
 }
 
 App::~App() {
@@ -384,7 +363,7 @@ Result<Window> App::create_window(const WindowSpec& blueprint, WindowHooks hooks
       }
     }
     id = m_next_window++;
-    m_windows.emplace(id, WindowRecord{blueprint.label, std::move(hooks), {}});
+    m_windows.emplace(id, WindowRecord{blueprint.label, std::move(hooks)});
   }
   WindowSpec full = blueprint;
   for (const auto& service : m_parts.services) {
@@ -451,8 +430,8 @@ void App::window_destroyed(WindowId window) {
     std::lock_guard lock(m_windows_mutex);
     m_windows.erase(window);
   }
-  std::lock_guard lock(m_listeners_mutex);
-  std::erase_if(m_listeners, [&](const Listener& l) { return l.window == window; });
+  m_bus.window_gone(window);
+  m_bridge.window_gone(window);
 }
 
 void App::notify_services(const Window& window, const WindowEvent& event) {
@@ -468,23 +447,14 @@ void App::notify_services(const Window& window, const WindowEvent& event) {
 // Event bus -----------------------------------------------------------------
 
 ListenerId App::listen_any(std::string event, EventHandler handler) {
-  const ListenerId id = m_next_listener++;
-  std::lock_guard lock(m_listeners_mutex);
-  m_listeners.push_back({id, std::move(event), std::nullopt, std::make_shared<EventHandler>(std::move(handler))});
-  return id;
+  return m_bus.listen(std::move(event), std::nullopt, std::move(handler));
 }
 
 ListenerId App::listen_window(WindowId window, std::string event, EventHandler handler) {
-  const ListenerId id = m_next_listener++;
-  std::lock_guard lock(m_listeners_mutex);
-  m_listeners.push_back({id, std::move(event), window, std::make_shared<EventHandler>(std::move(handler))});
-  return id;
+  return m_bus.listen(std::move(event), window, std::move(handler));
 }
 
-void App::unlisten(ListenerId id) {
-  std::lock_guard lock(m_listeners_mutex);
-  std::erase_if(m_listeners, [&](const Listener& l) { return l.id == id; });
-}
+void App::unlisten(ListenerId id) { m_bus.unlisten(id); }
 
 void App::emit(std::string_view event, const json& payload) {
   dispatch_event(std::nullopt, std::string(event), json_text(payload));
@@ -505,50 +475,17 @@ void App::dispatch_event(std::optional<std::string> target, std::string event, s
     return;
   }
   // Which windows the event is for: all, or the one with the target label.
-  std::vector<std::pair<WindowId, bool>> windows;  // id, page listens
+  std::vector<WindowId> addressed;
   {
     std::lock_guard lock(m_windows_mutex);
     for (const auto& [id, record] : m_windows) {
-      if (target && record.label != *target) {
-        continue;
-      }
-      bool page_listens = false;
-      for (const auto& [_, name] : record.page_listeners) {
-        page_listens = page_listens || name == event;
-      }
-      windows.emplace_back(id, page_listens);
-    }
-  }
-  std::vector<std::shared_ptr<EventHandler>> handlers;
-  {
-    std::lock_guard lock(m_listeners_mutex);
-    for (const auto& l : m_listeners) {
-      if (l.event != event) {
-        continue;
-      }
-      const bool addressed =
-          !l.window || std::ranges::any_of(windows, [&](const auto& w) { return w.first == *l.window; });
-      if (addressed) {
-        handlers.push_back(l.handler);
+      if (!target || record.label == *target) {
+        addressed.push_back(id);
       }
     }
   }
-  // Handlers run without any lock held: they may emit, listen or unlisten.
-  for (const auto& handler : handlers) {
-    try {
-      (*handler)(payload_text);
-    } catch (...) {
-      *m_errors << "shellkit: listener of " << event << " failed\n";
-    }
-  }
-  const json payload = json::parse(payload_text, nullptr, false);
-  for (const auto& [id, page_listens] : windows) {
-    if (page_listens) {
-      deliver(id, json{{"kind", bridge::kind_event},
-                       {"event", event},
-                       {"payload", payload.is_discarded() ? json(nullptr) : payload}});
-    }
-  }
+  m_bus.dispatch(addressed, event, payload_text, [this](WindowId id, const json& envelope) { deliver(id, envelope); },
+                 *m_errors);
 }
 
 void App::deliver(WindowId window, const json& envelope) {
@@ -557,63 +494,14 @@ void App::deliver(WindowId window, const json& envelope) {
 
 // Page bridge ---------------------------------------------------------------
 
-void App::handle_page_message(WindowId window, std::string_view message) {
-  const json envelope = json::parse(message, nullptr, false);
-  if (!envelope.is_object() || envelope.value("kind", "") != bridge::kind_invoke) {
-    return;
-  }
-  const auto id_it = envelope.find("id");
-  const auto cmd_it = envelope.find("cmd");
-  if (id_it == envelope.end() || !id_it->is_number_unsigned() || cmd_it == envelope.end() ||
-      !cmd_it->is_string()) {
-    return;
-  }
+void App::handle_page_message(WindowId window, const PageDocument& sender, std::string_view message) {
   auto handle = get_window(window);
   if (!handle) {
     return;
   }
-  Invocation call{cmd_it->get<std::string>(), json::object(), *handle,
-                  Responder(weak_from_this(), window, id_it->get<std::uint64_t>())};
-  if (const auto args_it = envelope.find("args"); args_it != envelope.end() && !args_it->is_null()) {
-    if (!args_it->is_object()) {
-      call.responder.reject("invalid args for command " + call.command + ": expected an object");
-      return;
-    }
-    call.args = *args_it;
+  if (auto call = m_bridge.admit(weak_from_this(), *handle, sender, message)) {
+    serve_call(*call);
   }
-
-  // The access check reads the calling web view's URL now, on the UI thread.
-  const auto page_text = m_backend->url(window);
-  std::optional<url::Url> page_url;
-  if (page_text) {
-    page_url = url::Url::parse(*page_text);
-  }
-  AccessRequest request{call.command, handle->label(), page_url ? &*page_url : nullptr, std::nullopt};
-  std::string open_url;
-  if (call.command == operations::open_url) {
-    const auto it = call.args.find("url");
-    if (it == call.args.end() || !it->is_string()) {
-      call.responder.reject("invalid args `url` for command " + call.command + ": expected a string");
-      return;
-    }
-    // The scope is matched against, and the desktop handed, our own
-    // serialization of the URL, never the page's raw text.
-    auto parsed = url::Url::parse(it->get<std::string>());
-    open_url = parsed ? parsed->href() : it->get<std::string>();
-    request.open_url = open_url;
-    call.args["url"] = open_url;
-    if (!parsed) {
-      // Still checked first, so that a page without the grant learns nothing more.
-      auto allowed = check_access(m_settings.capability, request);
-      call.responder.reject(allowed ? "Not allowed to open url " + open_url : allowed.error());
-      return;
-    }
-  }
-  if (auto allowed = check_access(m_settings.capability, request); !allowed) {
-    call.responder.reject(allowed.error());
-    return;
-  }
-  serve_call(call);
 }
 
 void App::serve_call(const Invocation& call) {
@@ -677,12 +565,7 @@ bool App::serve_event_operation(const Invocation& call) {
     return true;
   }
   if (cmd == operations::event_listen) {
-    const ListenerId id = m_next_listener++;
-    std::lock_guard lock(m_windows_mutex);
-    if (auto it = m_windows.find(call.window.id()); it != m_windows.end()) {
-      it->second.page_listeners.emplace(id, *event);
-    }
-    call.responder.resolve(id);
+    call.responder.resolve(m_bus.page_listen(call.window.id(), *event));
     return true;
   }
   if (cmd == operations::event_unlisten) {
@@ -691,10 +574,7 @@ bool App::serve_event_operation(const Invocation& call) {
       call.responder.reject("invalid args `id` for command " + cmd + ": expected an unsigned integer");
       return true;
     }
-    std::lock_guard lock(m_windows_mutex);
-    if (auto w = m_windows.find(call.window.id()); w != m_windows.end()) {
-      w->second.page_listeners.erase(it->get<std::uint64_t>());
-    }
+    m_bus.page_unlisten(call.window.id(), it->get<std::uint64_t>());
     call.responder.resolve(nullptr);
     return true;
   }

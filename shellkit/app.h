@@ -25,6 +25,8 @@
 #include <nlohmann/json.hpp>
 
 #include "shellkit/backend.h"
+#include "shellkit/bridge.h"
+#include "shellkit/event_bus.h"
 #include "shellkit/executor.h"
 #include "shellkit/settings.h"
 #include "shellkit/url/url.h"
@@ -51,35 +53,6 @@ struct WindowEvent {
   bool m_close_prevented = false;
 };
 
-// The one-shot reply channel of a page's call. Any thread; the reply reaches
-// the page on the UI thread. Only the first resolve or reject counts.
-class Responder {
- public:
-  Responder() = default;
-  Responder(std::weak_ptr<App> app, WindowId window, std::uint64_t call_id);
-  void resolve(nlohmann::json value) const;
-  void reject(std::string error) const;
-  bool settled() const;
-
- private:
-  struct State {
-    std::weak_ptr<App> app;
-    WindowId window = 0;
-    std::uint64_t call_id = 0;
-    std::atomic<bool> settled{false};
-  };
-  void send(nlohmann::json envelope) const;
-  std::shared_ptr<State> m_state;
-};
-
-// A page's call that passed the access check.
-struct Invocation {
-  std::string command;
-  nlohmann::json args;  // always a JSON object
-  Window window;        // the calling window
-  Responder responder;
-};
-
 // Returns whether it recognised the command; an unrecognised call is rejected
 // by the framework.
 using CommandHandler = std::function<bool(const AppHandle&, const Invocation&)>;
@@ -90,9 +63,11 @@ using RunEventHandler = std::function<void(const AppHandle&, RunEvent)>;
 
 // Per-window hooks given at creation.
 struct WindowHooks {
-  // Each top-frame navigation; true lets it proceed. Unset allows all. A URL
-  // that does not parse is cancelled before the hook is asked.
+  // Each top-frame navigation, when it starts and at each redirect, before
+  // its request leaves; true lets it proceed. Unset allows all. A URL that
+  // does not parse is cancelled before the hook is asked.
   std::function<bool(const url::Url&)> on_navigation;
+  // Every phase of each top-frame load (backend.h, PageLoadPhase).
   std::function<void(const Window&, std::string_view url, PageLoadPhase)> on_page_load;
 };
 
@@ -213,25 +188,21 @@ class App : public std::enable_shared_from_this<App> {
   friend class Window;
   friend class Responder;
   class Events;
+  // Releases the application: on the UI thread at once; from any other
+  // thread (a task that held the last handle), as a job on the UI thread.
+  static void release(App* app);
 
   App(Settings settings, std::unique_ptr<Backend> backend, Registrations parts);
 
   struct WindowRecord {
     std::string label;
     WindowHooks hooks;
-    std::map<std::uint64_t, std::string> page_listeners;  // id -> event
-  };
-  struct Listener {
-    ListenerId id;
-    std::string event;
-    std::optional<WindowId> window;
-    std::shared_ptr<EventHandler> handler;
   };
 
   void on_ready();
   void on_loop_ended();
   void dispatch_event(std::optional<std::string> target, std::string event, std::string payload_text);
-  void handle_page_message(WindowId window, std::string_view message);
+  void handle_page_message(WindowId window, const PageDocument& sender, std::string_view message);
   void serve_call(const Invocation& call);
   bool serve_event_operation(const Invocation& call);
   bool serve_builtin_operation(const Invocation& call);
@@ -251,9 +222,8 @@ class App : public std::enable_shared_from_this<App> {
   std::map<WindowId, WindowRecord> m_windows;
   WindowId m_next_window = 1;
 
-  std::mutex m_listeners_mutex;
-  std::vector<Listener> m_listeners;
-  std::atomic<ListenerId> m_next_listener{1};
+  EventBus m_bus;
+  Bridge m_bridge;
 
   std::atomic<std::thread::id> m_ui_thread{};
   Executor m_async{2};

@@ -18,6 +18,7 @@
 
 #include "shellkit/geometry.h"
 #include "shellkit/menu.h"
+#include "shellkit/navigation_rule.h"
 
 namespace shellkit {
 
@@ -27,7 +28,13 @@ template <typename T>
 using Result = std::expected<T, std::string>;
 using Status = std::expected<void, std::string>;
 
-enum class PageLoadPhase { started, finished };
+// The phases of a top-frame load, in the order they happen:
+//   requested  the load began; the old document, if any, still runs
+//   started    the new document replaced the old one (nothing of the old runs any more)
+//   finished   the new document finished loading
+//   abandoned  the load ended without a new document (refused, failed, turned
+//              into a download); the old document stays
+enum class PageLoadPhase { requested, started, finished, abandoned };
 enum class NavigationVerdict { allow, cancel };
 enum class CloseDecision { close, keep_open };
 
@@ -47,16 +54,30 @@ struct WindowSpec {
   bool hide_title = true;
 };
 
+// The top-frame document a page message came from, as the window's bridge
+// saw it in that document: its own address at the time it sent the message
+// (never the web view's, which moves ahead to a load still on its way) and
+// the identifier the bridge drew for it when the document started.
+struct PageDocument {
+  std::string url;
+  std::string id;
+};
+
 // Callbacks from the backend into the framework, always on the UI thread.
 class BackendEvents {
  public:
   virtual ~BackendEvents() = default;
-  // Every navigation decision of a window's top frame (link, script, reload,
-  // redirect). The URL is the engine's text of the target.
+  // Every navigation of a window's top frame (link, script, reload, each
+  // redirect), before its request leaves. The URL is the engine's text of
+  // the target. Sub-frames are not asked: they are the page's business.
   virtual NavigationVerdict on_navigation(WindowId window, std::string_view url) = 0;
   virtual void on_page_load(WindowId window, PageLoadPhase phase, std::string_view url) = 0;
-  // One message from the top frame's bridge (the JSON envelope text).
-  virtual void on_page_message(WindowId window, std::string_view message) = 0;
+  // The bridge of a new top-frame document announced itself, before any
+  // message of that document.
+  virtual void on_document_ready(WindowId window, const PageDocument& document) = 0;
+  // One message from the top frame's bridge: the JSON envelope text and the
+  // document that sent it.
+  virtual void on_page_message(WindowId window, const PageDocument& sender, std::string_view message) = 0;
   virtual CloseDecision on_close_requested(WindowId window) = 0;
   virtual void on_destroyed(WindowId window) = 0;
   virtual void on_focus_changed(WindowId window, bool focused) = 0;
@@ -65,8 +86,9 @@ class BackendEvents {
   virtual void on_menu_item(std::string_view id) = 0;
   // The user activated the running application again (a second launch).
   virtual void on_reopen() = 0;
-  // A page asked for a new window (window.open, a target="_blank" link that
-  // the page left alone). The backend never creates that window itself.
+  // A new window was asked for from inside the window (window.open, a
+  // target="_blank" link that nothing handled), by a frame the engine does
+  // not name. The backend never creates that window itself.
   virtual void on_new_window_request(WindowId window, std::string_view url) = 0;
 };
 
@@ -86,6 +108,9 @@ class Backend {
   virtual void attach(BackendEvents* events) = 0;
   // Serves the local origin (bridge::local_scheme, host bridge::local_host).
   virtual void set_asset_resolver(AssetResolver resolver) = 0;
+  // The rule for every window's top frame, applied before each of its
+  // requests leaves. Called once, before any window exists.
+  virtual void set_navigation_rule(const NavigationRule& rule) = 0;
   // Runs the event loop on the calling thread; on_ready is called once from
   // inside the loop, on_exit once on the UI thread when the loop has ended
   // (before run returns). Returns the exit status given to quit(), 0 when the
@@ -139,8 +164,12 @@ class Backend {
 
   // Application.
   virtual Status set_menu(const Menu& menu) = 0;
-  // Hides every window of the application (the menu's Hide).
+  // Hides every window of the application (the menu's Hide), remembering
+  // which were shown.
   virtual Status hide_application() = 0;
+  // Shows again the windows the last hide_application hid that still exist
+  // and are still hidden (the application activated again).
+  virtual Status show_application() = 0;
   // Opens a URL in the desktop's default handler.
   virtual Status open_external(const std::string& url) = 0;
   virtual Status set_badge_count(std::optional<std::int64_t> count) = 0;

@@ -11,6 +11,7 @@
 
 #include "shellkit/assets.h"
 #include "shellkit/capability.h"
+#include "shellkit/navigation_rule.h"
 
 namespace shellkit {
 
@@ -35,6 +36,10 @@ struct Settings {
   nlohmann::json plugins = nlohmann::json::object();
 
   Capability capability;
+
+  // What every window's top frame may load, enforced by the engine before
+  // each request leaves (navigation_rule.h); none: the windows' hooks alone.
+  std::optional<NavigationRule> navigation_rule;
 
   // Where the configuration folder lives; empty means the platform's default
   // ($XDG_CONFIG_HOME or ~/.config, then the identifier). Tests set their own.

@@ -31,10 +31,15 @@ bool dispatch_command(const shellkit::AppHandle& app, const shellkit::Invocation
     if (command.execution == Execution::synchronous) {
       command.body(app, call);
     } else {
-      // The caller's page is not held up while the task runs.
-      app->async_runtime().spawn([app, call, body = command.body] {
+      // The caller's page is not held up while the task runs. The task holds
+      // the application only while it runs; a task that outlives it does nothing.
+      app->async_runtime().spawn([weak = std::weak_ptr<shellkit::App>(app), call, body = command.body] {
+        const auto alive = weak.lock();
+        if (!alive) {
+          return;
+        }
         try {
-          body(app, call);
+          body(alive, call);
         } catch (const std::exception& e) {
           call.responder.reject(e.what());
         }

@@ -11,6 +11,8 @@
 #include "shellkit/services/single_instance.h"
 #include "shellkit/services/updater.h"
 #include "shellkit/services/window_state.h"
+#include "src/auth/start_auth_listener.h"
+#include "src/auth/start_request.h"
 #include "src/commands.h"
 #include "src/menu/menu.h"
 #include "src/notifications/state.h"
@@ -117,6 +119,11 @@ shellkit::Status setup(const shellkit::AppHandle& app) {
     return std::unexpected(menu.error());
   }
   std::weak_ptr<shellkit::App> weak = app;
+  app->listen_any("desktop-auth-start", [weak](std::string_view payload) {
+    if (auto handle = weak.lock()) {
+      auth::start_auth_listener(handle, auth::auth_request_id(payload));
+    }
+  });
   app->listen_any("desktop-open-site-window", [weak](std::string_view payload) {
     if (auto handle = weak.lock()) {
       handle_open_site_window(handle, payload);
@@ -154,6 +161,9 @@ void on_second_launch(const shellkit::AppHandle& app, std::vector<std::string>, 
     if (!handle) {
       return;
     }
+    // Launching again brings back what the menu's Hide hid, as activating a
+    // hidden application does; then main, whatever hid it.
+    (void)handle->backend().show_application();
     if (auto main = handle->get_window(main_label)) {
       (void)main->unminimize();
       (void)main->show();

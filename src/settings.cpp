@@ -1,6 +1,7 @@
 #include "src/settings.h"
 
 #include "kestrune/deployment_config.h"
+#include "src/offline/policy.h"
 
 namespace kestrune {
 
@@ -49,6 +50,7 @@ std::expected<shellkit::Settings, std::string> make_settings() {
         {"pubkey", deployment().update_pubkey}}},
   };
   s.capability = std::move(*capability);
+  s.navigation_rule = offline::navigation_rule();
   return s;
 }
 

@@ -163,7 +163,7 @@
 
   // --- the shell's commands ---
   let epoch = null;
-  const accountId = 'acct-reference';
+  let accountId = 'acct-reference';
   const websiteId = 'site-reference';
   const slug = document.body.dataset.slug || 'reference';
 
@@ -305,6 +305,85 @@
     });
   };
 
+  // --- browser sign-in through the shell's loopback listener ---
+  // The page asks the shell for a listener, sends the desktop's browser to the
+  // provider with the listener's port, the state and the challenge, and
+  // exchanges the code that comes back with the verifier that only it holds.
+  // Every window hears the shell's answers; each page acts only on its own.
+  const signIn = { status: 'signed out', account: null, requestId: null, pending: null, reported: null };
+  const setSignIn = (status) => {
+    signIn.status = status;
+    log('sign-in-log', status);
+    report('sign-in', { status, account: signIn.account });
+  };
+  const startSignIn = async () => {
+    signIn.requestId = `sign-in-${documentId}-${Date.now()}`;
+    signIn.pending = null;
+    setSignIn('starting');
+    await ipc.emit('desktop-auth-start', { requestId: signIn.requestId });
+    return signIn.requestId;
+  };
+  const listenToSignIn = async () => {
+    if (ipc === undefined) {
+      return;
+    }
+    await ipc.listen('desktop-auth-started', ({ payload }) => {
+      if (payload === null || typeof payload !== 'object' || payload.requestId !== signIn.requestId) {
+        return;
+      }
+      if (payload.error !== undefined) {
+        setSignIn(`failed: ${payload.error}`);
+        return;
+      }
+      signIn.pending = { state: payload.state, verifier: payload.verifier };
+      const query = new URLSearchParams({ port: String(payload.port), state: payload.state, challenge: payload.challenge });
+      setSignIn('waiting for the browser');
+      ipc.invoke('opener.open_url', { url: `${location.origin}/provider/authorize?${query}` })
+        .catch((error) => setSignIn(`failed: the browser could not be opened: ${show(error)}`));
+    });
+    await ipc.listen('desktop-auth-code', async ({ payload }) => {
+      const pending = signIn.pending;
+      if (pending === null || payload === null || typeof payload !== 'object' || payload.state !== pending.state) {
+        return;
+      }
+      signIn.pending = null;
+      setSignIn('exchanging the code');
+      try {
+        const response = await fetch('/provider/token', {
+          method: 'POST',
+          headers: { 'Content-Type': 'application/json' },
+          body: JSON.stringify({ code: payload.code, verifier: pending.verifier }),
+        });
+        const answer = await response.json();
+        if (!response.ok || answer.account === undefined) {
+          setSignIn(`failed: ${show(answer.error ?? response.status)}`);
+          return;
+        }
+        signIn.account = answer.account;
+        accountId = answer.account.id;
+        if ($('account')) {
+          $('account').textContent = `${answer.account.name} (${answer.account.id})`;
+        }
+        setSignIn('signed in');
+        // Tell the shell which account this window shows.
+        try {
+          const value = await ipc.invoke('desktop_notification_window_state',
+            { accountId, inboxWebsiteId: document.body.dataset.slug ? websiteId : null, epoch: epoch ?? 0 });
+          signIn.reported = { ok: true, value: value ?? null };
+        } catch (error) {
+          signIn.reported = { ok: false, error };
+        }
+        report('account-reported', signIn.reported);
+      } catch (error) {
+        setSignIn(`failed: ${show(String(error))}`);
+      }
+    });
+    const button = $('sign-in');
+    if (button) {
+      button.addEventListener('click', () => startSignIn().catch((error) => setSignIn(`failed: ${show(error)}`)));
+    }
+  };
+
   // --- the cross-origin frame's findings (iframe test page) ---
   const listenToFrame = () => {
     const frame = $('foreign-frame');
@@ -352,7 +431,9 @@
       linksClicked,
       updates,
       updateStatus: $('update-status') ? $('update-status').textContent : null,
+      signIn: { status: signIn.status, account: signIn.account, reported: signIn.reported },
     }),
+    'sign-in': () => startSignIn(),
     // Tries to change the shell's read-only flag in each way a script could.
     'overwrite-bridge-flag': () => {
       const name = '__QV_DESKTOP_NOTIFICATION_BRIDGE';
@@ -428,6 +509,7 @@
   listenToFrame();
   listenToMenu().catch((error) => log('menu-log', `listen failed: ${show(error)}`));
   listenToSiteWindows().catch((error) => log('site-window-log', `listen failed: ${show(error)}`));
+  listenToSignIn().catch((error) => log('sign-in-log', `listen failed: ${show(error)}`));
   startReadiness().catch((error) => setReadiness(`failed: ${show(error)}`));
   // Only once the document has loaded: a request still open at the load
   // would keep the engine from reporting the load finished.

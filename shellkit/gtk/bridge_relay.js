@@ -9,11 +9,25 @@
 // script of the document, but in no fixed order of worlds; so whichever of
 // the two runs second completes the hand-over, and the relay accepts exactly
 // one line per document: nothing that runs later can take the bridge over.
+//
+// Every message names the document it comes from: its address at the time
+// of sending, read here (the page's own scripts cannot change what this
+// world sees), and an identifier drawn when the document starts, which the
+// relay announces first. Native code judges each message on that document,
+// not on the web view's address, which moves ahead while a new load is on
+// its way and the old document still runs.
 (() => {
   'use strict';
 
   const handler = window.webkit.messageHandlers.kestrune;
   let line = null;
+
+  const words = crypto.getRandomValues(new Uint32Array(4));
+  const documentId = Array.from(words, (word) => word.toString(16).padStart(8, '0')).join('');
+  const post = (fields) => {
+    handler.postMessage(JSON.stringify({ document: { url: location.href, id: documentId }, ...fields }));
+  };
+  post({ hello: true });
 
   const accept = (event) => {
     if (line !== null || !(event instanceof FocusEvent) || !(event.relatedTarget instanceof Element) ||
@@ -27,7 +41,7 @@
     // Page to native: envelope text only.
     line.addEventListener('kestrune-bridge-request', (message) => {
       if (message instanceof CustomEvent && typeof message.detail === 'string') {
-        handler.postMessage(message.detail);
+        post({ envelope: message.detail });
       }
     });
   };

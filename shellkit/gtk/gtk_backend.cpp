@@ -17,6 +17,7 @@
 #include "shellkit/gtk/gtk_guard.h"
 #include "shellkit/gtk/gtk_handles.h"
 #include "shellkit/gtk/gtk_menu.h"
+#include "shellkit/gtk/gtk_navigation_guard.h"
 #include "shellkit/gtk/gtk_window.h"
 
 namespace shellkit::gtk {
@@ -83,6 +84,11 @@ class GtkBackend final : public Backend {
 
   void set_asset_resolver(AssetResolver resolver) override { m_assets->set_resolver(std::move(resolver)); }
 
+  void set_navigation_rule(const NavigationRule& rule) override {
+    m_rule = rule;
+    m_guard = install_navigation_guard(m_context.get(), rule);
+  }
+
   int run(std::function<void()> on_ready, std::function<void()> on_exit) override {
     m_on_ready = std::move(on_ready);
     m_activate_signal = SignalConnection(m_app.get(), "activate", G_CALLBACK(on_activate), this);
@@ -139,7 +145,10 @@ class GtkBackend final : public Backend {
     if (m_windows.contains(window)) {
       return std::unexpected("a window with this id exists");
     }
-    auto native = std::make_unique<NativeWindow>(m_app.get(), m_context.get(), window, blueprint, *m_events,
+    if (!m_guard) {
+      return std::unexpected(m_guard.error());  // no window without the engine's half of the rule
+    }
+    auto native = std::make_unique<NativeWindow>(m_app.get(), m_context.get(), window, blueprint, *m_events, m_rule,
                                                  [this](WindowId gone) { m_windows.erase(gone); });
     native->set_menu_model(m_menu ? m_menu->model() : nullptr);
     m_windows.emplace(window, std::move(native));
@@ -204,7 +213,19 @@ class GtkBackend final : public Backend {
 
   Status hide_application() override {
     for (const auto& [id, window] : m_windows) {
+      if (window->is_visible().value_or(false)) {
+        m_hidden_by_application.push_back(id);
+      }
       (void)window->hide();
+    }
+    return {};
+  }
+
+  Status show_application() override {
+    for (const WindowId id : std::exchange(m_hidden_by_application, {})) {
+      if (const auto it = m_windows.find(id); it != m_windows.end()) {
+        (void)it->second->show();
+      }
     }
     return {};
   }
@@ -310,6 +331,9 @@ class GtkBackend final : public Backend {
   GObjectPtr<GtkApplication> m_app;
   GObjectPtr<WebKitWebContext> m_context;
   std::shared_ptr<AssetServer> m_assets;
+  std::optional<NavigationRule> m_rule;
+  std::vector<WindowId> m_hidden_by_application;  // by the menu's Hide
+  Status m_guard;  // the navigation guard's installation, when a rule was set
   std::shared_ptr<LoopState> m_loop = std::make_shared<LoopState>();
   std::map<WindowId, std::unique_ptr<NativeWindow>> m_windows;
   std::unique_ptr<MenuBar> m_menu;

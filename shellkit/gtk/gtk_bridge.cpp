@@ -1,5 +1,7 @@
 #include "shellkit/gtk/gtk_bridge.h"
 
+#include <nlohmann/json.hpp>
+
 #include "shellkit/gtk/gtk_bridge_scripts.h"
 #include "shellkit/gtk/gtk_guard.h"
 
@@ -76,7 +78,30 @@ void PageBridge::on_script_message(WebKitUserContentManager*, WebKitJavascriptRe
       return;
     }
     GCharPtr text(jsc_value_to_string(value));
-    static_cast<PageBridge*>(self)->m_on_message(text ? std::string_view(text.get()) : std::string_view());
+    if (!text) {
+      return;
+    }
+    // {"document":{"url":..,"id":..}, "hello":true | "envelope":<text>}, written by the relay.
+    const auto message = nlohmann::json::parse(text.get(), nullptr, false);
+    if (!message.is_object()) {
+      return;
+    }
+    const auto document = message.find("document");
+    if (document == message.end() || !document->is_object()) {
+      return;
+    }
+    const auto url = document->find("url");
+    const auto id = document->find("id");
+    if (url == document->end() || !url->is_string() || id == document->end() || !id->is_string()) {
+      return;
+    }
+    const PageDocument sender{url->get<std::string>(), id->get<std::string>()};
+    auto* bridge = static_cast<PageBridge*>(self);
+    if (const auto envelope = message.find("envelope"); envelope != message.end() && envelope->is_string()) {
+      bridge->m_on_message(sender, envelope->get_ref<const std::string&>());
+    } else if (message.value("hello", false)) {
+      bridge->m_on_message(sender, std::nullopt);
+    }
   });
 }
 

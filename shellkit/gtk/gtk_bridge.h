@@ -10,6 +10,7 @@
 #include <webkit2/webkit2.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,8 +26,11 @@ void add_document_start_script(WebKitUserContentManager* manager, std::string_vi
 
 class PageBridge {
  public:
-  // Called on the UI thread with each envelope text the top frame sends.
-  using MessageHandler = std::function<void(std::string_view message)>;
+  // Called on the UI thread for each message of the top frame's relay: the
+  // document that sent it, and its envelope text, or nullopt for the
+  // document's announcement of itself.
+  using MessageHandler =
+      std::function<void(const PageDocument& sender, std::optional<std::string_view> envelope)>;
 
   // Registers the handler and adds the relay and page API scripts to the
   // manager. Add them before any other document-start script, so the page

@@ -5,7 +5,6 @@
 #include <cctype>
 #include <string>
 
-#include "shellkit/bridge_protocol.h"
 
 namespace shellkit::gtk {
 
@@ -30,9 +29,9 @@ NavigationCheckpoint navigation_checkpoint(std::string_view uri) {
     return NavigationCheckpoint::before_request;
   }
   const std::string_view scheme = std::string_view(lowered).substr(0, colon);
-  static constexpr std::array<std::string_view, 5> answered = {"http", "https", "data", "blob", "file"};
-  if (scheme == bridge::local_scheme || std::ranges::find(answered, scheme) != answered.end()) {
-    return NavigationCheckpoint::at_response;
+  static constexpr std::array<std::string_view, 5> web = {"http", "https", "data", "blob", "about"};
+  if (std::ranges::find(web, scheme) != web.end()) {
+    return NavigationCheckpoint::at_load;
   }
   return NavigationCheckpoint::before_request;
 }

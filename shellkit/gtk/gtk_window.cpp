@@ -7,6 +7,7 @@
 #include "shellkit/gtk/gtk_focus_time.h"
 #include "shellkit/gtk/gtk_guard.h"
 #include "shellkit/gtk/gtk_navigation.h"
+#include "shellkit/gtk/gtk_navigation_guard.h"
 
 namespace shellkit::gtk {
 
@@ -37,15 +38,21 @@ int to_logical(std::int64_t physical, int scale) {
 }  // namespace
 
 NativeWindow::NativeWindow(GtkApplication* app, WebKitWebContext* context, WindowId id, const WindowSpec& blueprint,
-                           BackendEvents& events, GoneCallback on_gone)
-    : m_id(id), m_events(events), m_on_gone(std::move(on_gone)) {
+                           BackendEvents& events, const std::optional<NavigationRule>& rule, GoneCallback on_gone)
+    : m_id(id), m_events(events), m_rule(rule), m_on_gone(std::move(on_gone)) {
   m_content = adopt(webkit_user_content_manager_new());
   // The bridge's scripts go first, so the page API exists for the scripts below.
-  m_bridge = std::make_unique<PageBridge>(m_content.get(), [this](std::string_view message) {
-    if (!gone()) {
-      m_events.on_page_message(m_id, message);
-    }
-  });
+  m_bridge = std::make_unique<PageBridge>(
+      m_content.get(), [this](const PageDocument& sender, std::optional<std::string_view> envelope) {
+        if (gone()) {
+          return;
+        }
+        if (envelope) {
+          m_events.on_page_message(m_id, sender, *envelope);
+        } else {
+          m_events.on_document_ready(m_id, sender);
+        }
+      });
   for (const std::string& source : blueprint.document_start_scripts) {
     add_document_start_script(m_content.get(), source);
   }
@@ -54,6 +61,10 @@ NativeWindow::NativeWindow(GtkApplication* app, WebKitWebContext* context, Windo
   if (!blueprint.user_agent.empty()) {
     webkit_settings_set_user_agent(settings.get(), blueprint.user_agent.c_str());
   }
+  // No back/forward cache: going back loads the page afresh, so every
+  // document the window shows started in it, with its own bridge, listeners
+  // and readiness watch, instead of coming back frozen from before.
+  webkit_settings_set_enable_page_cache(settings.get(), FALSE);
   if (g_getenv("KESTRUNE_WEB_CONSOLE") != nullptr) {
     // A debugging aid: the pages' console output on standard output.
     webkit_settings_set_enable_write_console_messages_to_stdout(settings.get(), TRUE);
@@ -91,6 +102,7 @@ NativeWindow::NativeWindow(GtkApplication* app, WebKitWebContext* context, Windo
   m_signals.emplace_back(m_view.get(), "create", G_CALLBACK(on_create), this);
   m_signals.emplace_back(m_view.get(), "load-changed", G_CALLBACK(on_load_changed), this);
   m_signals.emplace_back(m_view.get(), "load-failed", G_CALLBACK(on_load_failed), this);
+  m_signals.emplace_back(m_view.get(), "user-message-received", G_CALLBACK(on_user_message), this);
   m_signals.emplace_back(window, "delete-event", G_CALLBACK(on_delete), this);
   m_signals.emplace_back(window, "destroy", G_CALLBACK(on_destroy), this);
   m_signals.emplace_back(window, "notify::is-active", G_CALLBACK(on_active_changed), this);
@@ -158,7 +170,11 @@ gboolean NativeWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* de
                 webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
             const std::string uri = request_uri(webkit_navigation_action_get_request(action));
             if (navigation_checkpoint(uri) != NavigationCheckpoint::before_request) {
-              // Asked at the top-frame response, or not at all (see gtk_navigation.h).
+              // Web navigations, of the top frame or a sub-frame (the engine
+              // does not say which): the top frame's are decided when its
+              // load starts and at each redirect, and the engine's own guard
+              // holds back each top-frame request the rule refuses (see
+              // gtk_navigation.h); sub-frames are the page's business.
               webkit_policy_decision_use(decision);
               return TRUE;
             }
@@ -184,8 +200,11 @@ gboolean NativeWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* de
             if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) {
               return FALSE;  // sub-frames and sub-resources: the engine's default
             }
+            // Decided as its request left, unless the engine's guard saw no
+            // request (data:, blob:); the rule is checked once more on what
+            // actually answered, before any of it shows.
             const std::string uri = request_uri(webkit_response_policy_decision_get_request(response));
-            if (self->ask_navigation_hook(uri) == NavigationVerdict::allow) {
+            if (self->decide_top_frame_load(uri) == NavigationVerdict::allow && self->rule_allows(uri)) {
               return FALSE;  // the engine's default: show it, or download what it cannot show
             }
             webkit_policy_decision_ignore(decision);
@@ -220,13 +239,17 @@ void NativeWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, g
     }
     switch (event) {
       case WEBKIT_LOAD_STARTED:
+        // A top-frame load begins; the old document still runs until the
+        // new one commits. Its target is decided as its request leaves (the
+        // engine's guard reports it, on_user_message), or at its response.
         self->m_committed = false;
+        self->m_events.on_page_load(self->m_id, PageLoadPhase::requested, view_uri(view));
+        break;
+      case WEBKIT_LOAD_REDIRECTED:
         break;
       case WEBKIT_LOAD_COMMITTED:
-        // The load is reported as started when the new document exists: from
-        // here on the old document is gone and the new one runs its
-        // document-start scripts. A load that fails earlier leaves the old
-        // document in place, so nothing about it is reported.
+        // The new document exists: from here on the old document is gone
+        // and the new one runs its document-start scripts.
         self->m_committed = true;
         self->m_hook_asked_for.reset();
         self->m_events.on_page_load(self->m_id, PageLoadPhase::started, view_uri(view));
@@ -237,29 +260,58 @@ void NativeWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, g
           self->m_events.on_page_load(self->m_id, PageLoadPhase::finished, view_uri(view));
         }
         break;
-      case WEBKIT_LOAD_REDIRECTED:
-        break;
     }
   });
 }
 
-gboolean NativeWindow::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer data) {
+NavigationVerdict NativeWindow::decide_top_frame_load(const std::string& uri) {
+  if (navigation_checkpoint(uri) == NavigationCheckpoint::not_asked || m_hook_asked_for == uri) {
+    return NavigationVerdict::allow;
+  }
+  return ask_navigation_hook(uri);
+}
+
+gboolean NativeWindow::on_user_message(WebKitWebView* view, WebKitUserMessage* message, gpointer data) {
+  auto* self = static_cast<NativeWindow*>(data);
+  if (g_strcmp0(webkit_user_message_get_name(message), top_frame_request_message) != 0) {
+    return FALSE;
+  }
+  guarded("top-frame request", [&] {
+    GVariant* parameters = webkit_user_message_get_parameters(message);
+    if (self->gone() || parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE_STRING)) {
+      return;
+    }
+    // The guard already held back what the rule refuses. What the hook
+    // refuses besides is stopped here, before its response shows anything;
+    // stopping is not done for what the guard held back, as it also ends
+    // the loads the shown document has under way.
+    const std::string uri = g_variant_get_string(parameters, nullptr);
+    if (self->decide_top_frame_load(uri) == NavigationVerdict::cancel && self->rule_allows(uri)) {
+      webkit_web_view_stop_loading(view);
+    }
+  });
+  return TRUE;
+}
+
+bool NativeWindow::rule_allows(const std::string& uri) const {
+  if (!m_rule) {
+    return true;
+  }
+  const auto parsed = url::Url::parse(uri);
+  return parsed && m_rule->allows(*parsed);
+}
+
+gboolean NativeWindow::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer data) {
   auto* self = static_cast<NativeWindow*>(data);
   guarded("page load failure", [&] {
     if (self->gone()) {
       return;
     }
-    const bool superseded = g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
-                            g_error_matches(error, WEBKIT_POLICY_ERROR,
-                                            WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE);
-    const std::string failed = uri != nullptr ? uri : "";
-    // A top-frame load that failed before its response never reached the
-    // navigation hook; the framework hears of it now (its verdict no longer
-    // matters), so it can watch for a page that never arrives.
-    if (!superseded && !self->m_committed && self->m_hook_asked_for != failed) {
-      self->ask_navigation_hook(failed);
+    // A load that ends before its document exists leaves the old document in place.
+    if (!self->m_committed) {
+      self->m_hook_asked_for.reset();
+      self->m_events.on_page_load(self->m_id, PageLoadPhase::abandoned, view_uri(self->m_view.get()));
     }
-    self->m_hook_asked_for.reset();
   });
   // The engine's own error page is never shown: the framework's offline page
   // stands in for documents that do not arrive.

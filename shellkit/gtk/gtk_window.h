@@ -27,8 +27,10 @@ class NativeWindow {
   using GoneCallback = std::function<void(WindowId)>;
 
   // Builds, shows and starts loading the window. The events outlive it.
+  // rule: the application's top-frame rule, checked again on each top-frame
+  // response (the engine's guard applied it to the requests).
   NativeWindow(GtkApplication* app, WebKitWebContext* context, WindowId id, const WindowSpec& blueprint,
-               BackendEvents& events, GoneCallback on_gone);
+               BackendEvents& events, const std::optional<NavigationRule>& rule, GoneCallback on_gone);
   // Destroys the native window if GTK has not already; reports nothing.
   ~NativeWindow();
   NativeWindow(const NativeWindow&) = delete;
@@ -76,6 +78,7 @@ class NativeWindow {
   static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
   static gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent event, gchar* uri, GError* error,
                                  gpointer self);
+  static gboolean on_user_message(WebKitWebView* view, WebKitUserMessage* message, gpointer self);
   static gboolean on_delete(GtkWidget* widget, GdkEvent* event, gpointer self);
   static void on_destroy(GtkWidget* widget, gpointer self);
   static void on_active_changed(GObject* window, GParamSpec* property, gpointer self);
@@ -89,6 +92,10 @@ class NativeWindow {
   int scale() const;
   // Asks the framework's navigation hook; remembers that this load was asked about.
   NavigationVerdict ask_navigation_hook(const std::string& uri);
+  // A top-frame load's target (its first request, each redirect): the hook
+  // decides it once.
+  NavigationVerdict decide_top_frame_load(const std::string& uri);
+  bool rule_allows(const std::string& uri) const;
   void remember_request(std::optional<Logical>& slot, Logical value);
   Logical client_size() const;
   Logical decorations() const;
@@ -97,6 +104,7 @@ class NativeWindow {
 
   WindowId m_id;
   BackendEvents& m_events;
+  std::optional<NavigationRule> m_rule;
   GoneCallback m_on_gone;
   GObjectPtr<GtkWidget> m_window;
   GObjectPtr<WebKitWebView> m_view;
@@ -107,8 +115,8 @@ class NativeWindow {
   std::vector<SignalConnection> m_signals;
   bool m_destroyed = false;
   // The URI last put to the navigation hook for the top frame's coming
-  // document, cleared when a document commits: a load that fails before its
-  // response is put to the hook when it fails, so the framework hears of it.
+  // document, cleared when a document commits or the load ends: a target
+  // already decided before its load started is not asked about twice.
   std::optional<std::string> m_hook_asked_for;
   // Whether the current top-frame load produced a document.
   bool m_committed = false;

@@ -130,7 +130,13 @@ Status HeadlessBackend::create_window(WindowId id, const WindowSpec& blueprint) 
       w.position = Position{m_displays[*m_primary].rect.x, m_displays[*m_primary].rect.y};
     }
   }
+  // The first document commits at once, so that tests start from a page.
+  w.document = PageDocument{w.url, "document-" + std::to_string(m_next_document++)};
+  const PageDocument first = w.document;
   m_windows.emplace(id, std::move(w));
+  if (m_events) {
+    m_events->on_document_ready(id, first);
+  }
   return {};
 }
 
@@ -168,15 +174,13 @@ Status HeadlessBackend::navigate(WindowId id, const std::string& url) {
   if (w == nullptr) {
     return std::unexpected(no_window);
   }
-  // A programmatic navigation still passes the window's navigation decision.
-  if (m_events && m_events->on_navigation(id, url) == NavigationVerdict::cancel) {
-    return {};
-  }
-  w = find(id);
-  if (w != nullptr) {
-    w->url = url;
-    w->history.push_back(url);
-  }
+  // A programmatic navigation passes the same decisions as any other; as in
+  // the engine, they come later, from the loop, never inside this call.
+  post([this, id, url] {
+    if (const auto* still = find(id)) {
+      (void)user_navigate(still->blueprint.label, url);
+    }
+  });
   return {};
 }
 
@@ -409,7 +413,19 @@ Status HeadlessBackend::set_menu(const Menu& menu) {
 
 Status HeadlessBackend::hide_application() {
   for (auto& [id, w] : m_windows) {
+    if (w.visible) {
+      m_hidden_by_application.push_back(id);
+    }
     w.visible = false;
+  }
+  return {};
+}
+
+Status HeadlessBackend::show_application() {
+  for (const WindowId id : std::exchange(m_hidden_by_application, {})) {
+    if (auto* w = find(id)) {
+      w->visible = true;
+    }
   }
   return {};
 }
@@ -469,8 +485,21 @@ void HeadlessBackend::page_listen(std::string_view label, std::string_view event
 void HeadlessBackend::page_message(std::string_view label, std::string_view raw_envelope) {
   const auto* w = window(label);
   if (w != nullptr && m_events) {
-    m_events->on_page_message(w->id, raw_envelope);
+    m_events->on_page_message(w->id, w->document, raw_envelope);
   }
+}
+
+std::uint64_t HeadlessBackend::invoke_from(std::string_view label, const PageDocument& sender,
+                                           std::string_view command, const json& args) {
+  const std::uint64_t id = m_next_call++;
+  const auto* w = window(label);
+  if (w != nullptr && m_events) {
+    m_events->on_page_message(
+        w->id, sender,
+        json{{"kind", bridge::kind_invoke}, {"id", id}, {"cmd", command}, {"args", args}}.dump(
+            -1, ' ', false, json::error_handler_t::replace));
+  }
+  return id;
 }
 
 std::vector<json> HeadlessBackend::page_events(std::string_view label, std::string_view event) const {
@@ -493,25 +522,94 @@ void HeadlessBackend::clear_page_events(std::string_view label) {
 
 // --- the user and the engine ---------------------------------------------------
 
+NavigationVerdict HeadlessBackend::decide(WindowId id, std::string_view url) {
+  // The engine applies the application's rule before the request leaves,
+  // and asks the window's hook as well.
+  if (m_rule) {
+    const auto parsed = url::Url::parse(url);
+    if (!parsed || !m_rule->allows(*parsed)) {
+      return NavigationVerdict::cancel;
+    }
+  }
+  return m_events ? m_events->on_navigation(id, url) : NavigationVerdict::allow;
+}
+
 NavigationVerdict HeadlessBackend::user_navigate(std::string_view label, std::string_view url) {
   auto* w = window(label);
   if (w == nullptr || !m_events) {
     return NavigationVerdict::cancel;
   }
   const WindowId id = w->id;
-  const auto verdict = m_events->on_navigation(id, url);
+  const auto verdict = decide(id, url);
   if (verdict == NavigationVerdict::allow) {
     if (auto* still = find(id)) {
       still->url = std::string(url);
+      still->loading = still->url;
       still->history.push_back(still->url);
+      still->requests.push_back(still->url);
+      m_events->on_page_load(id, PageLoadPhase::requested, still->url);
     }
   }
   return verdict;
 }
 
+NavigationVerdict HeadlessBackend::redirect(std::string_view label, std::string_view url) {
+  auto* w = window(label);
+  if (w == nullptr || !m_events || !w->loading) {
+    return NavigationVerdict::cancel;
+  }
+  const WindowId id = w->id;
+  const auto verdict = decide(id, url);
+  if (auto* still = find(id); still != nullptr && still->loading) {
+    if (verdict == NavigationVerdict::allow) {
+      still->url = std::string(url);
+      still->loading = still->url;
+      still->requests.push_back(still->url);
+    } else {
+      abandon(*still);
+    }
+  }
+  return verdict;
+}
+
+void HeadlessBackend::commit(HeadlessWindow& w) {
+  const WindowId id = w.id;
+  w.loading.reset();
+  w.document = PageDocument{w.url, "document-" + std::to_string(m_next_document++)};
+  const PageDocument document = w.document;
+  m_events->on_page_load(id, PageLoadPhase::started, document.url);
+  // The new document's bridge announces itself before the document's own scripts run.
+  if (find(id) != nullptr) {
+    m_events->on_document_ready(id, document);
+  }
+}
+
+void HeadlessBackend::abandon(HeadlessWindow& w) {
+  w.loading.reset();
+  w.url = w.document.url;
+  m_events->on_page_load(w.id, PageLoadPhase::abandoned, w.url);
+}
+
 void HeadlessBackend::report_load(std::string_view label, PageLoadPhase phase) {
-  if (auto* w = window(label); w != nullptr && m_events) {
-    m_events->on_page_load(w->id, phase, w->url);
+  auto* w = window(label);
+  if (w == nullptr || !m_events) {
+    return;
+  }
+  switch (phase) {
+    case PageLoadPhase::requested:
+      w->loading = w->url;
+      w->requests.push_back(w->url);
+      m_events->on_page_load(w->id, phase, w->url);
+      break;
+    case PageLoadPhase::started:
+      commit(*w);
+      break;
+    case PageLoadPhase::finished:
+      m_events->on_page_load(w->id, phase, w->url);
+      break;
+    case PageLoadPhase::abandoned:
+      abandon(*w);
+      break;
   }
 }
 

@@ -23,8 +23,15 @@ namespace shellkit::headless {
 struct HeadlessWindow {
   WindowId id = 0;
   WindowSpec blueprint;
+  // The web view's URL: as in the engine, it moves to a load's target (and
+  // each redirect's) when the load begins, while the old document still runs.
   std::string url;
-  std::vector<std::string> history;  // every URL the web view was told to load
+  // The top frame's committed document: it sends the page's messages.
+  PageDocument document;
+  // The target of a top-frame load under way, before its document exists.
+  std::optional<std::string> loading;
+  std::vector<std::string> history;   // every URL the web view was told to load
+  std::vector<std::string> requests;  // every top-frame request that left, redirects included
   int reloads = 0;
   bool focused = false;
   bool visible = true;
@@ -44,6 +51,7 @@ class HeadlessBackend final : public Backend {
   // --- Backend ---
   void attach(BackendEvents* events) override { m_events = events; }
   void set_asset_resolver(AssetResolver resolver) override { m_assets = std::move(resolver); }
+  void set_navigation_rule(const NavigationRule& rule) override { m_rule = rule; }
   // Calls on_ready and drains the queue, then returns: the test carries on
   // driving the application, and the loop "ends" when quit() is called, which
   // runs on_exit. Returns the status given to quit() so far, or 0.
@@ -84,6 +92,7 @@ class HeadlessBackend final : public Backend {
   Result<std::optional<Display>> primary_display() override;
   Status set_menu(const Menu& menu) override;
   Status hide_application() override;
+  Status show_application() override;
   Status open_external(const std::string& url) override;
   Status set_badge_count(std::optional<std::int64_t> count) override;
 
@@ -96,8 +105,12 @@ class HeadlessBackend final : public Backend {
   std::optional<int> exit_status() const { return m_exit_status; }
 
   // --- Acting as the page of a window ---
-  // Sends an invoke envelope; returns its call id.
+  // Sends an invoke envelope from the window's committed document; returns its call id.
   std::uint64_t invoke(std::string_view label, std::string_view command, const nlohmann::json& args);
+  // The same from a given document: one that was replaced, or one whose load
+  // has not committed, still running in the engine.
+  std::uint64_t invoke_from(std::string_view label, const PageDocument& sender, std::string_view command,
+                            const nlohmann::json& args);
   // The reply envelope of a call, once delivered.
   std::optional<nlohmann::json> reply(std::string_view label, std::uint64_t call_id) const;
   // Drains, then returns the reply ({"ok":..,"value"/"error":..}); nullopt
@@ -113,9 +126,19 @@ class HeadlessBackend final : public Backend {
   void clear_page_events(std::string_view label);
 
   // --- Acting as the user and the engine ---
-  // A navigation the engine is about to make: asks the hook; on allow the
-  // window's URL becomes the target. Returns the verdict.
+  // A top-frame navigation the engine is about to make: the application's
+  // navigation rule and the window's hook decide before any request leaves.
+  // On allow the load begins (phase requested): the window's URL becomes the
+  // target, the request leaves, the old document keeps running. Returns the
+  // verdict.
   NavigationVerdict user_navigate(std::string_view label, std::string_view url);
+  // The server answered the load under way with a redirect to url: decided
+  // like a navigation; a refused redirect abandons the load.
+  NavigationVerdict redirect(std::string_view label, std::string_view url);
+  // started: the load's document replaces the old one (a fresh document id,
+  // announced by its bridge); finished; abandoned: the load ends without a
+  // document and the old one stays; requested: a load of the window's URL
+  // begins (a reload).
   void report_load(std::string_view label, PageLoadPhase phase);
   void user_focus(std::string_view label);
   void user_minimize(std::string_view label);
@@ -154,7 +177,14 @@ class HeadlessBackend final : public Backend {
 
   BackendEvents* m_events = nullptr;
   AssetResolver m_assets;
+  void commit(HeadlessWindow& w);
+  void abandon(HeadlessWindow& w);
+  NavigationVerdict decide(WindowId id, std::string_view url);
+
   std::map<WindowId, HeadlessWindow> m_windows;
+  std::optional<NavigationRule> m_rule;
+  std::vector<WindowId> m_hidden_by_application;
+  std::uint64_t m_next_document = 1;
   std::optional<Menu> m_menu;
   std::vector<std::string> m_opened;
   std::optional<std::int64_t> m_badge;

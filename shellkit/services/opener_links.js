@@ -34,4 +34,24 @@
       ipc.invoke('opener.open_url', { url: url.href }).catch(function () {});
     }
   });
+
+  // window.open never makes a window in the shell. A web address the page
+  // opens goes, like its outside links, to the desktop's default handler
+  // through the page API, where the access rules judge this document; any
+  // other address is dropped. The engine's own new-window requests open
+  // nothing, since they do not say which frame asked.
+  var open = function (address) {
+    var url;
+    try {
+      url = new URL(address === undefined ? '' : String(address), document.baseURI);
+    } catch (e) {
+      return null;
+    }
+    var ipc = window.__QV_DESKTOP_IPC;
+    if ((url.protocol === 'http:' || url.protocol === 'https:') && ipc) {
+      ipc.invoke('opener.open_url', { url: url.href }).catch(function () {});
+    }
+    return null;
+  };
+  Object.defineProperty(window, 'open', { value: open, writable: true, configurable: true, enumerable: true });
 })();

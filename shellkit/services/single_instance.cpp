@@ -1,5 +1,7 @@
 #include "shellkit/services/single_instance.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -29,6 +31,7 @@ class Fd {
   }
   Fd(const Fd&) = delete;
   Fd& operator=(const Fd&) = delete;
+  Fd(Fd&& other) noexcept : m_fd(other.release()) {}
   int get() const { return m_fd; }
   int release() { return std::exchange(m_fd, -1); }
 
@@ -157,6 +160,32 @@ SingleInstance::SingleInstance(SecondLaunchHandler handler, Config config)
   }
 }
 
+namespace {
+
+// The lock file "<socket>.lock", exclusively locked until the returned
+// descriptor closes; an empty descriptor when no lock of ours can be had
+// there (a file of another user's, or none can be made), and the copy then
+// goes on as if alone.
+Fd lock_rendezvous(const std::filesystem::path& socket_path) {
+  const std::string path = socket_path.string() + ".lock";
+  const mode_t previous = ::umask(0177);
+  Fd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+  ::umask(previous);
+  struct stat info {};
+  if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::getuid()) {
+    std::cerr << "single-instance: no lock at " << path << "; going on without it\n";
+    return Fd(-1);
+  }
+  while (::flock(fd.get(), LOCK_EX) != 0) {
+    if (errno != EINTR) {
+      return Fd(-1);
+    }
+  }
+  return fd;
+}
+
+}  // namespace
+
 SingleInstance::~SingleInstance() { stop(); }
 
 Status SingleInstance::on_build(App& app) {
@@ -180,6 +209,10 @@ Status SingleInstance::on_build(App& app) {
     return {};
   }
 
+  // Copies launched at the same moment take turns: whoever holds the lock
+  // beside the socket either reaches a running copy or becomes it, so no
+  // two both remove the path and listen.
+  const auto lock = lock_rendezvous(m_path);
   Fd client(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (client.get() < 0) {
     std::cerr << "single-instance: no socket: " << std::strerror(errno) << '\n';

@@ -183,6 +183,11 @@ void WindowState::record_current(const Window& window) {
 }
 
 Status WindowState::restore(const Window& window, std::uint32_t flags) {
+  // Only tracked windows have state; restoring another would start a record
+  // of it that the next save writes out.
+  if (!is_tracked(window.label())) {
+    return std::unexpected("window `" + window.label() + "` is not tracked");
+  }
   const auto saved = record(window.label());
   if (!saved || *saved == WindowStateRecord{}) {
     record_current(window);

@@ -38,22 +38,24 @@ bool host_is_app(std::optional<std::string_view> host) {
          *host == d.loopback_name || *host == d.loopback_address;
 }
 
-bool navigation_is_allowed(const shellkit::url::Url& url) {
-  const auto scheme = url.scheme();
-  if (scheme == "about") {
-    return true;
-  }
-  if (scheme == "data") {
-    return url.href().find(full_offline_marker()) != std::string::npos;
-  }
-  if (scheme == "http") {
-    return host_is_app(url.host_text());
-  }
-  if (scheme == "https") {
-    return host_is_app(url.host_text()) || url.host_text() == std::optional<std::string_view>(deployment().signin_host);
-  }
-  return false;
+const shellkit::NavigationRule& navigation_rule() {
+  static const shellkit::NavigationRule rule = [] {
+    const auto& d = deployment();
+    const std::vector<std::string> app_hosts = {d.production_host, d.www_host, d.preview_host, d.loopback_name,
+                                                d.loopback_address};
+    std::vector<std::string> secure_hosts = app_hosts;
+    secure_hosts.push_back(d.signin_host);
+    return shellkit::NavigationRule{{
+        {"about", {}, {}},
+        {"data", {}, full_offline_marker()},
+        {"http", app_hosts, {}},
+        {"https", std::move(secure_hosts), {}},
+    }};
+  }();
+  return rule;
 }
+
+bool navigation_is_allowed(const shellkit::url::Url& url) { return navigation_rule().allows(url); }
 
 bool is_app_document(const shellkit::url::Url& url) {
   const auto scheme = url.scheme();

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "shellkit/navigation_rule.h"
 #include "shellkit/url/url.h"
 
 namespace kestrune::offline {
@@ -22,6 +23,10 @@ const std::string& offline_mark();
 const std::string& full_offline_marker();
 
 bool host_is_app(std::optional<std::string_view> host);
+// The navigation rule as data: about:, the offline page's data: URLs, the
+// app hosts over http and https, the sign-in host over https. The engine
+// applies it to every top-frame request; navigation_is_allowed reads it.
+const shellkit::NavigationRule& navigation_rule();
 bool navigation_is_allowed(const shellkit::url::Url& url);
 bool is_app_document(const shellkit::url::Url& url);
 

@@ -118,7 +118,7 @@ shellkit::Result<shellkit::Window> open_desktop_window(const shellkit::AppHandle
     (void)record->with([&](PendingLoad& load) {
       if (phase == shellkit::PageLoadPhase::started) {
         load.report_started();
-      } else {
+      } else if (phase == shellkit::PageLoadPhase::finished) {
         load.report_finished();
       }
     });

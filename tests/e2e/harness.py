@@ -12,7 +12,8 @@ xdotool.
 The shell's private data and configuration folders name a stand-in as the
 desktop's default handler of http, https and mailto addresses: it writes each
 address it is given to a file, so a test sees what the shell handed to the
-desktop, and no test ever starts a real browser.
+desktop, and no test ever starts a real browser. A test that needs a browser
+to act on the address gives the stand-in a few more shell lines (browser).
 
 Environment (set by CTest): KESTRUNE_SHELL, the shell executable, and
 KESTRUNE_REFERENCE_APP, the reference app's folder.
@@ -136,14 +137,14 @@ class ReferenceApp:
 class Shell:
     """One run of the shell executable with private folders."""
 
-    def __init__(self, executable, url, work, language="en"):
+    def __init__(self, executable, url, work, language="en", browser=""):
         self.executable = executable
         home = Path(work) / "home"
         for name in ("config", "data", "cache", "runtime"):
             (home / name).mkdir(parents=True, exist_ok=True)
         (home / "runtime").chmod(0o700)
         self.opened_path = Path(work) / "opened-by-desktop.txt"
-        self.handler = install_address_handler(home / "data", home / "config", self.opened_path)
+        self.handler = install_address_handler(home / "data", home / "config", self.opened_path, browser)
         self.env = dict(os.environ)
         self.env.update({
             "HOME": str(home),
@@ -202,14 +203,14 @@ class Shell:
         self.output.close()
 
 
-def install_address_handler(data_home, config_home, opened_path):
+def install_address_handler(data_home, config_home, opened_path, browser=""):
     """A desktop entry registered as the default handler of web and mail
-    addresses, which appends each address it is given to opened_path; the
-    script it runs."""
+    addresses, which appends each address it is given to opened_path, then
+    runs the shell lines of browser (the address is "$1"); the script it runs."""
     applications = data_home / "applications"
     applications.mkdir(parents=True, exist_ok=True)
     script = data_home / "record-address"
-    script.write_text(f"#!/bin/sh\nprintf '%s\\n' \"$1\" >> '{opened_path}'\n")
+    script.write_text(f"#!/bin/sh\nprintf '%s\\n' \"$1\" >> '{opened_path}'\n{browser}")
     script.chmod(0o755)
     (applications / "kestrune-e2e-handler.desktop").write_text(
         "[Desktop Entry]\nType=Application\nName=Address recorder\n"
@@ -233,6 +234,7 @@ class ShellTestCase(unittest.TestCase):
     url = f"{APP_ORIGIN}/dashboard"
     language = "en"
     serve_at_start = True
+    browser = ""  # shell lines the stand-in browser runs on each address ("$1"); {work}: the work folder
 
     def setUp(self):
         self.work = tempfile.mkdtemp(prefix="kestrune-e2e-")
@@ -241,7 +243,8 @@ class ShellTestCase(unittest.TestCase):
         self.shell = None
         if self.serve_at_start:
             self.start_app()
-        self.shell = Shell(os.environ["KESTRUNE_SHELL"], self.url, self.work, self.language)
+        self.shell = Shell(os.environ["KESTRUNE_SHELL"], self.url, self.work, self.language,
+                           self.browser.replace("{work}", self.work))
         self.addCleanup(self.shell.stop)
 
     def start_app(self):

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <fstream>
 #include <future>
+#include <latch>
+#include <thread>
 
 #include "shellkit/headless/headless_backend.h"
 #include "shellkit/services/single_instance.h"
@@ -85,6 +87,34 @@ TEST_F(SingleInstanceTest, SecondLaunchHandsOverAndEnds) {
 
   first_service->on_exit(*first);
   EXPECT_FALSE(std::filesystem::exists(m_path));
+}
+
+TEST_F(SingleInstanceTest, LaunchesAtTheSameMomentLeaveExactlyOneRunning) {
+  for (int round = 0; round < 10; ++round) {
+    constexpr int copies = 4;
+    std::latch start(copies);
+    std::atomic<int> ended{0};
+    std::vector<std::pair<shellkit::AppHandle, SingleInstance*>> built(copies);
+    std::vector<std::thread> launches;
+    for (int i = 0; i < copies; ++i) {
+      launches.emplace_back([&, i] {
+        start.arrive_and_wait();
+        built[i] = build([](const shellkit::AppHandle&, std::vector<std::string>, std::string) {}, [&] { ++ended; });
+      });
+    }
+    for (auto& launch : launches) {
+      launch.join();
+    }
+    int listening = 0;
+    for (const auto& [app, service] : built) {
+      listening += service->listening() ? 1 : 0;
+    }
+    EXPECT_EQ(listening, 1) << "round " << round;
+    EXPECT_EQ(ended.load(), copies - 1) << "round " << round;
+    for (const auto& [app, service] : built) {
+      service->on_exit(*app);
+    }
+  }
 }
 
 TEST_F(SingleInstanceTest, AStaleSocketFileIsReplaced) {

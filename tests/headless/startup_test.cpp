@@ -136,13 +136,17 @@ TEST_F(MainWindowTest, SecondLaunchRestoresShowsAndFocusesMain) {
   EXPECT_TRUE(backend->window("main")->focused);
 }
 
-TEST_F(MainWindowTest, NewWindowRequestsNeverCreateWindows) {
+TEST_F(MainWindowTest, NewWindowRequestsFromTheEngineNeitherCreateWindowsNorOpenAnything) {
+  // The engine does not say which frame asked: a frame of another origin or
+  // a page outside the access rules may have. Pages of the app go through
+  // the page API instead, where their own document is judged.
   start();
   backend->request_new_window("main", "https://example.org/article");
   backend->request_new_window("main", "mailto:x@example.org");
   backend->request_new_window("main", "javascript:alert(1)");
+  backend->drain();
   EXPECT_EQ(backend->labels(), std::vector<std::string>{"main"});
-  EXPECT_EQ(backend->opened_externally(), std::vector<std::string>{"https://example.org/article"});
+  EXPECT_TRUE(backend->opened_externally().empty());
 }
 
 }  // namespace

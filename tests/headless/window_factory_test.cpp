@@ -49,9 +49,13 @@ TEST_F(WindowFactoryTest, FixedSettingsAndDocumentStartScripts) {
   ASSERT_GE(blueprint.document_start_scripts.size(), 3u);
   EXPECT_EQ(blueprint.document_start_scripts[0],
             "Object.defineProperty(window, '__QV_DESKTOP_NOTIFICATION_BRIDGE', { value: 1 });");
-  EXPECT_EQ(blueprint.document_start_scripts[1],
-            "window.__QV_DESKTOP_URL=\"http://localhost:3000/dashboard?a=%22b%22\";window.__QV_DESKTOP_DOCUMENT_URL="
-            "location.href;window.__QV_DESKTOP_DOCUMENT_ID=crypto.randomUUID();");
+  const auto& identity = blueprint.document_start_scripts[1];
+  EXPECT_TRUE(identity.starts_with(
+      "window.__QV_DESKTOP_URL=\"http://localhost:3000/dashboard?a=%22b%22\";window.__QV_DESKTOP_DOCUMENT_URL="
+      "location.href;window.__QV_DESKTOP_DOCUMENT_ID=typeof crypto.randomUUID==='function'?crypto.randomUUID():"))
+      << identity;
+  // Outside secure contexts, where randomUUID is missing.
+  EXPECT_NE(identity.find("crypto.getRandomValues(new Uint8Array(16))"), std::string::npos);
   const auto& guard = blueprint.document_start_scripts[2];
   EXPECT_TRUE(guard.starts_with("(function () {"));
   EXPECT_NE(guard.find("'dragover'"), std::string::npos);

@@ -18,7 +18,7 @@ const shellkit::Capability& capability() {
 std::string check(std::string_view op, std::string_view label, std::string_view page,
                   std::optional<std::string_view> open_url = std::nullopt) {
   const auto url = Url::parse(page);
-  auto verdict = shellkit::check_access(capability(), {op, label, url ? &*url : nullptr, open_url});
+  auto verdict = shellkit::check_access(capability(), {op, label, url ? &*url : nullptr, open_url, shellkit::DocumentStanding::current});
   return verdict ? "allowed" : verdict.error();
 }
 
@@ -111,6 +111,22 @@ TEST(AccessCheck, OpenScopeAdmitsWebUrlsOnly) {
   // The window and context come first: a foreign page is refused the operation itself.
   EXPECT_EQ(check("opener.open_url", "other", prod, "https://example.org/"),
             "Command opener.open_url not allowed by ACL");
+}
+
+TEST(AccessCheck, ADocumentThatIsNoLongerCurrentIsRefusedEverything) {
+  const auto page = Url::parse("https://kestrune.com/dashboard");
+  ASSERT_TRUE(page);
+  for (const std::string_view op : {"app.name", "event.listen", "opener.open_url", "desktop_notification_send"}) {
+    const std::optional<std::string_view> open_url =
+        op == "opener.open_url" ? std::optional<std::string_view>("https://example.org/") : std::nullopt;
+    const auto current = shellkit::check_access(capability(), {op, "main", &*page, open_url,
+                                                               shellkit::DocumentStanding::current});
+    EXPECT_TRUE(current) << op;
+    const auto superseded = shellkit::check_access(capability(), {op, "main", &*page, open_url,
+                                                                  shellkit::DocumentStanding::superseded});
+    ASSERT_FALSE(superseded) << op;
+    EXPECT_EQ(superseded.error(), "Command " + std::string(op) + " not allowed by ACL");
+  }
 }
 
 TEST(Operations, EveryGrantedOperationIsKnownOnce) {

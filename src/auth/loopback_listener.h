@@ -1,0 +1,54 @@
+#pragma once
+// The one-shot HTTP listener on the loopback address that receives the
+// browser's sign-in callback: it answers every request on its port, one
+// connection at a time in the order accepted, and ends after the first
+// request that carries a code and the expected state.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "src/auth/unique_fd.h"
+
+namespace kestrune::auth {
+
+// The most the listener reads of one request.
+inline constexpr std::size_t max_request_bytes = 8192;
+
+struct ListenerTimeouts {
+  // How long one connection has, from its acceptance, to deliver its request
+  // line. A connection that sent nothing by then is closed unanswered, so an
+  // idle one (a browser's speculative connection) cannot hold the listener.
+  std::chrono::milliseconds request{3000};
+  // After the answer, how long the rest of what the peer still sends is read
+  // and dropped before the connection is closed: closing with unread bytes
+  // would reset the connection, and the peer could lose the answer.
+  std::chrono::milliseconds linger{1000};
+};
+
+// A listening TCP socket on 127.0.0.1 with a port the system picks; nullopt
+// when it cannot be made. Any thread.
+std::optional<UniqueFd> bind_loopback_listener();
+
+// The port a listening socket is bound to; 0 when it cannot be read.
+std::uint16_t bound_port(const UniqueFd& listener);
+
+// Called with the decoded code once the valid callback has been answered.
+using CodeHandler = std::function<void(std::string code)>;
+
+// The serving loop: answers each accepted connection in turn, and returns
+// after a valid callback has been answered and handed to on_code; the
+// listening socket is closed before the connection it came on. Blocks the
+// calling thread, which must not be the UI thread.
+void serve_callbacks(UniqueFd listener, std::string expected_state, const ListenerTimeouts& timeouts,
+                     const CodeHandler& on_code);
+
+// Runs serve_callbacks on a thread of its own. When no thread can be created
+// the listening socket is closed at once (its port then refuses connections
+// instead of leaving them unanswered) and the result is false.
+bool spawn_callback_server(UniqueFd listener, std::string expected_state, ListenerTimeouts timeouts,
+                           CodeHandler on_code);
+
+}  // namespace kestrune::auth

@@ -1,0 +1,16 @@
+#include "src/auth/start_request.h"
+
+#include <nlohmann/json.hpp>
+
+namespace kestrune::auth {
+
+std::string auth_request_id(std::string_view payload) {
+  const auto value = nlohmann::json::parse(payload, nullptr, false);
+  if (value.is_discarded() || !value.is_object()) {
+    return {};
+  }
+  const auto it = value.find("requestId");
+  return it != value.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+}  // namespace kestrune::auth

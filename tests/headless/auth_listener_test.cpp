@@ -1,0 +1,401 @@
+// Browser sign-in: the page's start event, the loopback listener on real
+// sockets with the tests (and curl and Python) as the browser, the events
+// the pages receive.
+
+#include <ifaddrs.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sodium.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+
+#include <cstddef>
+
+#include <array>
+#include <map>
+
+#include "src/auth/loopback_page.h"
+#include "src/auth/start_auth_listener.h"
+#include "tests/headless/loopback_client.h"
+#include "tests/headless/shell_fixture.h"
+
+namespace kestrune::testing {
+namespace {
+
+using nlohmann::json;
+
+std::string sha256_hex(std::string_view text) {
+  std::array<unsigned char, crypto_hash_sha256_BYTES> digest{};
+  crypto_hash_sha256(digest.data(), reinterpret_cast<const unsigned char*>(text.data()), text.size());
+  std::array<char, 2 * crypto_hash_sha256_BYTES + 1> hex{};
+  sodium_bin2hex(hex.data(), hex.size(), digest.data(), digest.size());
+  return hex.data();
+}
+
+bool is_lower_hex_64(const json& value) {
+  return value.is_string() && value.get<std::string>().size() == 64 &&
+         value.get<std::string>().find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
+const std::string ignored = auth::loopback_response(auth::loopback_ignored_html());
+
+class AuthListenerTest : public ShellTest {
+ protected:
+  struct Listener {
+    std::uint16_t port = 0;
+    std::string state;
+  };
+
+  void SetUp() override {
+    ShellTest::SetUp();
+    start();
+    backend->page_listen("main", "desktop-auth-started");
+    backend->page_listen("main", "desktop-auth-code");
+    backend->drain();
+  }
+
+  // Every listener a test left waiting gets its valid callback, so its thread ends.
+  void TearDown() override {
+    for (const auto& l : started_listeners()) {
+      if (connect_error(l.port) == 0) {
+        get(l.port, "/callback?code=end&state=" + l.state);
+      }
+    }
+    ShellTest::TearDown();
+  }
+
+  // The page asks for a sign-in; the one "desktop-auth-started" payload it gets.
+  json begin(const std::string& payload = R"({"requestId":"r1"})") {
+    const auto before = backend->page_events("main", "desktop-auth-started").size();
+    backend->page_emit("main", "desktop-auth-start", payload);
+    backend->drain();
+    const auto events = backend->page_events("main", "desktop-auth-started");
+    EXPECT_EQ(events.size(), before + 1);
+    return events.empty() ? json() : events.back()["payload"];
+  }
+
+  Listener listener(const std::string& payload = R"({"requestId":"r1"})") {
+    const json started = begin(payload);
+    return {started.value("port", std::uint16_t{0}), started.value("state", std::string())};
+  }
+
+  std::vector<Listener> started_listeners() const {
+    std::vector<Listener> all;
+    for (const auto& e : backend->page_events("main", "desktop-auth-started")) {
+      if (e["payload"].contains("port")) {
+        all.push_back({e["payload"]["port"].get<std::uint16_t>(), e["payload"]["state"].get<std::string>()});
+      }
+    }
+    return all;
+  }
+
+  // The "desktop-auth-code" payloads the page has received.
+  std::vector<json> codes() {
+    backend->drain();
+    std::vector<json> all;
+    for (const auto& e : backend->page_events("main", "desktop-auth-code")) {
+      all.push_back(e["payload"]);
+    }
+    return all;
+  }
+
+  static std::string done(UiLanguage language = UiLanguage::en) {
+    return auth::loopback_response(auth::loopback_done_html(language));
+  }
+};
+
+TEST_F(AuthListenerTest, StartedEventTable) {
+  const std::pair<std::string, std::string> cases[] = {
+      {R"({"requestId":"r1"})", "r1"}, {R"({"requestId":"abc"})", "abc"}, {"null", ""},
+      {"{}", ""}, {R"({"requestId":5})", ""}, {"not json", ""},
+  };
+  std::set<std::uint16_t> ports;
+  for (const auto& [payload, id] : cases) {
+    const json started = begin(payload);
+    std::vector<std::string> keys;
+    for (const auto& [key, _] : started.items()) {
+      keys.push_back(key);
+    }
+    EXPECT_EQ(keys, (std::vector<std::string>{"challenge", "port", "requestId", "state", "verifier"})) << payload;
+    EXPECT_EQ(started["requestId"], id) << payload;
+    ASSERT_TRUE(started["port"].is_number_unsigned()) << started;
+    EXPECT_GT(started["port"].get<int>(), 0);
+    EXPECT_TRUE(is_lower_hex_64(started["state"])) << started;
+    EXPECT_TRUE(is_lower_hex_64(started["verifier"])) << started;
+    EXPECT_NE(started["state"], started["verifier"]);
+    EXPECT_EQ(started["challenge"], sha256_hex(started["verifier"].get<std::string>()));
+    ports.insert(started["port"].get<std::uint16_t>());
+  }
+  EXPECT_EQ(ports.size(), std::size(cases));  // each start its own listener, all still open
+  for (const auto port : ports) {
+    EXPECT_EQ(connect_error(port), 0);
+  }
+}
+
+TEST_F(AuthListenerTest, PayloadTextHasItsKeysInAscendingOrder) {
+  std::vector<std::string> texts;
+  app->listen_any("desktop-auth-started", [&](std::string_view text) { texts.emplace_back(text); });
+  const auto l = listener(R"({"requestId":"k"})");
+  app->listen_any("desktop-auth-code", [&](std::string_view text) { texts.emplace_back(text); });
+  get(l.port, "/callback?state=" + l.state + "&code=c");
+  ASSERT_TRUE(wait_refused(l.port));
+  backend->drain();
+  ASSERT_EQ(texts.size(), 2u);
+  const auto& started = texts[0];
+  const auto at = [&](std::string_view key) { return started.find("\"" + std::string(key) + "\":"); };
+  EXPECT_EQ(at("challenge"), 1u) << started;
+  EXPECT_LT(at("challenge"), at("port"));
+  EXPECT_LT(at("port"), at("requestId"));
+  EXPECT_LT(at("requestId"), at("state"));
+  EXPECT_LT(at("state"), at("verifier"));
+  EXPECT_EQ(texts[1], R"({"code":"c","state":")" + l.state + "\"}");
+}
+
+TEST_F(AuthListenerTest, ValidCallbackTable) {
+  struct Case {
+    std::string query;  // with {s} for the expected state
+    std::string code;
+  };
+  const Case cases[] = {
+      {"code=abc&state={s}", "abc"},
+      {"code=a%20b+c&state={s}", "a b c"},
+      {"code=%zz&state={s}", "%zz"},
+      {"state={s}&code=%4", "%4"},
+      {"code=%41%42&state={s}", "AB"},
+      {"code=%+4&state={s}", "% 4"},
+      {"code=&state={s}", ""},
+      {"code=1&state={s}&code=2", "2"},
+      {"code=%FF&state={s}", "\xef\xbf\xbd"},
+  };
+  for (const auto& c : cases) {
+    const auto l = listener();
+    std::string query = c.query;
+    query.replace(query.find("{s}"), 3, l.state);
+    EXPECT_EQ(get(l.port, "/callback?" + query), done()) << query;
+    EXPECT_TRUE(wait_refused(l.port)) << "the listener ended: " << query;
+    const auto all = codes();
+    ASSERT_FALSE(all.empty());
+    EXPECT_EQ(all.back(), (json{{"code", c.code}, {"state", l.state}})) << query;
+  }
+  EXPECT_EQ(codes().size(), std::size(cases));
+}
+
+TEST_F(AuthListenerTest, IgnoredRequestsKeepTheListenerWaiting) {
+  const auto l = listener();
+  const std::string wrong(64, '0');
+  const std::string requests[] = {
+      "GET /callback?code=abc&state=" + wrong + " HTTP/1.1\r\n\r\n",
+      "GET /callback?code=abc&state=" + l.state.substr(0, 63) + " HTTP/1.1\r\n\r\n",
+      "GET /callback?code=abc&state=" + l.state + "x HTTP/1.1\r\n\r\n",
+      "GET /favicon.ico HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n",
+      "",  // connected, sent nothing, closed its side
+      "GET /callback HTTP/1.1\r\n\r\n",
+      "GET /callback?state=" + l.state + " HTTP/1.1\r\n\r\n",
+      "GET /callback?code=abc HTTP/1.1\r\n\r\n",
+      "GET /callback?CODE=abc&state=" + l.state + " HTTP/1.1\r\n\r\n",
+      "\r\nGET /callback?code=abc&state=" + l.state + " HTTP/1.1\r\n\r\n",
+  };
+  for (const auto& request : requests) {
+    EXPECT_EQ(round_trip(l.port, request), ignored) << request;
+  }
+  EXPECT_TRUE(codes().empty());
+  EXPECT_EQ(get(l.port, "/callback?code=abc&state=" + l.state), done());
+  EXPECT_TRUE(wait_refused(l.port));
+  EXPECT_EQ(codes().size(), 1u);
+}
+
+TEST_F(AuthListenerTest, DonePageInTheUiLanguage) {
+  const std::pair<const char*, UiLanguage> cases[] = {
+      {"pl", UiLanguage::pl}, {"sv_SE.UTF-8", UiLanguage::sv}, {"de", UiLanguage::en}};
+  for (const auto& [language, ui] : cases) {
+    setenv("LANGUAGE", language, 1);
+    const auto l = listener();
+    const std::string answer = get(l.port, "/callback?code=x&state=" + l.state);
+    EXPECT_EQ(answer, done(ui)) << language;
+    // The length header counts the body's bytes, not its characters.
+    const auto split = answer.find("\r\n\r\n");
+    ASSERT_NE(split, std::string::npos);
+    const std::string body = answer.substr(split + 4);
+    EXPECT_NE(answer.find("\r\nContent-Length: " + std::to_string(body.size()) + "\r\n"), std::string::npos);
+    wait_refused(l.port);
+  }
+  // The ignored page stays English whatever the UI language.
+  const auto l = listener();
+  EXPECT_EQ(get(l.port, "/favicon.ico"), ignored);
+}
+
+TEST_F(AuthListenerTest, TwoListenersEachAcceptOnlyTheirOwnState) {
+  const auto a = listener(R"({"requestId":"a"})");
+  const auto b = listener(R"({"requestId":"b"})");
+  EXPECT_NE(a.port, b.port);
+  EXPECT_NE(a.state, b.state);
+  EXPECT_EQ(get(a.port, "/callback?code=1&state=" + b.state), ignored);
+  EXPECT_EQ(get(b.port, "/callback?code=1&state=" + a.state), ignored);
+  EXPECT_TRUE(codes().empty());
+  EXPECT_EQ(get(b.port, "/callback?code=for-b&state=" + b.state), done());
+  EXPECT_TRUE(wait_refused(b.port));
+  EXPECT_EQ(connect_error(a.port), 0);  // the other one keeps waiting
+  EXPECT_EQ(get(a.port, "/callback?code=for-a&state=" + a.state), done());
+  EXPECT_TRUE(wait_refused(a.port));
+  EXPECT_EQ(codes(), (std::vector<json>{{{"code", "for-b"}, {"state", b.state}},
+                                        {{"code", "for-a"}, {"state", a.state}}}));
+}
+
+TEST_F(AuthListenerTest, ReachableOnlyOnTheLoopbackAddress) {
+  const auto l = listener();
+  EXPECT_EQ(connect_error(l.port, "127.0.0.1"), 0);
+  // Another address of the loopback network, and the IPv6 loopback.
+  EXPECT_EQ(connect_error(l.port, "127.0.0.2"), ECONNREFUSED);
+  EXPECT_NE(connect_error(l.port, "::1"), 0);
+  // Every address of this machine's other interfaces.
+  ifaddrs* interfaces = nullptr;
+  ASSERT_EQ(::getifaddrs(&interfaces), 0);
+  for (const ifaddrs* i = interfaces; i != nullptr; i = i->ifa_next) {
+    if (i->ifa_addr == nullptr || (i->ifa_addr->sa_family != AF_INET && i->ifa_addr->sa_family != AF_INET6)) {
+      continue;
+    }
+    char text[INET6_ADDRSTRLEN] = {};
+    const void* address = i->ifa_addr->sa_family == AF_INET
+                              ? static_cast<const void*>(&reinterpret_cast<const sockaddr_in*>(i->ifa_addr)->sin_addr)
+                              : static_cast<const void*>(&reinterpret_cast<const sockaddr_in6*>(i->ifa_addr)->sin6_addr);
+    ::inet_ntop(i->ifa_addr->sa_family, address, text, sizeof(text));
+    if (std::string_view(text) != "127.0.0.1" && !std::string_view(text).starts_with("fe80:")) {
+      EXPECT_NE(connect_error(l.port, text), 0) << text;
+    }
+  }
+  ::freeifaddrs(interfaces);
+}
+
+TEST_F(AuthListenerTest, BindFailureIsReported) {
+  // A thread on which the system refuses every new socket, as it does when
+  // the process has no descriptor left; the filter ends with the thread.
+  std::thread without_sockets([this] {
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_socket, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EMFILE & SECCOMP_RET_DATA)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+    ASSERT_EQ(::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0), 0);
+    ASSERT_EQ(::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program), 0);
+    auth::start_auth_listener(app, "no-socket");
+  });
+  without_sockets.join();
+  backend->drain();
+  const auto events = backend->page_events("main", "desktop-auth-started");
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0]["payload"], (json{{"error", "bind_failed"}, {"requestId", "no-socket"}}));
+  // Nothing stays broken: the next sign-in gets its listener.
+  const json next = begin(R"({"requestId":"after"})");
+  EXPECT_GT(next.value("port", 0), 0) << next;
+}
+
+TEST_F(AuthListenerTest, SilentConnectionsDoNotStopALaterCallback) {
+  // A short time-out keeps the test quick; the serving loop is the same.
+  auth::start_auth_listener(app, "silent", {std::chrono::milliseconds(200), std::chrono::milliseconds(200)});
+  backend->drain();
+  const auto started = backend->page_events("main", "desktop-auth-started").back()["payload"];
+  const auto port = started["port"].get<std::uint16_t>();
+  const auto state = started["state"].get<std::string>();
+  std::vector<UniqueFd> silent;
+  for (int i = 0; i < 32; ++i) {
+    silent.push_back(connect_to(port));
+    ASSERT_TRUE(silent.back()) << i;
+  }
+  EXPECT_EQ(get(port, "/callback?code=late&state=" + state), done());
+  EXPECT_TRUE(wait_refused(port));
+  EXPECT_EQ(codes(), (std::vector<json>{{{"code", "late"}, {"state", state}}}));
+  // The silent ones were closed unanswered.
+  for (const auto& fd : silent) {
+    EXPECT_EQ(read_to_end(fd), "");
+  }
+}
+
+TEST_F(AuthListenerTest, TenThousandIgnoredRequestsInARow) {
+  const auto l = listener();
+  int answered = 0;
+  for (int i = 0; i < 10'000; ++i) {
+    answered += get(l.port, "/favicon.ico") == ignored ? 1 : 0;
+  }
+  EXPECT_EQ(answered, 10'000);
+  EXPECT_EQ(get(l.port, "/callback?code=after&state=" + l.state), done());
+  EXPECT_TRUE(wait_refused(l.port));
+  EXPECT_EQ(codes().size(), 1u);
+}
+
+TEST_F(AuthListenerTest, CallbackSplitOverThreeWrites) {
+  const auto l = listener();
+  auto fd = connect_to(l.port);
+  ASSERT_TRUE(fd);
+  const int one = 1;
+  ::setsockopt(fd.get(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
+  const std::string request = "GET /callback?code=split&state=" + l.state + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+  // Separate segments, each given time to arrive on its own.
+  send_bytes(fd, request.substr(0, 10));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  send_bytes(fd, request.substr(10, 40));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  send_bytes(fd, request.substr(50));
+  EXPECT_EQ(read_to_end(fd), done());
+  EXPECT_TRUE(wait_refused(l.port));
+  EXPECT_EQ(codes(), (std::vector<json>{{{"code", "split"}, {"state", l.state}}}));
+}
+
+TEST_F(AuthListenerTest, HostileBytesGetIgnored) {
+  const auto l = listener();
+  std::string binary(4096, '\0');
+  for (std::size_t i = 0; i < binary.size(); ++i) {
+    binary[i] = static_cast<char>((i * 131 + 7) % 256);
+  }
+  const std::string requests[] = {
+      "GET /callback?code=" + std::string(1 << 20, 'x') + "&state=" + l.state + " HTTP/1.1\r\n\r\n",
+      "GET /" + std::string(1 << 20, '?') + "\r\n\r\n",
+      std::string(1 << 20, '\n'),
+      "GET /callback?code=\xff\xfe&state=\xc3\x28" + l.state + " HTTP/1.1\r\n\r\n",
+      "GET /callback?code=1&state=" + l.state.substr(0, 32) + std::string("\0", 1) + l.state.substr(33) +
+          " HTTP/1.1\r\n\r\n",
+      std::string(64, '\0'),
+      binary,
+  };
+  for (const auto& request : requests) {
+    EXPECT_EQ(round_trip(l.port, request), ignored) << request.size();
+  }
+  EXPECT_EQ(get(l.port, "/callback?code=still&state=" + l.state), done());
+  EXPECT_TRUE(wait_refused(l.port));
+}
+
+TEST_F(AuthListenerTest, CurlAndPythonAsTheBrowser) {
+  const auto l = listener();
+  const std::string base = "http://127.0.0.1:" + std::to_string(l.port);
+  // Python's HTTP client reads status, length and body of the ignored page.
+  const std::string python =
+      "python3 -c 'import http.client, sys\n"
+      "c = http.client.HTTPConnection(\"127.0.0.1\", int(sys.argv[1]), timeout=20)\n"
+      "c.request(\"GET\", sys.argv[2])\n"
+      "r = c.getresponse()\n"
+      "print(r.status, r.getheader(\"Content-Type\"), r.getheader(\"Content-Length\"))\n"
+      "sys.stdout.write(r.read().decode(\"utf-8\"))' ";
+  const std::string ignored_body = auth::loopback_ignored_html();
+  EXPECT_EQ(command_output(python + std::to_string(l.port) + " /favicon.ico"),
+            "200 text/html; charset=utf-8 " + std::to_string(ignored_body.size()) + "\n" + ignored_body);
+  EXPECT_EQ(command_output(python + std::to_string(l.port) + " '/callback?code=1&state=wrong'"),
+            "200 text/html; charset=utf-8 " + std::to_string(ignored_body.size()) + "\n" + ignored_body);
+  // curl completes the sign-in and shows the whole answer.
+  setenv("LANGUAGE", "sv", 1);
+  EXPECT_EQ(command_output("curl -sS -i --max-time 20 '" + base + "/callback?code=from%20curl&state=" + l.state + "'"),
+            done(UiLanguage::sv));
+  EXPECT_TRUE(wait_refused(l.port));
+  EXPECT_EQ(codes(), (std::vector<json>{{{"code", "from curl"}, {"state", l.state}}}));
+  // A second sign-in, completed by Python.
+  const auto second = listener();
+  EXPECT_EQ(command_output(python + std::to_string(second.port) + " '/callback?state=" + second.state +
+                           "&code=py'"),
+            "200 text/html; charset=utf-8 " + std::to_string(auth::loopback_done_html(UiLanguage::sv).size()) +
+                "\n" + auth::loopback_done_html(UiLanguage::sv));
+  EXPECT_TRUE(wait_refused(second.port));
+  EXPECT_EQ(codes().back(), (json{{"code", "py"}, {"state", second.state}}));
+}
+
+}  // namespace
+}  // namespace kestrune::testing
