@@ -148,8 +148,12 @@ TEST_F(Minisign, AlteredInputsAreRefused) {
 TEST_F(Minisign, PublicKeys) {
   const auto key = read_public_key(s_keys.pubkey_setting);
   ASSERT_TRUE(key) << key.error();
-  // The tool names the key id in the file's comment.
-  EXPECT_NE(read_file(s_keys.public_file).find(key_id_text(key->key_id)), std::string::npos);
+  // The tool names the key id in the file's comment (as a hex number, without leading zeros).
+  const std::string file = read_file(s_keys.public_file);
+  const std::string prefix = "untrusted comment: minisign public key ";
+  ASSERT_TRUE(file.starts_with(prefix)) << file;
+  EXPECT_EQ(std::stoull(file.substr(prefix.size(), file.find('\n') - prefix.size()), nullptr, 16),
+            std::stoull(key_id_text(key->key_id), nullptr, 16));
   // The built-in key of the release builds.
   const auto built_in = read_public_key(kestrune::deployment().update_pubkey);
   ASSERT_TRUE(built_in) << built_in.error();
