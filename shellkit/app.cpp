@@ -312,12 +312,12 @@ void App::on_ready() {
 
 void App::exit(int status) { m_backend->quit(status); }
 
-Status App::restart() {
+Status App::restart(const std::filesystem::path& executable) {
   for (const auto& service : m_parts.services) {
     service->on_exit(*this);
   }
   std::error_code ec;
-  const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  const auto self = executable.empty() ? std::filesystem::read_symlink("/proc/self/exe", ec) : executable;
   if (ec) {
     return std::unexpected("cannot find the executable: " + ec.message());
   }

@@ -136,8 +136,9 @@ class App : public std::enable_shared_from_this<App> {
   int run(RunEventHandler handler);
   void exit(int status);
   // Saves what the services keep, then replaces the process with a fresh copy
-  // of the executable. Returns only on failure.
-  Status restart();
+  // of the executable: `executable` when given (an updated installation),
+  // else the running one. Returns only on failure.
+  Status restart(const std::filesystem::path& executable = {});
 
   const Settings& settings() const { return m_settings; }
   Backend& backend() { return *m_backend; }

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "src/updates/updates.h"
+
 namespace kestrune {
 
 std::span<const Command> shell_commands() {
@@ -11,8 +13,8 @@ std::span<const Command> shell_commands() {
       Command{"desktop_notification_reset", Execution::synchronous, {}},
       Command{"desktop_notification_send", Execution::asynchronous, {}},
       Command{"desktop_notification_window_state", Execution::synchronous, {}},
-      Command{"desktop_update_check", Execution::asynchronous, {}},
-      Command{"desktop_update_install", Execution::asynchronous, {}},
+      Command{"desktop_update_check", Execution::asynchronous, run_update_check},
+      Command{"desktop_update_install", Execution::asynchronous, run_update_install},
   };
   return commands;
 }

@@ -31,6 +31,9 @@ namespace services = shellkit::services;
 
 namespace {
 
+// The program's file name in an install folder's bin/ (and in the build tree).
+constexpr char executable_name[] = "kestrune_desktop";
+
 bool is_valid_utf8(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
@@ -97,7 +100,7 @@ shellkit::AppBuilder assemble() {
       .plugin(std::make_unique<services::DeepLink>())
       .plugin(std::make_unique<services::Overlay>())
       .plugin(std::make_unique<services::SingleInstance>(on_second_launch))
-      .plugin(std::make_unique<services::Updater>())
+      .plugin(std::make_unique<services::Updater>(services::Updater::Config{executable_name}))
       .plugin(std::make_unique<services::WindowState>(std::move(window_state)))
       .setup(setup)
       .on_menu_event(handle_menu_event)

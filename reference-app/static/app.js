@@ -247,6 +247,64 @@
     }
   };
 
+  // --- updates: the page asks, the shell checks, installs and restarts ---
+  // An install that works never answers: the application restarts into the
+  // new version and this page loads again.
+  const updates = { check: null, install: null };
+  const describeStatus = (status) => {
+    if (!status.supported) {
+      return `updates are not available for this installation (running ${status.currentVersion})`;
+    }
+    if (status.checkFailed) {
+      return `the check failed (running ${status.currentVersion})`;
+    }
+    if (status.availableVersion !== null) {
+      return `version ${status.availableVersion} is available (running ${status.currentVersion})`;
+    }
+    return `up to date (running ${status.currentVersion})`;
+  };
+  const setUpUpdates = () => {
+    const output = $('update-status');
+    const checkButton = $('update-check');
+    const installButton = $('update-install');
+    if (!output || !checkButton || !installButton) {
+      return;
+    }
+    const show = (text, className) => {
+      output.textContent = text;
+      output.className = className;
+    };
+    checkButton.addEventListener('click', async () => {
+      if (ipc === undefined) {
+        show('not in the desktop shell', 'error');
+        return;
+      }
+      show('checking…', '');
+      try {
+        updates.check = await ipc.invoke('desktop_update_check', {});
+        show(describeStatus(updates.check), updates.check.checkFailed ? 'error' : 'ok');
+        report('update-check', updates.check);
+      } catch (error) {
+        updates.check = { error };
+        show(`the check was refused: ${error}`, 'error');
+      }
+    });
+    installButton.addEventListener('click', async () => {
+      if (ipc === undefined) {
+        show('not in the desktop shell', 'error');
+        return;
+      }
+      show('installing… the app restarts when it is done', '');
+      try {
+        await ipc.invoke('desktop_update_install', {});
+      } catch (error) {
+        updates.install = error;
+        show(`the install failed: ${error}`, 'error');
+        report('update-install', { error });
+      }
+    });
+  };
+
   // --- browser sign-in through the shell's loopback listener ---
   // The page asks the shell for a listener, sends the desktop's browser to the
   // provider with the listener's port, the state and the challenge, and
@@ -396,6 +454,8 @@
       menuEvents,
       siteWindowAnswers,
       linksClicked,
+      updates,
+      updateStatus: $('update-status') ? $('update-status').textContent : null,
       signIn: { status: signIn.status, account: signIn.account, reported: signIn.reported },
     }),
     'sign-in': () => startSignIn(),
@@ -470,6 +530,7 @@
   fillGlobals();
   fillLinks();
   buildCommands();
+  setUpUpdates();
   listenToFrame();
   listenToMenu().catch((error) => log('menu-log', `listen failed: ${show(error)}`));
   listenToSiteWindows().catch((error) => log('site-window-log', `listen failed: ${show(error)}`));

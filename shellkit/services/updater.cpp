@@ -1,20 +1,78 @@
 #include "shellkit/services/updater.h"
 
+#include "shellkit/services/update/install_folder.h"
+#include "shellkit/services/update/package_install.h"
 #include "shellkit/url/url.h"
 
 namespace shellkit::services {
 
-Status Updater::on_build(App& app) {
-  const auto& plugins = app.settings().plugins;
-  const auto it = plugins.find("updater");
-  if (it == plugins.end()) {
+namespace {
+
+// The processor name in the release manifest's platform keys.
+constexpr std::string_view processor_name() {
+#if defined(__x86_64__)
+  return "x86_64";
+#elif defined(__aarch64__)
+  return "aarch64";
+#else
+  return "";
+#endif
+}
+
+bool successful(long status) { return status >= 200 && status < 300; }
+
+template <typename T>
+Status read_optional(const nlohmann::json& settings, const char* key, T& into) {
+  const auto it = settings.find(key);
+  if (it == settings.end()) {
     return {};
   }
   try {
-    m_endpoints = it->at("endpoints").get<std::vector<std::string>>();
-    m_pubkey = it->at("pubkey").get<std::string>();
+    into = it->get<T>();
   } catch (const nlohmann::json::exception& e) {
-    return std::unexpected(std::string("malformed updater settings: ") + e.what());
+    return std::unexpected(std::string("malformed updater setting \"") + key + "\": " + e.what());
+  }
+  return {};
+}
+
+}  // namespace
+
+Updater::Updater(Config config) : m_config(std::move(config)) {
+  m_manifest_limits.max_body = std::size_t{1} << 20;
+  m_package_limits.max_body = std::size_t{512} << 20;
+  if (const auto processor = processor_name(); !processor.empty()) {
+    m_platform_keys = {"linux-" + std::string(processor) + "-app", "linux-" + std::string(processor)};
+  }
+}
+
+Status Updater::on_build(App& app) {
+  const auto& settings = app.settings();
+  m_identifier = settings.identifier;
+  m_package_name = settings.package_name;
+  m_current = update::parse_semver(settings.version);
+  m_user_agent = settings.product_name + "/" + settings.version + " (linux-" + std::string(processor_name()) +
+                 "; updater)";
+  const auto it = settings.plugins.find("updater");
+  if (it == settings.plugins.end()) {
+    return {};
+  }
+  const auto& plugin = *it;
+  if (!plugin.is_object()) {
+    return std::unexpected("malformed updater settings: not an object");
+  }
+  std::string install_dir, ca_file;
+  std::int64_t connect = 30, low_speed = 30;
+  std::uint64_t max_manifest = m_manifest_limits.max_body, max_package = m_package_limits.max_body;
+  for (auto read : {read_optional(plugin, "endpoints", m_endpoints), read_optional(plugin, "pubkey", m_pubkey_text),
+                    read_optional(plugin, "installDir", install_dir), read_optional(plugin, "caFile", ca_file),
+                    read_optional(plugin, "connectTimeoutSeconds", connect),
+                    read_optional(plugin, "lowSpeedTimeSeconds", low_speed),
+                    read_optional(plugin, "maxManifestBytes", max_manifest),
+                    read_optional(plugin, "maxPackageBytes", max_package),
+                    read_optional(plugin, "maxUnpackedBytes", m_max_unpacked)}) {
+    if (!read) {
+      return read;
+    }
   }
   for (const auto& endpoint : m_endpoints) {
     const auto url = url::Url::parse(endpoint);
@@ -22,7 +80,135 @@ Status Updater::on_build(App& app) {
       return std::unexpected("updater endpoint is not an https URL: " + endpoint);
     }
   }
+  if (!m_pubkey_text.empty()) {
+    auto key = update::read_public_key(m_pubkey_text);
+    if (!key) {
+      return std::unexpected("updater key: " + key.error());
+    }
+    m_key = *key;
+  }
+  if (connect <= 0 || low_speed <= 0) {
+    return std::unexpected("updater time-outs must be positive");
+  }
+  m_install_dir = install_dir;
+  for (auto* limits : {&m_manifest_limits, &m_package_limits}) {
+    limits->connect_timeout = std::chrono::seconds(connect);
+    limits->low_speed_time = std::chrono::seconds(low_speed);
+    limits->ca_file = ca_file;
+  }
+  m_manifest_limits.max_body = static_cast<std::size_t>(max_manifest);
+  m_package_limits.max_body = static_cast<std::size_t>(max_package);
   return {};
+}
+
+Result<std::filesystem::path> Updater::installation() const {
+  if (m_endpoints.empty()) {
+    return std::unexpected("no update endpoint is set");
+  }
+  if (!m_key) {
+    return std::unexpected("no update key is set");
+  }
+  if (!m_current) {
+    return std::unexpected("the running version is not a semantic version");
+  }
+  if (m_platform_keys.empty()) {
+    return std::unexpected("updates are not published for this processor");
+  }
+  std::filesystem::path folder = m_install_dir;
+  if (folder.empty()) {
+    std::error_code ec;
+    const auto executable = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) {
+      return std::unexpected("cannot find the running program: " + ec.message());
+    }
+    auto found = update::install_folder_of(executable, m_config.executable_name);
+    if (!found) {
+      return std::unexpected(found.error());
+    }
+    folder = *found;
+  }
+  return update::check_replaceable(folder, m_config.executable_name, m_identifier, m_package_name);
+}
+
+Result<std::optional<UpdateOffer>> Updater::check() const {
+  if (auto here = installation(); !here) {
+    return std::unexpected(here.error());
+  }
+  std::optional<update::Manifest> manifest;
+  std::string failures;
+  for (const auto& endpoint : m_endpoints) {
+    auto response = update::https_get(endpoint, "application/json", m_user_agent, m_manifest_limits);
+    if (!response) {
+      failures += endpoint + ": " + response.error() + "; ";
+      continue;
+    }
+    if (response->status == 204) {
+      return std::nullopt;
+    }
+    if (!successful(response->status)) {
+      failures += endpoint + ": status " + std::to_string(response->status) + "; ";
+      continue;
+    }
+    auto parsed = update::parse_manifest(response->body);
+    if (!parsed) {
+      failures += endpoint + ": " + parsed.error() + "; ";
+      continue;
+    }
+    manifest = std::move(*parsed);
+    break;
+  }
+  if (!manifest) {
+    return std::unexpected("no endpoint gave a release manifest: " + failures);
+  }
+  auto package = update::package_for(*manifest, m_platform_keys);
+  if (!package) {
+    return std::unexpected(package.error());
+  }
+  if (update::compare_precedence(manifest->version, *m_current) <= 0) {
+    return std::nullopt;
+  }
+  return UpdateOffer{update::to_string(manifest->version), manifest->notes, manifest->pub_date, *package};
+}
+
+Result<std::string> Updater::download(const UpdateOffer& offer) const {
+  if (!m_key) {
+    return std::unexpected("no update key is set");
+  }
+  auto response = update::https_get(offer.package.url, "application/octet-stream", m_user_agent, m_package_limits);
+  if (!response) {
+    return std::unexpected(response.error());
+  }
+  if (!successful(response->status)) {
+    return std::unexpected("the package download answered status " + std::to_string(response->status));
+  }
+  auto signature = update::read_signature(offer.package.signature);
+  if (!signature) {
+    return std::unexpected(signature.error());
+  }
+  if (auto verified = update::verify_signature(*m_key, *signature, response->body); !verified) {
+    return std::unexpected(verified.error());
+  }
+  return std::move(response->body);
+}
+
+Result<std::filesystem::path> Updater::install(std::string_view package) const {
+  std::unique_lock lock(m_install_mutex, std::try_to_lock);
+  if (!lock.owns_lock()) {
+    return std::unexpected("another install is running");
+  }
+  if (m_installed) {
+    return std::unexpected("an update is installed already; the application restarts into it");
+  }
+  auto folder = installation();
+  if (!folder) {
+    return std::unexpected(folder.error());
+  }
+  update::InstallTarget target{*folder, m_package_name, m_config.executable_name, m_identifier, m_max_unpacked};
+  if (auto installed = update::install_package(package, target); !installed) {
+    return std::unexpected(installed.error());
+  }
+  m_installed = true;
+  return *folder / "bin" / m_config.executable_name;
 }
 
 }  // namespace shellkit::services

@@ -1,25 +1,107 @@
 #pragma once
-// The updater: release manifest endpoints and the key that every update must
-// be signed with, from the "updater" settings.
+// The updater: asks the release endpoints whether a newer version is
+// offered, downloads and verifies the offered package, installs it in place
+// of the running installation, and restarts into it.
+//
+// Settings ("updater"):
+//   "endpoints"  list of https URLs of release manifests, asked in order
+//   "pubkey"     the update-signing minisign public key: Base64 of its file
+// and, for tests and special deployments (all optional):
+//   "installDir"            the install folder; default: the one holding the
+//                           running program as bin/<executable>
+//   "caFile"                certificate authorities to trust instead of the system's
+//   "connectTimeoutSeconds", "lowSpeedTimeSeconds"   default 30 each
+//   "maxManifestBytes", "maxPackageBytes", "maxUnpackedBytes"
+//                           default 1 MiB, 512 MiB, 2 GiB
+//
+// With no endpoint or no key, or when the installation may not be replaced
+// (not a marked install folder, owned by the package manager, or not
+// writable by the user), the updater is not available; nothing ever asks for
+// administrator rights.
+//
+// Threading: check, download and install block on the network and the disk:
+// call them off the UI thread. They may run on several threads at once;
+// installs are taken one at a time.
 
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "shellkit/app.h"
+#include "shellkit/services/update/https_get.h"
+#include "shellkit/services/update/manifest.h"
+#include "shellkit/services/update/minisign.h"
+#include "shellkit/services/update/semver.h"
 
 namespace shellkit::services {
 
+// A newer version an endpoint offers.
+struct UpdateOffer {
+  std::string version;  // normalised: a semantic version without leading "v"
+  std::optional<std::string> notes;
+  std::optional<std::string> pub_date;
+  update::PackageSource package;
+};
+
 class Updater final : public Service {
  public:
+  struct Config {
+    // The program an install folder holds as bin/<executable_name>.
+    std::string executable_name;
+  };
+
+  explicit Updater(Config config);
   std::string_view name() const override { return "updater"; }
-  // Reads "endpoints" (a list of https URLs) and "pubkey" from the settings.
+  // Reads the settings; malformed ones (a wrong type, an endpoint that is not
+  // an https URL, a key that is no minisign public key) fail the build.
   Status on_build(App& app) override;
+
   const std::vector<std::string>& endpoints() const { return m_endpoints; }
-  const std::string& pubkey() const { return m_pubkey; }
+  const std::string& pubkey() const { return m_pubkey_text; }
+
+  // The canonical path of the installation that an install would replace, or
+  // why the updater cannot work here.
+  Result<std::filesystem::path> installation() const;
+
+  // Asks each endpoint in turn for its manifest. nullopt: no newer version
+  // (an endpoint answered 204, or the manifest's version is not newer). An
+  // error: no endpoint gave a valid manifest, or it has no package for this
+  // platform.
+  Result<std::optional<UpdateOffer>> check() const;
+  // The offered package's bytes, verified against the key.
+  Result<std::string> download(const UpdateOffer& offer) const;
+  // Replaces the installation with the verified package; returns the path
+  // of the installed program. A second install while one runs, or after one
+  // succeeded, fails.
+  Result<std::filesystem::path> install(std::string_view package) const;
+
+  // Tried in this order: linux-<arch>-app, then linux-<arch>.
+  std::span<const std::string> platform_keys() const { return m_platform_keys; }
+  // "<product>/<version> (linux-<arch>; updater)"
+  const std::string& user_agent() const { return m_user_agent; }
 
  private:
+  Config m_config;
   std::vector<std::string> m_endpoints;
-  std::string m_pubkey;
+  std::string m_pubkey_text;
+  std::optional<update::PublicKey> m_key;
+  std::optional<update::SemVer> m_current;
+  std::vector<std::string> m_platform_keys;
+  std::string m_user_agent;
+  std::string m_identifier;
+  std::string m_package_name;
+  std::filesystem::path m_install_dir;
+  update::HttpsLimits m_manifest_limits;
+  update::HttpsLimits m_package_limits;
+  std::uint64_t m_max_unpacked = std::uint64_t{2} << 30;
+  mutable std::mutex m_install_mutex;
+  mutable bool m_installed = false;  // under m_install_mutex
 };
 
 }  // namespace shellkit::services

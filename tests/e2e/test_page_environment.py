@@ -49,9 +49,11 @@ class PageEnvironment(ShellTestCase):
         page = self.wait_ready("/dashboard")["documentId"]
         self.assertEqual(self.invoke(page, "app.version"), {"ok": True, "value": "0.2.2"})
         self.assertEqual(self.invoke(page, "os.platform"), {"ok": True, "value": "linux"})
-        # The shell's own commands are not in this build yet.
+        # The shell's own commands answer too; a build tree is no install
+        # folder, so updates are not available for it.
         self.assertEqual(self.invoke(page, "desktop_update_check"),
-                         {"ok": False, "error": "command desktop_update_check not found"})
+                         {"ok": True, "value": {"currentVersion": "0.2.2", "availableVersion": None,
+                                                "supported": False, "checkFailed": False}})
 
         # The same page at the loopback address: a host the navigation policy
         # admits, but not the origin the access rules name.

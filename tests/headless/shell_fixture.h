@@ -52,13 +52,19 @@ class ShellTest : public ::testing::Test {
   }
 
   std::filesystem::path config_dir() const { return m_config_root / "com.kestrune.desktop"; }
+  std::filesystem::path single_instance_socket() const { return m_config_root / "si.sock"; }
 
-  // Builds the settings, lets the test prepare the backend, runs start-up.
-  void start(std::function<void(shellkit::headless::HeadlessBackend&)> prepare = {}) {
+  // Builds the settings (which `adjust` may change), lets the test prepare
+  // the backend, runs start-up.
+  void start(std::function<void(shellkit::headless::HeadlessBackend&)> prepare = {},
+             std::function<void(shellkit::Settings&)> adjust = {}) {
     auto settings = make_settings();
     ASSERT_TRUE(settings) << settings.error();
     settings->config_root = m_config_root;
-    settings->plugins["single-instance"] = {{"socket", (m_config_root / "si.sock").string()}};
+    settings->plugins["single-instance"] = {{"socket", single_instance_socket().string()}};
+    if (adjust) {
+      adjust(*settings);
+    }
     auto owned = std::make_unique<shellkit::headless::HeadlessBackend>();
     backend = owned.get();
     if (prepare) {

@@ -1,0 +1,299 @@
+#include "shellkit/services/update/package_install.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "shellkit/services/update/install_folder.h"
+
+namespace shellkit::services::update {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ReaderDeleter {
+  void operator()(archive* a) const { archive_read_free(a); }
+};
+struct WriterDeleter {
+  void operator()(archive* a) const { archive_write_free(a); }
+};
+
+// A descriptor closed when it goes out of scope.
+class Fd {
+ public:
+  explicit Fd(int fd) : m_fd(fd) {}
+  ~Fd() {
+    if (m_fd >= 0) {
+      ::close(m_fd);
+    }
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return m_fd; }
+
+ private:
+  int m_fd;
+};
+
+// The new folder beside the installation; removed with whatever it holds
+// when it goes out of scope (after the swap, that is the old installation).
+class Staging {
+ public:
+  static std::expected<Staging, std::string> make(const fs::path& folder) {
+    std::string pattern = (folder.parent_path() / ("." + folder.filename().string() + ".update-XXXXXX")).string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+      return std::unexpected("cannot make a folder beside " + folder.string() + ": " + std::strerror(errno));
+    }
+    return Staging(pattern);
+  }
+  Staging(Staging&& other) noexcept : m_path(std::exchange(other.m_path, {})) {}
+  Staging& operator=(Staging&&) = delete;
+  ~Staging() {
+    if (!m_path.empty()) {
+      std::error_code ec;
+      fs::remove_all(m_path, ec);
+    }
+  }
+  const fs::path& path() const { return m_path; }
+
+ private:
+  explicit Staging(fs::path path) : m_path(std::move(path)) {}
+  fs::path m_path;
+};
+
+std::vector<std::string_view> steps(std::string_view path) {
+  std::vector<std::string_view> found;
+  while (!path.empty()) {
+    const auto slash = path.find('/');
+    const auto step = path.substr(0, slash);
+    if (!step.empty() && step != ".") {
+      found.push_back(step);
+    }
+    path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+  }
+  return found;
+}
+
+std::string archive_reason(archive* a) {
+  const char* text = archive_error_string(a);
+  return text != nullptr ? text : "unknown archive error";
+}
+
+std::expected<void, std::string> copy_data(archive* reader, archive* writer) {
+  while (true) {
+    const void* block = nullptr;
+    std::size_t size = 0;
+    la_int64_t offset = 0;
+    const int read = archive_read_data_block(reader, &block, &size, &offset);
+    if (read == ARCHIVE_EOF) {
+      return {};
+    }
+    if (read != ARCHIVE_OK) {
+      return std::unexpected(archive_reason(reader));
+    }
+    if (archive_write_data_block(writer, block, size, offset) != ARCHIVE_OK) {
+      return std::unexpected(archive_reason(writer));
+    }
+  }
+}
+
+// Unpacks every entry under `into` (the package's top folder lands at
+// into/<package_folder>).
+std::expected<void, std::string> unpack(std::string_view package, const fs::path& into, const InstallTarget& target) {
+  std::unique_ptr<archive, ReaderDeleter> reader(archive_read_new());
+  std::unique_ptr<archive, WriterDeleter> writer(archive_write_disk_new());
+  if (!reader || !writer) {
+    return std::unexpected("libarchive cannot start");
+  }
+  archive_read_support_filter_gzip(reader.get());
+  archive_read_support_format_tar(reader.get());
+  // Ownership, ACLs, extended attributes and file flags are never restored;
+  // modes are, under the umask and without set-id bits.
+  archive_write_disk_set_options(writer.get(), ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_SECURE_SYMLINKS |
+                                                   ARCHIVE_EXTRACT_SECURE_NODOTDOT);
+  if (archive_read_open_memory(reader.get(), package.data(), package.size()) != ARCHIVE_OK) {
+    return std::unexpected("the package is not a gzip-compressed tar: " + archive_reason(reader.get()));
+  }
+  std::uint64_t entries = 0;
+  std::uint64_t unpacked = 0;
+  while (true) {
+    archive_entry* entry = nullptr;
+    const int next = archive_read_next_header(reader.get(), &entry);
+    if (next == ARCHIVE_EOF) {
+      break;
+    }
+    if (next != ARCHIVE_OK && next != ARCHIVE_WARN) {
+      return std::unexpected("the package is damaged: " + archive_reason(reader.get()));
+    }
+    if (archive_filter_code(reader.get(), 0) != ARCHIVE_FILTER_GZIP) {
+      return std::unexpected("the package is not gzip-compressed");
+    }
+    if (++entries > target.max_entries) {
+      return std::unexpected("the package has more than " + std::to_string(target.max_entries) + " entries");
+    }
+    const char* raw_name = archive_entry_pathname(entry);
+    if (raw_name == nullptr) {
+      return std::unexpected("the package has an entry without a readable name");
+    }
+    auto path = package_entry_path(raw_name, target.package_folder);
+    if (!path) {
+      return std::unexpected(path.error());
+    }
+    if (archive_entry_hardlink(entry) != nullptr) {
+      return std::unexpected("the package has a hard link: " + *path);
+    }
+    switch (archive_entry_filetype(entry)) {
+      case AE_IFDIR:
+        break;
+      case AE_IFREG: {
+        const la_int64_t size = archive_entry_size(entry);
+        if (size < 0 || static_cast<std::uint64_t>(size) > target.max_unpacked_bytes - unpacked) {
+          return std::unexpected("the package unpacks to more than " + std::to_string(target.max_unpacked_bytes) +
+                                 " bytes");
+        }
+        unpacked += static_cast<std::uint64_t>(size);
+        break;
+      }
+      case AE_IFLNK: {
+        const char* link = archive_entry_symlink(entry);
+        if (link == nullptr || !link_stays_inside(*path, link)) {
+          return std::unexpected("the package has a link that leads out of its folder: " + *path);
+        }
+        break;
+      }
+      default:
+        return std::unexpected("the package has an entry that is no file, folder or link: " + *path);
+    }
+    const fs::path destination = into / *path;
+    archive_entry_copy_pathname(entry, destination.c_str());
+    if (archive_write_header(writer.get(), entry) != ARCHIVE_OK) {
+      return std::unexpected("cannot unpack " + *path + ": " + archive_reason(writer.get()));
+    }
+    if (archive_entry_filetype(entry) == AE_IFREG && archive_entry_size(entry) > 0) {
+      if (auto copied = copy_data(reader.get(), writer.get()); !copied) {
+        return std::unexpected("cannot unpack " + *path + ": " + copied.error());
+      }
+    }
+    if (archive_write_finish_entry(writer.get()) != ARCHIVE_OK) {
+      return std::unexpected("cannot unpack " + *path + ": " + archive_reason(writer.get()));
+    }
+  }
+  if (entries == 0) {
+    return std::unexpected("the package is empty");
+  }
+  if (archive_write_close(writer.get()) != ARCHIVE_OK) {
+    return std::unexpected("cannot finish unpacking: " + archive_reason(writer.get()));
+  }
+  return {};
+}
+
+// The unpacked folder is a complete installation of ours.
+std::expected<void, std::string> check_unpacked(const fs::path& folder, const InstallTarget& target) {
+  std::error_code ec;
+  if (!fs::is_directory(fs::symlink_status(folder, ec))) {
+    return std::unexpected("the package has no folder " + target.package_folder);
+  }
+  const fs::path executable = folder / "bin" / target.executable_name;
+  struct stat info {};
+  if (::lstat(executable.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || (info.st_mode & S_IXUSR) == 0) {
+    return std::unexpected("the package holds no program bin/" + target.executable_name);
+  }
+  return check_install_marker(folder, target.identifier);
+}
+
+// Puts `replacement` where `folder` is, in one step where the file system
+// can exchange two names; otherwise in two renames, undone if the second fails.
+std::expected<void, std::string> swap_in(const fs::path& replacement, const fs::path& folder,
+                                         const fs::path& aside) {
+  if (::renameat2(AT_FDCWD, replacement.c_str(), AT_FDCWD, folder.c_str(), RENAME_EXCHANGE) == 0) {
+    return {};
+  }
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
+    return std::unexpected("cannot replace " + folder.string() + ": " + std::strerror(errno));
+  }
+  if (::rename(folder.c_str(), aside.c_str()) != 0) {
+    return std::unexpected("cannot move " + folder.string() + " aside: " + std::strerror(errno));
+  }
+  if (::rename(replacement.c_str(), folder.c_str()) != 0) {
+    const int error = errno;
+    ::rename(aside.c_str(), folder.c_str());
+    return std::unexpected("cannot move the new folder in: " + std::string(std::strerror(error)));
+  }
+  return {};
+}
+
+}  // namespace
+
+std::expected<std::string, std::string> package_entry_path(std::string_view name, std::string_view package_folder) {
+  if (name.starts_with('/')) {
+    return std::unexpected("the package has an entry with an absolute path: " + std::string(name));
+  }
+  const auto found = steps(name);
+  std::string path;
+  for (const auto step : found) {
+    if (step == "..") {
+      return std::unexpected("the package has an entry with a \"..\" step: " + std::string(name));
+    }
+    path += (path.empty() ? "" : "/") + std::string(step);
+  }
+  if (found.empty() || found.front() != package_folder) {
+    return std::unexpected("the package has an entry outside its folder " + std::string(package_folder) + ": " +
+                           std::string(name));
+  }
+  return path;
+}
+
+bool link_stays_inside(std::string_view entry_path, std::string_view target) {
+  if (target.empty() || target.starts_with('/')) {
+    return false;
+  }
+  auto resolved = steps(entry_path);
+  if (resolved.size() < 2) {
+    return false;  // the top folder itself is no link
+  }
+  resolved.pop_back();  // a link's target is relative to the folder holding it
+  for (const auto step : steps(target)) {
+    if (step == "..") {
+      if (resolved.size() <= 1) {
+        return false;  // above the package's top folder
+      }
+      resolved.pop_back();
+    } else {
+      resolved.push_back(step);
+    }
+  }
+  return !resolved.empty();
+}
+
+std::expected<void, std::string> install_package(std::string_view package, const InstallTarget& target) {
+  auto staging = Staging::make(target.folder);
+  if (!staging) {
+    return std::unexpected(staging.error());
+  }
+  if (auto unpacked = unpack(package, staging->path(), target); !unpacked) {
+    return unpacked;
+  }
+  const fs::path replacement = staging->path() / target.package_folder;
+  if (auto checked = check_unpacked(replacement, target); !checked) {
+    return checked;
+  }
+  // The new files reach the disk before their folder takes the place of the
+  // working installation.
+  if (Fd folder(::open(staging->path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+      folder.get() < 0 || ::syncfs(folder.get()) != 0) {
+    return std::unexpected("cannot write the new folder to disk: " + std::string(std::strerror(errno)));
+  }
+  return swap_in(replacement, target.folder, staging->path() / "previous");
+}
+
+}  // namespace shellkit::services::update

@@ -1,0 +1,43 @@
+#pragma once
+// Installs an update package: a gzip-compressed tar whose one top folder is
+// the new install folder. It is unpacked into a new folder beside the
+// installation, checked, and then takes the installation's place in one
+// rename; until that rename nothing of the installation changes, and on any
+// failure it stays exactly as it was.
+//
+// Unpacking refuses, before writing them, entries with an absolute path, a
+// ".." step or a path outside the top folder, links that lead out of it or
+// are hard links, device files, FIFOs and sockets, and packages that unpack
+// to more than the limits allow. libarchive's secure-extraction checks stay
+// on beneath that (no ".." and no writing through a symbolic link).
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace shellkit::services::update {
+
+struct InstallTarget {
+  std::filesystem::path folder;   // the installation, a canonical path
+  std::string package_folder;     // the package's top folder, e.g. "kestrune-desktop"
+  std::string executable_name;    // the program the package must hold as bin/<name>
+  std::string identifier;         // what the package's install marker must name
+  std::uint64_t max_unpacked_bytes = std::uint64_t{2} << 30;
+  std::uint64_t max_entries = 100000;
+};
+
+// Threading: any thread; the caller keeps two installs of one folder apart.
+std::expected<void, std::string> install_package(std::string_view package, const InstallTarget& target);
+
+// The path of an entry inside the package's top folder, normalised ("."
+// steps and repeated "/" dropped), or an error when it is absolute, has a
+// ".." step or lies outside `package_folder`.
+std::expected<std::string, std::string> package_entry_path(std::string_view name, std::string_view package_folder);
+
+// Whether a symbolic link at `entry_path` (normalised) to `target` stays
+// inside the package's top folder.
+bool link_stays_inside(std::string_view entry_path, std::string_view target);
+
+}  // namespace shellkit::services::update

@@ -1,0 +1,41 @@
+// The shell as the update tests run it: the production start-up with the
+// GTK backend, but with the running version and the updater settings taken
+// from KESTRUNE_E2E_SETTINGS ({"version": "...", "updater": {...}}), so that
+// it trusts the tests' certificate authority and signing key. This program
+// is built for the tests only; the shipped one reads no such variable.
+
+#include <cstdlib>
+#include <iostream>
+
+#include <nlohmann/json.hpp>
+
+#include "shellkit/gtk/gtk_backend.h"
+#include "src/lib.h"
+#include "src/settings.h"
+
+int main() {
+  auto settings = kestrune::make_settings();
+  if (!settings) {
+    std::cerr << "update_shell: " << settings.error() << std::endl;
+    return 1;
+  }
+  if (const char* text = std::getenv("KESTRUNE_E2E_SETTINGS"); text != nullptr) {
+    const auto extra = nlohmann::json::parse(text, nullptr, false);
+    if (!extra.is_object()) {
+      std::cerr << "update_shell: KESTRUNE_E2E_SETTINGS is not a JSON object" << std::endl;
+      return 1;
+    }
+    if (extra.contains("version")) {
+      settings->version = extra["version"].get<std::string>();
+    }
+    if (extra.contains("updater")) {
+      settings->plugins["updater"] = extra["updater"];
+    }
+  }
+  auto backend = shellkit::gtk::make_backend();
+  if (!backend) {
+    std::cerr << "update_shell: " << backend.error() << std::endl;
+    return 1;
+  }
+  return kestrune::run_with(std::move(*backend), std::move(*settings), std::cerr);
+}

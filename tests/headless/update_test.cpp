@@ -1,0 +1,457 @@
+// Updates end to end on the headless backend: the shell's two commands
+// against a local HTTPS server (a throwaway certificate authority that only
+// these settings trust), packages signed by the minisign tool, a temporary
+// install folder whose program is a stand-in that records each start.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <map>
+#include <thread>
+
+#include "shellkit/services/updater.h"
+#include "src/updates/updates.h"
+#include "tests/headless/shell_fixture.h"
+#include "tests/support/minisign_tool.h"
+#include "tests/support/update_server.h"
+
+namespace kestrune::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+constexpr char running_version[] = "1.9.3";
+
+// What a folder holds, entry by entry: type, mode, contents or link target;
+// and the folder's own inode.
+std::map<std::string, std::string> fingerprint(const fs::path& folder) {
+  std::map<std::string, std::string> found;
+  struct stat info {};
+  ::lstat(folder.c_str(), &info);
+  found["."] = "inode " + std::to_string(info.st_ino);
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    ::lstat(entry.path().c_str(), &info);
+    std::string what = std::to_string(info.st_mode) + " ";
+    if (entry.is_symlink()) {
+      what += "-> " + fs::read_symlink(entry.path()).string();
+    } else if (entry.is_regular_file()) {
+      what += read_file(entry.path());
+    }
+    found[fs::relative(entry.path(), folder).string()] = what;
+  }
+  return found;
+}
+
+std::vector<std::string> names_in(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::ranges::sort(names);
+  return names;
+}
+
+class UpdateTest : public ShellTest {
+ protected:
+  static void SetUpTestSuite() {
+    s_work = fs::temp_directory_path() / ("kestrune-update-" + std::to_string(::getpid()));
+    fs::remove_all(s_work);
+    s_keys = make_minisign_keys(s_work / "keys");
+    s_server = std::make_unique<UpdateServer>(s_work / "served", s_work / "server");
+  }
+
+  static void TearDownTestSuite() {
+    s_server.reset();
+    fs::remove_all(s_work);
+  }
+
+  void SetUp() override {
+    ShellTest::SetUp();
+    // Each test is a fresh run of the application.
+    UPDATE_SEEN.store(false);
+    m_case = s_work / ("case-" + std::to_string(++s_cases));
+    m_apps = m_case / "apps";
+    m_folder = m_apps / "kestrune-desktop";
+    m_record = m_case / "started.txt";
+    make_installation();
+    s_server->clear_requests();
+  }
+
+  // The installation the updater replaces: version 0.2.2 with a stand-in program.
+  void make_installation() {
+    fs::create_directories(m_folder / "bin");
+    fs::create_directories(m_folder / "share");
+    std::ofstream(m_folder / "install-folder.json") << R"({"identifier": "com.kestrune.desktop", "version": "0.2.2"})";
+    std::ofstream(m_folder / "share" / "version.txt") << "0.2.2\n";
+    const fs::path program = m_folder / "bin" / "kestrune_desktop";
+    std::ofstream(program) << "#!/bin/sh\nprintf '%s %s\\n' '0.2.2' \"$0\" >> '" << m_record.string() << "'\n";
+    fs::permissions(program, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+  }
+
+  // The updater settings of these tests: the local server, the throwaway key
+  // and authority, the temporary installation, short time-outs and a small
+  // unpacking limit.
+  json updater_settings(const std::vector<std::string>& endpoint_paths) const {
+    json endpoints = json::array();
+    for (const auto& path : endpoint_paths) {
+      endpoints.push_back(s_server->url(path));
+    }
+    return {{"endpoints", endpoints},
+            {"pubkey", s_keys.pubkey_setting},
+            {"installDir", m_folder.string()},
+            {"caFile", s_server->ca_file().string()},
+            {"connectTimeoutSeconds", 2},
+            {"lowSpeedTimeSeconds", 1},
+            {"maxUnpackedBytes", 16 << 20}};
+  }
+
+  // (Re)starts the shell at the running version with these updater settings;
+  // the main window shows the app and has the focus.
+  void start_shell(const json& updater) {
+    app.reset();
+    start({}, [&](shellkit::Settings& settings) {
+      settings.version = running_version;
+      settings.plugins["updater"] = updater;
+    });
+    ASSERT_EQ(status, 0) << errors.str();
+    load("main", "https://kestrune.com/dashboard");
+    backend->user_focus("main");
+    backend->drain();
+  }
+
+  std::string platform_key() const { return app->service<shellkit::services::Updater>()->platform_keys()[0]; }
+
+  // The reply to a command from the main window, waiting for the network.
+  json command(std::string_view name, std::string_view label = "main") {
+    const auto id = backend->invoke(label, name, json::object());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+      backend->drain();
+      if (auto reply = backend->reply(label, id)) {
+        return *reply;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ADD_FAILURE() << name << " never replied";
+    return nullptr;
+  }
+
+  json check() { return ok(command("desktop_update_check")); }
+  std::string install(std::string_view label = "main") { return error(command("desktop_update_install", label)); }
+
+  // A package made by make_package.py, served as /files/<name>; its path.
+  fs::path make_package(const std::string& name, const std::string& version, std::vector<std::string> options = {}) {
+    const fs::path package = s_work / "served" / name;
+    std::vector<std::string> argv{python(), support_script("make_package.py").string(), package.string(),
+                                  "--version", version, "--record", m_record.string()};
+    argv.insert(argv.end(), options.begin(), options.end());
+    const auto made = run_process(argv);
+    EXPECT_EQ(made.status, 0) << made.output;
+    return package;
+  }
+
+  static json entry(const fs::path& package, const std::string& signature) {
+    return {{"url", s_server->url("/files/" + package.filename().string())}, {"signature", signature}};
+  }
+
+  // Serves `manifest` as /files/<name>.
+  static void publish(const std::string& name, const json& manifest) {
+    std::ofstream(s_work / "served" / name) << manifest.dump();
+  }
+
+  static inline fs::path s_work;
+  static inline MinisignKeys s_keys;
+  static inline std::unique_ptr<UpdateServer> s_server;
+  static inline int s_cases = 0;
+  fs::path m_case, m_apps, m_folder, m_record;
+};
+
+TEST_F(UpdateTest, CheckOutcomes) {
+  start_shell(updater_settings({}));
+  const auto package = make_package("check.tar.gz", "2.0.0");
+  const auto signature = minisign_sign(s_keys, package, MinisignAlgorithm::prehashed);
+  const json good = entry(package, signature);
+  const auto platforms = [&](const std::string& key) { return json{{key, good}}; };
+  const std::string bare_key = platform_key().substr(0, platform_key().size() - std::string("-app").size());
+  publish("good.json", {{"version", "2.0.0"}, {"platforms", platforms(platform_key())}});
+  std::ofstream(s_work / "served" / "garbage.json") << "<html>not a manifest</html>";
+
+  struct Case {
+    const char* what;
+    json manifest;                      // served as /files/case.json unless null
+    std::vector<std::string> endpoints;
+    json available;                     // "availableVersion"
+    bool check_failed;
+  };
+  const std::vector<std::string> one = {"/files/case.json"};
+  const Case cases[] = {
+      {"a newer version with a leading v", {{"version", "v2.0.0"}, {"platforms", platforms(platform_key())}}, one,
+       "2.0.0", false},
+      {"leading v's", {{"version", "vvv2.0.0"}, {"platforms", platforms(platform_key())}}, one, "2.0.0", false},
+      {"the same version", {{"version", running_version}, {"platforms", platforms(platform_key())}}, one, nullptr,
+       false},
+      {"a downgrade", {{"version", "1.9.2"}, {"platforms", platforms(platform_key())}}, one, nullptr, false},
+      {"a pre-release of a newer version", {{"version", "2.0.0-beta.1"}, {"platforms", platforms(platform_key())}},
+       one, "2.0.0-beta.1", false},
+      {"a pre-release of the running version",
+       {{"version", "1.9.3-rc.1"}, {"platforms", platforms(platform_key())}}, one, nullptr, false},
+      {"\"name\" in place of \"version\"", {{"name", "2.0.0"}, {"platforms", platforms(platform_key())}}, one,
+       "2.0.0", false},
+      {"only the bare platform key", {{"version", "2.0.0"}, {"platforms", platforms(bare_key)}}, one, "2.0.0", false},
+      {"the flat url and signature", {{"version", "2.0.0"}, {"url", good["url"]}, {"signature", signature}}, one,
+       "2.0.0", false},
+      {"a valid pub_date", {{"version", "2.0.0"}, {"pub_date", "2026-12-14T09:00:00Z"}, {"notes", "n"},
+                            {"platforms", platforms(platform_key())}},
+       one, "2.0.0", false},
+      {"another platform only", {{"version", "2.0.0"}, {"platforms", platforms("darwin-aarch64-app")}}, one, nullptr,
+       true},
+      {"a pub_date that is not RFC 3339", {{"version", "2.0.0"}, {"pub_date", "2026-12-14 09:00"},
+                                           {"platforms", platforms(platform_key())}},
+       one, nullptr, true},
+      {"a package URL over http",
+       {{"version", "2.0.0"}, {"platforms", {{platform_key(), {{"url", "http://localhost/p"}, {"signature", "s"}}}}}},
+       one, nullptr, true},
+      {"204", nullptr, {"/status/204"}, nullptr, false},
+      {"204 before a good endpoint", nullptr, {"/status/204", "/files/good.json"}, nullptr, false},
+      {"a failing first endpoint and a good second", nullptr, {"/status/500", "/files/good.json"}, "2.0.0", false},
+      {"no manifest first and a good second", nullptr, {"/files/garbage.json", "/files/good.json"}, "2.0.0", false},
+      {"a missing file first and a good second", nullptr, {"/files/none.json", "/files/good.json"}, "2.0.0", false},
+      {"only failing endpoints", nullptr, {"/status/500", "/files/garbage.json"}, nullptr, true},
+      {"endless redirects", nullptr, {"/redirect-loop"}, nullptr, true},
+      {"a server that stops answering", nullptr, {"/stall"}, nullptr, true},
+  };
+  for (const auto& c : cases) {
+    if (!c.manifest.is_null()) {
+      publish("case.json", c.manifest);
+    }
+    start_shell(updater_settings(c.endpoints));
+    const json expected = {{"availableVersion", c.available},
+                           {"checkFailed", c.check_failed},
+                           {"currentVersion", running_version},
+                           {"supported", true}};
+    EXPECT_EQ(check(), expected) << c.what;
+    EXPECT_EQ(UPDATE_SEEN.load(), !c.available.is_null()) << c.what;
+    UPDATE_SEEN.store(false);
+  }
+  // Every manifest request asks for JSON and names the product, version and platform.
+  const auto requests = s_server->requests();
+  ASSERT_FALSE(requests.empty());
+  for (const auto& request : requests) {
+    EXPECT_EQ(request["accept"], "application/json") << request.dump();
+    EXPECT_EQ(request["userAgent"], std::string("Kestrune/1.9.3 (") + bare_key + "; updater)") << request.dump();
+  }
+}
+
+TEST_F(UpdateTest, UnsupportedInstallations) {
+  const fs::path unmarked = m_case / "unmarked";
+  fs::create_directories(unmarked / "bin");
+  const fs::path other_app = m_case / "other-app";
+  fs::create_directories(other_app / "bin");
+  std::ofstream(other_app / "install-folder.json") << R"({"identifier": "com.example.other"})";
+  struct Case {
+    const char* what;
+    json updater;
+  };
+  const Case cases[] = {
+      {"no endpoint", updater_settings({})},
+      {"no key", [&] {
+         auto s = updater_settings({"/files/latest.json"});
+         s.erase("pubkey");
+         return s;
+       }()},
+      {"a folder without an install marker", [&] {
+         auto s = updater_settings({"/files/latest.json"});
+         s["installDir"] = unmarked.string();
+         return s;
+       }()},
+      {"another application's folder", [&] {
+         auto s = updater_settings({"/files/latest.json"});
+         s["installDir"] = other_app.string();
+         return s;
+       }()},
+      {"no folder", [&] {
+         auto s = updater_settings({"/files/latest.json"});
+         s["installDir"] = (m_case / "none").string();
+         return s;
+       }()},
+      // The test program itself sits in no install folder.
+      {"the running program's own folder", [&] {
+         auto s = updater_settings({"/files/latest.json"});
+         s.erase("installDir");
+         return s;
+       }()},
+  };
+  for (const auto& c : cases) {
+    start_shell(c.updater);
+    EXPECT_EQ(check(), (json{{"availableVersion", nullptr},
+                             {"checkFailed", false},
+                             {"currentVersion", running_version},
+                             {"supported", false}}))
+        << c.what;
+    UPDATE_SEEN.store(true);  // as if an earlier check had offered a version
+    EXPECT_EQ(install(), "update_unavailable") << c.what;
+  }
+  EXPECT_TRUE(s_server->requests().empty());
+}
+
+TEST_F(UpdateTest, MalformedSettingsFailTheBuild) {
+  struct Case {
+    const char* what;
+    const char* key;
+    json value;
+  };
+  const Case cases[] = {
+      {"an endpoint over http", "endpoints", json::array({"http://localhost/latest.json"})},
+      {"an endpoint that is no URL", "endpoints", json::array({"latest.json"})},
+      {"endpoints that are no list", "endpoints", "https://localhost/latest.json"},
+      {"a key that is no minisign public key", "pubkey", base64("untrusted comment: x\nRWQ=\n")},
+      {"a time-out that is no number", "connectTimeoutSeconds", "30"},
+      {"a time-out of zero", "lowSpeedTimeSeconds", 0},
+  };
+  for (const auto& c : cases) {
+    auto updater = updater_settings({"/files/latest.json"});
+    updater[c.key] = c.value;
+    app.reset();
+    start({}, [&](shellkit::Settings& settings) { settings.plugins["updater"] = updater; });
+    EXPECT_EQ(status, 1) << c.what;
+    EXPECT_NE(errors.str().find("updater"), std::string::npos) << c.what << ": " << errors.str();
+    errors.str("");
+  }
+}
+
+TEST_F(UpdateTest, InstallBeforeAnyCheckAsksNobody) {
+  start_shell(updater_settings({"/files/latest.json"}));
+  EXPECT_EQ(install(), "update_not_offered");
+  EXPECT_TRUE(s_server->requests().empty());
+}
+
+TEST_F(UpdateTest, InstallNeedsTheFocusedWindow) {
+  const auto package = make_package("focus.tar.gz", "2.0.0");
+  start_shell(updater_settings({"/files/latest.json"}));
+  publish("latest.json", {{"version", "2.0.0"},
+                          {"platforms", {{platform_key(), entry(package, minisign_sign(s_keys, package,
+                                                                                         MinisignAlgorithm::prehashed))}}}});
+  ASSERT_EQ(check()["availableVersion"], "2.0.0");
+  s_server->clear_requests();
+
+  backend->window("main")->focused = false;
+  EXPECT_EQ(install(), "update_not_focused");
+  backend->window("main")->focused = true;
+  backend->failures().is_focused = true;  // the focus state cannot be read
+  EXPECT_EQ(install(), "update_not_focused");
+  EXPECT_TRUE(s_server->requests().empty());
+  EXPECT_EQ(read_file(m_folder / "share" / "version.txt"), "0.2.2\n");
+}
+
+TEST_F(UpdateTest, InstallChecksAfresh) {
+  start_shell(updater_settings({"/files/latest.json"}));
+  const auto package = make_package("fresh.tar.gz", "2.0.0");
+  const json platforms = {{platform_key(), entry(package, minisign_sign(s_keys, package, MinisignAlgorithm::prehashed))}};
+  publish("latest.json", {{"version", "2.0.0"}, {"platforms", platforms}});
+  ASSERT_EQ(check()["availableVersion"], "2.0.0");
+
+  publish("latest.json", {{"version", running_version}, {"platforms", platforms}});
+  EXPECT_EQ(install(), "update_gone");
+  std::ofstream(s_work / "served" / "latest.json") << "{";
+  EXPECT_EQ(install(), "update_check_failed");
+  EXPECT_EQ(read_file(m_folder / "share" / "version.txt"), "0.2.2\n");
+}
+
+TEST_F(UpdateTest, RefusedPackagesLeaveTheInstallationAsItWas) {
+  start_shell(updater_settings({"/files/latest.json"}));
+  const auto other_keys = make_minisign_keys(m_case / "other-keys");
+  const fs::path escaped_absolute = m_case / "escaped-absolute";
+  const auto sign = [](const fs::path& package) { return minisign_sign(s_keys, package, MinisignAlgorithm::prehashed); };
+
+  // A good package, and a different one to swap in after signing.
+  const auto good = make_package("good.tar.gz", "2.0.0");
+  const auto good_signature = sign(good);
+  const auto other = make_package("other.tar.gz", "2.0.1");
+  const auto other_signature = sign(other);
+
+  struct Case {
+    const char* what;
+    fs::path package;
+    std::string signature;
+  };
+  std::vector<Case> cases = {
+      {"a signature of another package", good, other_signature},
+      {"a signature by another key", good, minisign_sign(other_keys, good, MinisignAlgorithm::prehashed)},
+      {"a signature that is no minisign signature", good, base64("untrusted comment: x\n")},
+      {"a package that is not there", s_work / "served" / "missing.tar.gz", good_signature},
+  };
+  const std::pair<const char*, std::vector<std::string>> hostile[] = {
+      {"an entry with ../", {"--hostile", "dotdot"}},
+      {"an entry with an absolute path", {"--hostile", "absolute", "--target", escaped_absolute.string()}},
+      {"a symbolic link out of the folder and a file through it", {"--hostile", "symlink-out"}},
+      {"a hard link", {"--hostile", "hardlink"}},
+      {"a device file", {"--hostile", "device"}},
+      {"a FIFO", {"--hostile", "fifo"}},
+      {"an entry outside the package's folder", {"--hostile", "outside-folder"}},
+      {"a huge expansion", {"--hostile", "zeros", "--zeros", "64"}},
+      {"no program", {"--hostile", "no-program"}},
+      {"another application's marker", {"--hostile", "other-app"}},
+      {"a tar that is not compressed", {"--hostile", "plain-tar"}},
+  };
+  int index = 0;
+  for (const auto& [what, options] : hostile) {
+    const auto package = make_package("hostile-" + std::to_string(++index) + ".tar.gz", "2.0.0", options);
+    cases.push_back({what, package, sign(package)});
+  }
+
+  publish("latest.json", {{"version", "2.0.0"}, {"platforms", {{platform_key(), entry(good, good_signature)}}}});
+  ASSERT_EQ(check()["availableVersion"], "2.0.0");
+
+  const auto before = fingerprint(m_folder);
+  for (const auto& c : cases) {
+    publish("latest.json", {{"version", "2.0.0"}, {"platforms", {{platform_key(), entry(c.package, c.signature)}}}});
+    EXPECT_EQ(install(), "update_install_failed") << c.what;
+    EXPECT_EQ(fingerprint(m_folder), before) << c.what;
+    // Nothing beside the installation: no new folder left, nothing escaped.
+    EXPECT_EQ(names_in(m_apps), std::vector<std::string>{"kestrune-desktop"}) << c.what;
+    EXPECT_EQ(names_in(m_case), (std::vector<std::string>{"apps", "other-keys"})) << c.what;
+  }
+  EXPECT_FALSE(fs::exists(m_record));
+  // The download asked for the package's bytes.
+  const auto requests = s_server->requests();
+  EXPECT_TRUE(std::ranges::any_of(requests, [](const json& r) {
+    return r["path"] == "/files/good.tar.gz" && r["accept"] == "application/octet-stream";
+  }));
+}
+
+TEST_F(UpdateTest, InstallRestartsIntoTheNewVersion) {
+  const auto package = make_package("new.tar.gz", "2.0.0");
+  publish("latest.json",
+          {{"version", "v2.0.0"}, {"platforms", {{"linux-x86_64-app", entry(package, minisign_sign(s_keys, package, MinisignAlgorithm::prehashed))},
+                                                 {"linux-aarch64-app", entry(package, minisign_sign(s_keys, package, MinisignAlgorithm::prehashed))}}}});
+  // The whole run happens in a child process, which the restart replaces with
+  // the installed program; the stand-in records its start and ends with 0.
+  EXPECT_EXIT(
+      {
+        start_shell(updater_settings({"/files/latest.json"}));
+        const auto checked = check();
+        if (checked["availableVersion"] != "2.0.0") {
+          std::cerr << "the check offered no update: " << checked.dump() << std::endl;
+          std::_Exit(2);
+        }
+        const auto reply = command("desktop_update_install");
+        std::cerr << "the install replied instead of restarting: " << reply.dump() << std::endl;
+        std::_Exit(3);
+      },
+      ::testing::ExitedWithCode(0), "");
+
+  const fs::path program = fs::canonical(m_folder) / "bin" / "kestrune_desktop";
+  EXPECT_EQ(read_file(m_record), "2.0.0 " + program.string() + "\n");
+  EXPECT_EQ(read_file(m_folder / "share" / "version.txt"), "2.0.0\n");
+  EXPECT_EQ(names_in(m_apps), std::vector<std::string>{"kestrune-desktop"});
+  // Before the restart the services saved the window state and closed the
+  // single-instance socket.
+  EXPECT_TRUE(fs::exists(config_dir() / ".window-state.json"));
+  EXPECT_FALSE(fs::exists(single_instance_socket()));
+}
+
+}  // namespace
+}  // namespace kestrune::testing
