@@ -43,7 +43,7 @@ void HeadlessBackend::post_after(std::chrono::milliseconds delay, std::function<
   m_timers.push_back(Timer{m_now + delay, m_timer_sequence++, std::move(job)});
 }
 
-std::chrono::milliseconds HeadlessBackend::now() const {
+std::chrono::nanoseconds HeadlessBackend::now() const {
   std::lock_guard lock(m_queue_mutex);
   return m_now;
 }
@@ -63,7 +63,7 @@ void HeadlessBackend::drain() {
   }
 }
 
-void HeadlessBackend::advance(std::chrono::milliseconds by) {
+void HeadlessBackend::advance(std::chrono::nanoseconds by) {
   drain();
   const auto until = now() + by;
   while (true) {
@@ -174,6 +174,7 @@ Status HeadlessBackend::navigate(WindowId id, const std::string& url) {
   if (w == nullptr) {
     return std::unexpected(no_window);
   }
+  w->requests_made.push_back("navigate " + url);
   // A programmatic navigation passes the same decisions as any other; as in
   // the engine, they come later, from the loop, never inside this call.
   post([this, id, url] {
@@ -225,6 +226,7 @@ Status HeadlessBackend::set_focus(WindowId id) {
   if (find(id) == nullptr) {
     return std::unexpected(no_window);
   }
+  find(id)->requests_made.push_back("focus");
   user_focus(find(id)->blueprint.label);
   return {};
 }
@@ -234,6 +236,7 @@ Status HeadlessBackend::show(WindowId id) {
   if (w == nullptr) {
     return std::unexpected(no_window);
   }
+  w->requests_made.push_back("show");
   w->visible = true;
   return {};
 }
@@ -275,6 +278,7 @@ Status HeadlessBackend::unminimize(WindowId id) {
   if (w == nullptr) {
     return std::unexpected(no_window);
   }
+  w->requests_made.push_back("unminimize");
   w->minimized = false;
   return {};
 }
