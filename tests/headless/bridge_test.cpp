@@ -44,6 +44,9 @@ TEST_F(BridgeTest, RefusedByWindowLabelAndPageOrigin) {
 
 TEST_F(BridgeTest, CommandsNotInThisBuildAreUnknown) {
   for (const auto& command : shell_commands()) {
+    if (command.body) {
+      continue;  // available: the notification tests cover it
+    }
     EXPECT_EQ(error(backend->call("main", command.name, json::object())),
               "command " + std::string(command.name) + " not found");
   }
