@@ -48,8 +48,11 @@ std::chrono::nanoseconds HeadlessBackend::now() const {
   return m_now;
 }
 
+HeadlessBackend::~HeadlessBackend() { *m_alive = false; }
+
 void HeadlessBackend::drain() {
-  while (true) {
+  const auto alive = m_alive;
+  while (*alive) {
     std::function<void()> job;
     {
       std::lock_guard lock(m_queue_mutex);

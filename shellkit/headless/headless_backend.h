@@ -9,6 +9,7 @@
 
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -50,6 +51,7 @@ struct HeadlessWindow {
 class HeadlessBackend final : public Backend {
  public:
   HeadlessBackend();
+  ~HeadlessBackend() override;
 
   // --- Backend ---
   void attach(BackendEvents* events) override { m_events = events; }
@@ -209,6 +211,9 @@ class HeadlessBackend final : public Backend {
   std::vector<Timer> m_timers;
   std::uint64_t m_timer_sequence = 0;
   std::chrono::nanoseconds m_now{0};
+  // Cleared when the backend is destroyed: a job may release the
+  // application, and with it this backend, while drain() runs it.
+  std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 }  // namespace shellkit::headless

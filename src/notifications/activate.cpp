@@ -1,6 +1,7 @@
 #include "src/notifications/activate.h"
 
 #include <algorithm>
+#include <iterator>
 #include <optional>
 #include <string>
 
@@ -40,8 +41,12 @@ void carry_out(shellkit::App& app, const Destination& destination) {
   if (!labels || !*labels) {
     return;  // damaged lock, or queued
   }
-  std::ranges::stable_partition(**labels, [](const std::string& label) { return label == main_label; });
-  for (const auto& label : **labels) {
+  // `main` first, the others after it in their order.
+  std::vector<std::string> ordered;
+  ordered.reserve((*labels)->size());
+  std::ranges::copy_if(**labels, std::back_inserter(ordered), [](const auto& label) { return label == main_label; });
+  std::ranges::copy_if(**labels, std::back_inserter(ordered), [](const auto& label) { return label != main_label; });
+  for (const auto& label : ordered) {
     const auto window = app.get_window(label);
     if (!window) {
       continue;

@@ -379,6 +379,11 @@ TEST_F(NotificationsTest, ClicksFromManyThreadsWhilePagesResetAndReport) {
   int refused = 0;
   while (running.load() > 0) {
     const std::string label = (round % 2 == 0) ? "main" : "torn-b";
+    if (backend->window(label)->loading) {
+      // A click navigated the window: its new page loads (and resets the window).
+      backend->report_load(label, shellkit::PageLoadPhase::started);
+      backend->report_load(label, shellkit::PageLoadPhase::finished);
+    }
     const auto epoch = backend->call(label, "desktop_notification_reset", json::object());
     if (!epoch || !epoch->value("ok", false)) {
       ++refused;
