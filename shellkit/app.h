@@ -4,8 +4,8 @@
 // shared state, the executors and the page bridge.
 //
 // Threading: the backend's UI thread runs the set-up step, every handler and
-// hook, page calls and event listeners. post(), post_after(), emit() and
-// emit_to() may be called from any thread; everything else on the UI thread.
+// hook, page calls and event listeners. post(), post_after(), emit(),
+// emit_to() and now() may be called from any thread; everything else on the UI thread.
 
 #include <atomic>
 #include <filesystem>
@@ -176,6 +176,8 @@ class App : public std::enable_shared_from_this<App> {
   // Jobs on the UI thread.
   void post(std::function<void()> job);
   void post_after(std::chrono::milliseconds delay, std::function<void()> job);
+  // The backend's monotonic clock (virtual time on the headless backend). Any thread.
+  std::chrono::nanoseconds now() const { return m_backend->now(); }
   bool on_ui_thread() const;
   Executor& async_runtime() { return m_async; }
   Executor& blocking_pool() { return m_blocking; }

@@ -3,7 +3,7 @@
 // event loop, the native windows with their web views, the menu bar and the
 // timers; the framework (App) owns every decision.
 //
-// Threading contract: every method except post() and post_after() is called on
+// Threading contract: every method except post(), post_after() and now() is called on
 // the UI thread only, and every BackendEvents callback is made on the UI thread.
 // Methods on a window that no longer exists fail softly with an error value.
 
@@ -122,6 +122,9 @@ class Backend {
   virtual void post(std::function<void()> job) = 0;
   // Any thread. The job runs on the UI thread no earlier than delay from now.
   virtual void post_after(std::chrono::milliseconds delay, std::function<void()> job) = 0;
+  // Any thread. The application's monotonic clock, the one post_after counts
+  // on: time since an unspecified start, never going back.
+  virtual std::chrono::nanoseconds now() const = 0;
 
   // Windows.
   virtual Status create_window(WindowId window, const WindowSpec& blueprint) = 0;

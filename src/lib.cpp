@@ -15,8 +15,8 @@
 #include "src/auth/start_request.h"
 #include "src/commands.h"
 #include "src/menu/menu.h"
-#include "src/notifications/state.h"
 #include "src/menu/zoom.h"
+#include "src/notifications/state.h"
 #include "src/settings.h"
 #include "src/windows/desktop_window.h"
 #include "src/windows/site_windows.h"
@@ -139,6 +139,9 @@ void on_window_event(const shellkit::Window& window, shellkit::WindowEvent& even
     (void)window.hide();
     event.prevent_close();
   } else if (event.kind == Kind::destroyed) {
+    if (const auto app = window.app()) {
+      notifications::clear_window(*app, window.label());
+    }
     remove_zoom(window.label());
   }
 }

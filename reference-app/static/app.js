@@ -163,9 +163,81 @@
 
   // --- the shell's commands ---
   let epoch = null;
-  let accountId = 'acct-reference';
+  const ACCOUNT_KEY = 'kestrune-reference-account';
+  const storedAccount = () => {
+    try {
+      return localStorage.getItem(ACCOUNT_KEY);
+    } catch (error) {
+      return null;
+    }
+  };
+  let accountId = storedAccount() ?? 'acct-reference';
   const websiteId = 'site-reference';
   const slug = document.body.dataset.slug || 'reference';
+
+  // --- the window's reading state: after every load the page takes a fresh
+  // epoch and tells the shell which account it shows (none when signed out),
+  // again whenever the account changes. ---
+  const reading = { epoch: null, account: null, reported: null };
+  const showReading = () => {
+    if ($('epoch')) {
+      $('epoch').textContent = reading.epoch === null ? 'none' : String(reading.epoch);
+    }
+    if ($('reported-account')) {
+      const outcome = reading.reported === null ? '' : reading.reported.ok ? ' (reported)' : ` (refused: ${reading.reported.error})`;
+      $('reported-account').textContent = `${reading.account ?? 'signed out'}${outcome}`;
+    }
+  };
+  const reportAccount = async (account) => {
+    reading.account = account;
+    try {
+      await ipc.invoke('desktop_notification_window_state', {
+        accountId: account,
+        inboxWebsiteId: document.body.dataset.slug ? websiteId : null,
+        epoch: reading.epoch ?? 0,
+      });
+      reading.reported = { ok: true };
+    } catch (error) {
+      reading.reported = { ok: false, error: typeof error === 'string' ? error : String(error) };
+    }
+    showReading();
+    report('reading-state', { ...reading });
+    return reading.reported;
+  };
+  const chooseAccount = (account) => {
+    try {
+      if (account === null) {
+        localStorage.removeItem(ACCOUNT_KEY);
+      } else {
+        localStorage.setItem(ACCOUNT_KEY, account);
+      }
+    } catch (error) {
+      // Storage refused: the choice lasts for this document only.
+    }
+    if (account !== null) {
+      accountId = account;
+    }
+    return reportAccount(account);
+  };
+  const startReadingState = async () => {
+    if (ipc === undefined) {
+      return;
+    }
+    epoch = await ipc.invoke('desktop_notification_reset', {});
+    reading.epoch = epoch;
+    await reportAccount(storedAccount());
+    const use = $('use-account');
+    if (use) {
+      use.addEventListener('click', () => {
+        const chosen = $('account-choice').value.trim();
+        chooseAccount(chosen === '' ? null : chosen);
+      });
+    }
+    const signOut = $('sign-out');
+    if (signOut) {
+      signOut.addEventListener('click', () => chooseAccount(null));
+    }
+  };
 
   const sampleArgs = {
     desktop_notification_permission: () => ({ request: false }),
@@ -365,14 +437,8 @@
           $('account').textContent = `${answer.account.name} (${answer.account.id})`;
         }
         setSignIn('signed in');
-        // Tell the shell which account this window shows.
-        try {
-          const value = await ipc.invoke('desktop_notification_window_state',
-            { accountId, inboxWebsiteId: document.body.dataset.slug ? websiteId : null, epoch: epoch ?? 0 });
-          signIn.reported = { ok: true, value: value ?? null };
-        } catch (error) {
-          signIn.reported = { ok: false, error };
-        }
+        // Tell the shell which account this window shows, now and after every load.
+        signIn.reported = await chooseAccount(accountId);
         report('account-reported', signIn.reported);
       } catch (error) {
         setSignIn(`failed: ${show(String(error))}`);
@@ -457,7 +523,11 @@
       updates,
       updateStatus: $('update-status') ? $('update-status').textContent : null,
       signIn: { status: signIn.status, account: signIn.account, reported: signIn.reported },
+      reading: { ...reading },
+      hidden: document.hidden,
     }),
+    // Signs this page in to an account chosen by id (null: signs out).
+    'use-account': ({ account }) => chooseAccount(account ?? null),
     'sign-in': () => startSignIn(),
     // Tries to change the shell's read-only flag in each way a script could.
     'overwrite-bridge-flag': () => {
@@ -536,6 +606,11 @@
   listenToSiteWindows().catch((error) => log('site-window-log', `listen failed: ${show(error)}`));
   listenToSignIn().catch((error) => log('sign-in-log', `listen failed: ${show(error)}`));
   startReadiness().catch((error) => setReadiness(`failed: ${show(error)}`));
+  startReadingState().catch((error) => {
+    reading.reported = { ok: false, error: typeof error === 'string' ? error : String(error) };
+    showReading();
+    report('reading-state', { ...reading });
+  });
   // Only once the document has loaded: a request still open at the load
   // would keep the engine from reporting the load finished.
   window.addEventListener('load', () => setTimeout(() => followControl(), 0));

@@ -138,6 +138,9 @@ class GtkBackend final : public Backend {
                        free_posted_job);
   }
 
+  // GLib's monotonic clock, the one its timeouts count on.
+  std::chrono::nanoseconds now() const override { return std::chrono::microseconds(g_get_monotonic_time()); }
+
   Status create_window(WindowId window, const WindowSpec& blueprint) override {
     if (m_events == nullptr) {
       return std::unexpected("the backend has no event receiver attached");

@@ -43,10 +43,12 @@ void HeadlessBackend::post_after(std::chrono::milliseconds delay, std::function<
   m_timers.push_back(Timer{m_now + delay, m_timer_sequence++, std::move(job)});
 }
 
-std::chrono::milliseconds HeadlessBackend::now() const {
+std::chrono::nanoseconds HeadlessBackend::now() const {
   std::lock_guard lock(m_queue_mutex);
   return m_now;
 }
+
+HeadlessBackend::~HeadlessBackend() { *m_alive = false; }
 
 void HeadlessBackend::drain() {
   const auto alive = m_alive;
@@ -64,7 +66,7 @@ void HeadlessBackend::drain() {
   }
 }
 
-void HeadlessBackend::advance(std::chrono::milliseconds by) {
+void HeadlessBackend::advance(std::chrono::nanoseconds by) {
   const auto alive = m_alive;
   drain();
   if (!*alive) {
@@ -183,6 +185,7 @@ Status HeadlessBackend::navigate(WindowId id, const std::string& url) {
   if (w == nullptr) {
     return std::unexpected(no_window);
   }
+  w->requests_made.push_back("navigate " + url);
   // A programmatic navigation passes the same decisions as any other; as in
   // the engine, they come later, from the loop, never inside this call.
   post([this, id, url] {
@@ -234,6 +237,7 @@ Status HeadlessBackend::set_focus(WindowId id) {
   if (find(id) == nullptr) {
     return std::unexpected(no_window);
   }
+  find(id)->requests_made.push_back("focus");
   user_focus(find(id)->blueprint.label);
   return {};
 }
@@ -243,6 +247,7 @@ Status HeadlessBackend::show(WindowId id) {
   if (w == nullptr) {
     return std::unexpected(no_window);
   }
+  w->requests_made.push_back("show");
   w->visible = true;
   return {};
 }
@@ -284,6 +289,7 @@ Status HeadlessBackend::unminimize(WindowId id) {
   if (w == nullptr) {
     return std::unexpected(no_window);
   }
+  w->requests_made.push_back("unminimize");
   w->minimized = false;
   return {};
 }

@@ -38,6 +38,9 @@ struct HeadlessWindow {
   bool visible = true;
   bool minimized = false;
   bool maximized = false;
+  // The window requests the application made, in order: "unminimize",
+  // "show", "focus", "navigate <url>".
+  std::vector<std::string> requests_made;
   double zoom = 1.0;
   double scale_factor = 1.0;
   Position position;
@@ -50,7 +53,7 @@ class HeadlessBackend final : public Backend {
   HeadlessBackend();
   // A job may end the application, and with it this backend, from inside
   // drain() or advance(): they stop there.
-  ~HeadlessBackend() override { *m_alive = false; }
+  ~HeadlessBackend() override;
 
   // --- Backend ---
   void attach(BackendEvents* events) override { m_events = events; }
@@ -63,6 +66,8 @@ class HeadlessBackend final : public Backend {
   void quit(int status) override;
   void post(std::function<void()> job) override;
   void post_after(std::chrono::milliseconds delay, std::function<void()> job) override;
+  // Virtual time: moves only with advance().
+  std::chrono::nanoseconds now() const override;
   Status create_window(WindowId window, const WindowSpec& blueprint) override;
   Status request_close(WindowId window) override;
   Result<std::string> url(WindowId window) override;
@@ -101,11 +106,10 @@ class HeadlessBackend final : public Backend {
   Status set_badge_count(std::optional<std::int64_t> count) override;
 
   // --- Time and the UI queue ---
-  std::chrono::milliseconds now() const;
   // Runs every queued job, including jobs those jobs post.
   void drain();
   // Moves virtual time forward, running timers in due order and draining.
-  void advance(std::chrono::milliseconds by);
+  void advance(std::chrono::nanoseconds by);
   std::optional<int> exit_status() const { return m_exit_status; }
 
   // --- Acting as the page of a window ---
@@ -200,7 +204,7 @@ class HeadlessBackend final : public Backend {
   std::uint64_t m_next_call = 1;
 
   struct Timer {
-    std::chrono::milliseconds due;
+    std::chrono::nanoseconds due;
     std::uint64_t sequence;
     std::function<void()> job;
   };
@@ -208,7 +212,7 @@ class HeadlessBackend final : public Backend {
   std::deque<std::function<void()>> m_queue;
   std::vector<Timer> m_timers;
   std::uint64_t m_timer_sequence = 0;
-  std::chrono::milliseconds m_now{0};
+  std::chrono::nanoseconds m_now{0};
   std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

@@ -8,6 +8,7 @@
 
 #include "shellkit/services/overlay.h"
 #include "shellkit/services/window_state.h"
+#include "src/notifications/state.h"
 #include "src/offline/policy.h"
 #include "src/offline/readiness.h"
 
@@ -114,7 +115,15 @@ shellkit::Result<shellkit::Window> open_desktop_window(const shellkit::AppHandle
     }
     return allowed;
   };
-  hooks.on_page_load = [record](const shellkit::Window&, std::string_view, shellkit::PageLoadPhase phase) {
+  hooks.on_page_load = [record](const shellkit::Window& window, std::string_view, shellkit::PageLoadPhase phase) {
+    if (phase == shellkit::PageLoadPhase::started) {
+      // The new document starts over: its window has no reading state until
+      // it reports one under a fresh epoch. Before the pending-load lock, so
+      // the two locks are never held together.
+      if (const auto owner = window.app()) {
+        notifications::clear_window(*owner, window.label());
+      }
+    }
     (void)record->with([&](PendingLoad& load) {
       if (phase == shellkit::PageLoadPhase::started) {
         load.report_started();

@@ -139,7 +139,7 @@ class ReferenceApp:
 class Shell:
     """One run of the shell executable with private folders."""
 
-    def __init__(self, executable, url, work, language="en", browser=""):
+    def __init__(self, executable, url, work, language="en", browser="", stdin=None):
         self.executable = executable
         home = Path(work) / "home"
         for name in ("config", "data", "cache", "runtime"):
@@ -162,7 +162,8 @@ class Shell:
         self.output_path = Path(work) / "shell.out"
         self.output = open(self.output_path, "w")
         self.started = time.monotonic()
-        self.process = subprocess.Popen([executable], env=self.env, stdout=self.output, stderr=subprocess.STDOUT)
+        self.process = subprocess.Popen([executable], env=self.env, stdout=self.output, stderr=subprocess.STDOUT,
+                                        stdin=stdin)
 
     def output_text(self):
         return self.output_path.read_text(errors="replace")
@@ -195,6 +196,8 @@ class Shell:
         return subprocess.run(["pgrep", "-f", str(self.handler)], capture_output=True).returncode == 0
 
     def stop(self):
+        if self.process.stdin is not None:
+            self.process.stdin.close()
         if self.process.poll() is None:
             self.process.terminate()
             try:
@@ -237,6 +240,8 @@ class ShellTestCase(unittest.TestCase):
     language = "en"
     serve_at_start = True
     browser = ""  # shell lines the stand-in browser runs on each address ("$1"); {work}: the work folder
+    executable_variable = "KESTRUNE_SHELL"  # the environment variable naming the executable to run
+    shell_stdin = None  # subprocess.PIPE to write to the shell's standard input
 
     def setUp(self):
         self.work = tempfile.mkdtemp(prefix="kestrune-e2e-")
@@ -245,8 +250,8 @@ class ShellTestCase(unittest.TestCase):
         self.shell = None
         if self.serve_at_start:
             self.start_app()
-        self.shell = Shell(os.environ["KESTRUNE_SHELL"], self.url, self.work, self.language,
-                           self.browser.replace("{work}", self.work))
+        self.shell = Shell(os.environ[self.executable_variable], self.url, self.work, self.language,
+                           self.browser.replace("{work}", self.work), stdin=self.shell_stdin)
         self.addCleanup(self.shell.stop)
 
     # Further ports the reference app is served on: origins the access rules do not name.

@@ -60,11 +60,13 @@ class SignIn(ShellTestCase):
         self.assertIn("Cache-Control: no-store", last_headers)
 
         # The page exchanged the code with the verifier whose SHA-256 the provider was given.
-        signed_in = wait_until(lambda: (lambda s: s if s["status"] == "signed in" else None)(
-            self.state(main)["signIn"]), 20, "the page to sign in")
+        signed_in = wait_until(lambda: (lambda s: s if s["status"] == "signed in" and s["reported"] else None)(
+            self.state(main)["signIn"]), 20, "the page to sign in and report its account")
         self.assertEqual(signed_in["account"], {"id": "acct-browser", "name": "Browser Sign-in"})
         self.assertEqual([r for r in self.app.records("SIGNIN") if r["step"] == "token"], [{"step": "token", "ok": True}])
-        self.assertIsNotNone(signed_in["reported"])
+        # ... and told the shell, under the epoch of this document, which account it shows.
+        self.assertEqual(signed_in["reported"], {"ok": True})
+        self.assertEqual(self.state(main)["reading"]["account"], "acct-browser")
 
         # The listener has ended: its port refuses connections.
         with self.assertRaises(ConnectionRefusedError):

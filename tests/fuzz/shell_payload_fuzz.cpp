@@ -1,8 +1,11 @@
 // Throws arbitrary bytes at what pages can send the shell: raw bridge
-// envelopes, command arguments, and the payloads of the handshake and
-// site-window events. Any input must be answered, refused or ignored.
+// envelopes, command arguments, the payloads of the handshake and
+// site-window events, and the notification records (a Destination read back
+// from a system notification's identifier must write and read back the same).
+// Any input must be answered, refused or ignored.
 
 #include <cstddef>
+#include <cstdlib>
 #include <cstdint>
 #include <sstream>
 #include <string>
@@ -13,6 +16,8 @@
 #include "shellkit/json_strict.h"
 #include "src/command_args.h"
 #include "src/lib.h"
+#include "src/notifications/destination_url.h"
+#include "src/notifications/records.h"
 #include "src/settings.h"
 #include "src/windows/site_windows.h"
 
@@ -43,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
   auto& b = *shell.backend;
-  switch (data[0] % 6) {
+  switch (data[0] % 8) {
     case 0:
       b.page_message("main", text);
       break;
@@ -67,6 +72,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)kestrune::args::optional_string(*args, "accountId", "desktop_notification_window_state");
         (void)kestrune::args::required_object(*args, "notification", "desktop_notification_send");
       }
+      break;
+    }
+    case 6: {
+      namespace n = kestrune::notifications;
+      if (const auto destination = n::read_destination_text(text)) {
+        const auto again = n::read_destination_text(n::write_destination(*destination));
+        if (!again || !(*again == *destination)) {
+          std::abort();  // what was written must read back as the same record
+        }
+        static const auto base = shellkit::url::Url::parse("https://kestrune.com/dashboard");
+        if (const auto url = n::destination_url(*base, *destination); url && !url->href().starts_with(
+                                                                              "https://kestrune.com/dashboard/websites/")) {
+          std::abort();  // a destination never leaves the website's pages of the base's origin
+        }
+      }
+      break;
+    }
+    case 7: {
+      if (auto value = shellkit::parse_json_unique_keys(text)) {
+        (void)kestrune::notifications::read_notification(*value);
+      }
+      b.invoke("main", "desktop_notification_window_state", shellkit::parse_json_unique_keys(text).value_or(nullptr));
       break;
     }
   }

@@ -45,7 +45,7 @@ TEST_F(BridgeTest, RefusedByWindowLabelAndPageOrigin) {
 TEST_F(BridgeTest, CommandsNotInThisBuildAreUnknown) {
   for (const auto& command : shell_commands()) {
     if (command.body) {
-      continue;
+      continue;  // available: the notification tests cover it
     }
     EXPECT_EQ(error(backend->call("main", command.name, json::object())),
               "command " + std::string(command.name) + " not found");

@@ -1,0 +1,58 @@
+#include "src/notifications/reading_inbox.h"
+
+#include <string>
+#include <vector>
+
+#include "src/notifications/on_ui_thread.h"
+#include "src/notifications/state.h"
+#include "src/windows/site_url.h"
+
+namespace kestrune::notifications {
+
+bool inbox_path_matches(std::string_view path, std::string_view slug) {
+  const std::string inbox = "/dashboard/websites/" + std::string(slug) + "/inbox";
+  return path == inbox || path == inbox + "/";
+}
+
+bool reading_inbox(shellkit::App& app, const Destination& destination) {
+  const auto state = app.state<NotificationState>();
+  if (!state) {
+    return false;
+  }
+  auto labels = state->with([&](const State& s) {
+    std::vector<std::string> matching;
+    for (const auto& [label, window] : s.windows) {
+      if (window.account_id == destination.account_id) {
+        matching.push_back(label);
+      }
+    }
+    return matching;
+  });
+  if (!labels || labels->empty()) {
+    return false;
+  }
+  const auto reading = on_ui_thread(app, [&app, &labels, &destination] {
+    for (const auto& label : *labels) {
+      const auto window = app.get_window(label);
+      if (!window) {
+        continue;
+      }
+      const auto url = window->url();
+      if (!url) {
+        continue;
+      }
+      const auto page = allowed_site_window_url(*url);
+      if (!page || !inbox_path_matches(page->pathname(), destination.website_slug)) {
+        continue;
+      }
+      if (window->is_focused().value_or(false) && window->is_visible().value_or(false) &&
+          !window->is_minimized().value_or(true)) {
+        return true;
+      }
+    }
+    return false;
+  });
+  return reading.value_or(false);
+}
+
+}  // namespace kestrune::notifications
