@@ -1,10 +1,12 @@
 #include "shellkit/gtk/gtk_navigation_guard.h"
 
+#include <filesystem>
+
 namespace shellkit::gtk {
 
 namespace {
+
 constexpr const char* guard_file = "libshellkit-navigation-guard.so";
-}
 
 std::filesystem::path navigation_guard_folder() {
   std::error_code ec;
@@ -14,6 +16,8 @@ std::filesystem::path navigation_guard_folder() {
   }
   return self.parent_path() / "web-extensions";
 }
+
+}  // namespace
 
 Status install_navigation_guard(WebKitWebContext* context, const NavigationRule& rule) {
   const auto folder = navigation_guard_folder();

@@ -8,19 +8,14 @@
 
 #include <webkit2/webkit2.h>
 
-#include <filesystem>
-
 #include "shellkit/backend.h"
 
 namespace shellkit::gtk {
 
-// The folder the extension is loaded from: web-extensions/ beside the
-// executable (the build tree and every installation keep it there).
-std::filesystem::path navigation_guard_folder();
-
-// Has every web process of the context load the guard with this rule. Call
-// before the context starts its first web process. Fails when the extension
-// is not installed beside the executable.
+// Has every web process of the context load the guard with this rule, from
+// web-extensions/ beside the executable (the build tree and every
+// installation keep it there). Call before the context starts its first web
+// process. Fails when the extension is not installed there.
 Status install_navigation_guard(WebKitWebContext* context, const NavigationRule& rule);
 
 }  // namespace shellkit::gtk
