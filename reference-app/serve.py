@@ -16,6 +16,7 @@ Routes (the dashboard is a single-page app, so each route serves its page):
   /dashboard/iframe-test                a page with a cross-origin iframe
   /dashboard/bench                      the dashboard with the benchmark probes (bench/shell_vs_bare)
   /dashboard/bench-isolated             the same, cross-origin isolated: performance.now() in 20 µs steps, not 1 ms
+  /dashboard/render                     the dashboard under a fixed drawing test (boxes, text, a moving square)
   /frame                                the cross-origin frame itself
   GET /provider/authorize?port=&state=&challenge=
                                         the stand-in sign-in provider: signs in its
@@ -152,6 +153,8 @@ def page_for(path):
         return PAGES / "iframe-test.html"
     if path in ("/dashboard/bench", "/dashboard/bench-isolated"):
         return PAGES / "bench.html"
+    if path == "/dashboard/render":
+        return PAGES / "render.html"
     if path == "/frame":
         return PAGES / "frame.html"
     parts = path.strip("/").split("/")

@@ -2,7 +2,7 @@
 // else, the yardstick the shell is compared with (start-up to a loaded page,
 // memory of the process tree, bridge round trip, idle wake-ups).
 //
-//   kestrune_baseline [--exit-after-load] [--bridge] [--menu-bar] URL
+//   kestrune_baseline [--exit-after-load] [--bridge] [--menu-bar] [--no-compositing] URL
 //
 // Prints "loaded_ms <ms since start>" when the top frame has loaded. With
 // --bridge, every top-frame document gets, before its own scripts,
@@ -10,7 +10,9 @@
 // envelope over a script message handler, answered by a call into the page.
 // The only command is "app.version"; the page does the timing. With
 // --menu-bar, a GTK menu bar sits above the web view in a vertical box, as in
-// the shell's windows, to tell its cost from the shell's own.
+// the shell's windows, to tell its cost from the shell's own. With
+// --no-compositing, the web view never uses accelerated compositing (the
+// shell's rendering path on a software GL); without it, the engine's default.
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -42,6 +44,7 @@ struct Options {
   bool exit_after_load = false;
   bool bridge = false;
   bool menu_bar = false;
+  bool no_compositing = false;
 };
 
 constexpr const char* version = "1.0.0";
@@ -63,6 +66,8 @@ std::optional<Options> parse_options(int argc, char** argv) {
       options.bridge = true;
     } else if (argument == "--menu-bar") {
       options.menu_bar = true;
+    } else if (argument == "--no-compositing") {
+      options.no_compositing = true;
     } else if (options.url.empty() && !argument.starts_with("--")) {
       options.url = argument;
     } else {
@@ -150,7 +155,8 @@ int run(int argc, char** argv) {
   Baseline baseline;
   const auto options = parse_options(argc, argv);
   if (!options) {
-    std::fprintf(stderr, "usage: kestrune_baseline [--exit-after-load] [--bridge] [--menu-bar] URL\n");
+    std::fprintf(stderr,
+                 "usage: kestrune_baseline [--exit-after-load] [--bridge] [--menu-bar] [--no-compositing] URL\n");
     return 2;
   }
   baseline.options = *options;
@@ -172,7 +178,12 @@ int run(int argc, char** argv) {
 
   GObjectPtr<GtkWidget> window = shellkit::gtk::retain(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_default_size(GTK_WINDOW(window.get()), 1200, 820);
-  baseline.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content.get(), nullptr));
+  GObjectPtr<WebKitSettings> settings = adopt(webkit_settings_new());
+  if (baseline.options.no_compositing) {
+    webkit_settings_set_hardware_acceleration_policy(settings.get(), WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  }
+  baseline.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content.get(),
+                                               "settings", settings.get(), nullptr));
   if (baseline.options.menu_bar) {
     GtkWidget* layout = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     gtk_box_pack_end(GTK_BOX(layout), GTK_WIDGET(baseline.view), TRUE, TRUE, 0);

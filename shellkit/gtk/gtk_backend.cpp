@@ -14,6 +14,7 @@
 #include "shellkit/gtk/gtk_assets.h"
 #include "shellkit/gtk/gtk_badge.h"
 #include "shellkit/gtk/gtk_displays.h"
+#include "shellkit/gtk/gtk_gl_probe.h"
 #include "shellkit/gtk/gtk_guard.h"
 #include "shellkit/gtk/gtk_handles.h"
 #include "shellkit/gtk/gtk_menu.h"
@@ -66,8 +67,9 @@ const char* editing_command(PredefinedItem item) {
 
 class GtkBackend final : public Backend {
  public:
-  explicit GtkBackend(const GtkBackendOptions& options)
-      : m_app(adopt(gtk_application_new(nullptr, G_APPLICATION_NON_UNIQUE))),
+  GtkBackend(const GtkBackendOptions& options, std::unique_ptr<CompositingChoice> compositing)
+      : m_compositing(std::move(compositing)),
+        m_app(adopt(gtk_application_new(nullptr, G_APPLICATION_NON_UNIQUE))),
         m_context(adopt(webkit_web_context_new())),
         m_assets(AssetServer::register_on(m_context.get())),
         m_badge(options.desktop_id) {}
@@ -151,7 +153,8 @@ class GtkBackend final : public Backend {
     if (!m_guard) {
       return std::unexpected(m_guard.error());  // no window without the engine's half of the rule
     }
-    auto native = std::make_unique<NativeWindow>(m_app.get(), m_context.get(), window, blueprint, *m_events, m_rule,
+    auto native = std::make_unique<NativeWindow>(m_app.get(), m_context.get(), m_compositing->get(), window,
+                                                 blueprint, *m_events, m_rule,
                                                  [this](WindowId gone) { m_windows.erase(gone); });
     native->set_menu_model(m_menu ? m_menu->model() : nullptr);
     m_windows.emplace(window, std::move(native));
@@ -331,6 +334,7 @@ class GtkBackend final : public Backend {
   }
 
   BackendEvents* m_events = nullptr;
+  std::unique_ptr<CompositingChoice> m_compositing;
   GObjectPtr<GtkApplication> m_app;
   GObjectPtr<WebKitWebContext> m_context;
   std::shared_ptr<AssetServer> m_assets;
@@ -353,10 +357,12 @@ std::expected<std::unique_ptr<Backend>, std::string> make_backend(const GtkBacke
   if (!options.desktop_id.empty()) {
     g_set_prgname(options.desktop_id.c_str());
   }
+  // Decided while the toolkit starts; the first window waits for it.
+  auto compositing = std::make_unique<CompositingChoice>();
   if (!gtk_init_check(nullptr, nullptr)) {
     return std::unexpected("cannot open the display");
   }
-  return std::make_unique<GtkBackend>(options);
+  return std::make_unique<GtkBackend>(options, std::move(compositing));
 }
 
 }  // namespace shellkit::gtk

@@ -37,7 +37,7 @@ int to_logical(std::int64_t physical, int scale) {
 
 }  // namespace
 
-NativeWindow::NativeWindow(GtkApplication* app, WebKitWebContext* context, WindowId id, const WindowSpec& blueprint,
+NativeWindow::NativeWindow(GtkApplication* app, WebKitWebContext* context, Compositing compositing, WindowId id, const WindowSpec& blueprint,
                            BackendEvents& events, const std::optional<NavigationRule>& rule, GoneCallback on_gone)
     : m_id(id), m_events(events), m_rule(rule), m_on_gone(std::move(on_gone)) {
   m_content = adopt(webkit_user_content_manager_new());
@@ -65,6 +65,9 @@ NativeWindow::NativeWindow(GtkApplication* app, WebKitWebContext* context, Windo
   // document the window shows started in it, with its own bridge, listeners
   // and readiness watch, instead of coming back frozen from before.
   webkit_settings_set_enable_page_cache(settings.get(), FALSE);
+  if (compositing == Compositing::off) {
+    webkit_settings_set_hardware_acceleration_policy(settings.get(), WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  }
   if (g_getenv("KESTRUNE_WEB_CONSOLE") != nullptr) {
     // A debugging aid: the pages' console output on standard output.
     webkit_settings_set_enable_write_console_messages_to_stdout(settings.get(), TRUE);

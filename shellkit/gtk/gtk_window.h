@@ -19,6 +19,7 @@
 #include "shellkit/backend.h"
 #include "shellkit/gtk/gtk_bridge.h"
 #include "shellkit/gtk/gtk_handles.h"
+#include "shellkit/rendering_path.h"
 
 namespace shellkit::gtk {
 
@@ -28,8 +29,10 @@ class NativeWindow {
 
   // Builds, shows and starts loading the window. The events outlive it.
   // rule: the application's top-frame rule, checked again on each top-frame
-  // response (the engine's guard applied it to the requests).
-  NativeWindow(GtkApplication* app, WebKitWebContext* context, WindowId id, const WindowSpec& blueprint,
+  // response (the engine's guard applied it to the requests). compositing:
+  // the rendering path chosen for this process.
+  NativeWindow(GtkApplication* app, WebKitWebContext* context, Compositing compositing, WindowId id,
+               const WindowSpec& blueprint,
                BackendEvents& events, const std::optional<NavigationRule>& rule, GoneCallback on_gone);
   // Destroys the native window if GTK has not already; reports nothing.
   ~NativeWindow();

@@ -99,6 +99,15 @@ bool has_right_to_left_letter(std::string_view text) {
   return false;
 }
 
+// "." followed by a hostname, so a label test can look for ".xn--" at any
+// label. Appended rather than `"." + text`: GCC 12 at -O3 misreads that
+// operator+ as an overlapping copy (a -Wrestrict false positive).
+std::string dotted(const json& hostname) {
+  std::string host = ".";
+  host += hostname.get_ref<const std::string&>();
+  return host;
+}
+
 // The rules of the file comment, applied to one differing line; returns the rule's
 // name or an empty string.
 std::string excuse(const url_test::CorpusEntry& entry, const json& ours, const json& node) {
@@ -143,7 +152,7 @@ std::string excuse(const url_test::CorpusEntry& entry, const json& ours, const j
     }
   }
   if (!ours_failed && node_failed) {
-    const std::string host = "." + ours["hostname"].get<std::string>();
+    const std::string host = dotted(ours["hostname"]);
     if (host.find(".xn--") != std::string::npos) return "ASCII xn-- label";
   }
   if (ours_failed && !node_failed) {
@@ -153,7 +162,7 @@ std::string excuse(const url_test::CorpusEntry& entry, const json& ours, const j
     if (base && base->has_opaque_path() && hash != std::string::npos && hash != input.find_first_not_of(" \t\n\r")) {
       return "Node bug: relative reference with '#' against an opaque path";
     }
-    const std::string node_host = "." + node["hostname"].get<std::string>();
+    const std::string node_host = dotted(node["hostname"]);
     if (has_right_to_left_letter(input) && node_host.find(".xn--") != std::string::npos) {
       return "Node bug: bidi rule across labels";
     }

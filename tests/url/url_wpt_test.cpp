@@ -118,7 +118,11 @@ TEST(UrlWpt, PercentEncodingUtf8) {
       ++ran;
       const auto url = Url::parse("https://doesnotmatter.invalid/?" + input + "#" + input);
       ASSERT_TRUE(url.has_value());
-      EXPECT_EQ(url->search(), "?" + expected.get<std::string>());
+      // Appended, not `"?" + text`: GCC 12 at -O3 misreads that operator+ as
+      // an overlapping copy (a -Wrestrict false positive).
+      std::string search = "?";
+      search += expected.get_ref<const std::string&>();
+      EXPECT_EQ(url->search(), search);
     }
   }
   std::printf("percent-encoding.json: %d UTF-8 rows ran, 0 skipped; %d rows of legacy document encodings do not "
