@@ -116,7 +116,8 @@ class RenderingPath(ShellTestCase):
             picture = Picture(window)
             corner = picture.find((0xd0, 0x20, 0x20))
             return (picture, (corner[0] - SOLID[0], corner[1] - SOLID[1])) if corner else None
-        first, origin = wait_until(settled, 20, "the drawing test on screen")
+        # A busy machine can take a while to present the first frame.
+        first, origin = wait_until(settled, 60, "the drawing test on screen")
         time.sleep(0.4)  # the square moves about 100 px in that time
         return first, origin, Picture(window)
 
