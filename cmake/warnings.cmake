@@ -4,6 +4,12 @@ function(kestrune_warnings target)
   if(KESTRUNE_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
+  # GCC 12 reports impossible overlapping copies inside std::string's
+  # operator+ once -O3 inlines it (GCC bug 105651, fixed in 13); the warning
+  # stays on at the optimization levels of the test builds.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-Wno-restrict>)
+  endif()
 endfunction()
 
 if(KESTRUNE_SANITIZE)
