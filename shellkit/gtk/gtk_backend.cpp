@@ -168,6 +168,9 @@ class GtkBackend final : public Backend {
   Result<double> zoom(WindowId window) override { return with(window, &NativeWindow::zoom); }
   Result<bool> is_focused(WindowId window) override { return with(window, &NativeWindow::is_focused); }
   Status set_focus(WindowId window) override { return with(window, &NativeWindow::set_focus); }
+  Status set_focus_with_token(WindowId window, const std::string& token) override {
+    return with(window, &NativeWindow::set_focus_with_token, token);
+  }
   Status show(WindowId window) override { return with(window, &NativeWindow::show); }
   Status hide(WindowId window) override { return with(window, &NativeWindow::hide); }
   Result<bool> is_visible(WindowId window) override { return with(window, &NativeWindow::is_visible); }

@@ -39,7 +39,7 @@ struct HeadlessWindow {
   bool minimized = false;
   bool maximized = false;
   // The window requests the application made, in order: "unminimize",
-  // "show", "focus", "navigate <url>".
+  // "show", "focus" (or "focus token=<token>"), "navigate <url>".
   std::vector<std::string> requests_made;
   double zoom = 1.0;
   double scale_factor = 1.0;
@@ -77,6 +77,8 @@ class HeadlessBackend final : public Backend {
   Result<double> zoom(WindowId window) override;
   Result<bool> is_focused(WindowId window) override;
   Status set_focus(WindowId window) override;
+  // Recorded as "focus token=<token>".
+  Status set_focus_with_token(WindowId window, const std::string& token) override;
   Status show(WindowId window) override;
   Status hide(WindowId window) override;
   Result<bool> is_visible(WindowId window) override;
