@@ -137,14 +137,6 @@ class Backend {
   virtual Result<double> zoom(WindowId window) = 0;
   virtual Result<bool> is_focused(WindowId window) = 0;
   virtual Status set_focus(WindowId window) = 0;
-  // Focus on behalf of another program's user action (a click on a
-  // notification) that handed over an activation token, which lets the
-  // desktop bring the window to the front. Backends that cannot use the
-  // token focus as set_focus does.
-  virtual Status set_focus_with_token(WindowId window, const std::string& token) {
-    (void)token;
-    return set_focus(window);
-  }
   virtual Status show(WindowId window) = 0;
   virtual Status hide(WindowId window) = 0;
   virtual Result<bool> is_visible(WindowId window) = 0;

@@ -55,10 +55,6 @@ Result<bool> Window::is_focused() const {
 Status Window::set_focus() const {
   return on_backend(m_app, m_id, [&](Backend& b) { return b.set_focus(m_id); });
 }
-
-Status Window::set_focus(const std::string& activation_token) const {
-  return on_backend(m_app, m_id, [&](Backend& b) { return b.set_focus_with_token(m_id, activation_token); });
-}
 Status Window::show() const {
   return on_backend(m_app, m_id, [&](Backend& b) { return b.show(m_id); });
 }

@@ -35,8 +35,6 @@ class Window {
   Result<double> zoom() const;
   Result<bool> is_focused() const;
   Status set_focus() const;
-  // With another program's activation token (backend.h, set_focus_with_token).
-  Status set_focus(const std::string& activation_token) const;
   Status show() const;
   Status hide() const;
   Result<bool> is_visible() const;

@@ -11,6 +11,7 @@
 #include <map>
 #include <type_traits>
 
+#include "shellkit/activation_token.h"
 #include "shellkit/gtk/gtk_assets.h"
 #include "shellkit/gtk/gtk_badge.h"
 #include "shellkit/gtk/gtk_displays.h"
@@ -64,7 +65,7 @@ const char* editing_command(PredefinedItem item) {
   }
 }
 
-class GtkBackend final : public Backend {
+class GtkBackend final : public Backend, public ActivationTokenFocus {
  public:
   explicit GtkBackend(const GtkBackendOptions& options)
       : m_app(adopt(gtk_application_new(nullptr, G_APPLICATION_NON_UNIQUE))),
@@ -168,6 +169,7 @@ class GtkBackend final : public Backend {
   Result<double> zoom(WindowId window) override { return with(window, &NativeWindow::zoom); }
   Result<bool> is_focused(WindowId window) override { return with(window, &NativeWindow::is_focused); }
   Status set_focus(WindowId window) override { return with(window, &NativeWindow::set_focus); }
+  // --- ActivationTokenFocus ---
   Status set_focus_with_token(WindowId window, const std::string& token) override {
     return with(window, &NativeWindow::set_focus_with_token, token);
   }

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "shellkit/activation_token.h"
 #include "src/notifications/destination_url.h"
 #include "src/settings.h"
 #include "src/windows/desktop_window.h"
@@ -65,7 +66,7 @@ void carry_out(shellkit::App& app, const Destination& destination, const std::op
     }
     (void)window->unminimize();
     (void)window->show();
-    (void)(token ? window->set_focus(*token) : window->set_focus());
+    (void)(token ? shellkit::focus_with_token(app, *window, *token) : window->set_focus());
     (void)window->navigate(target->href());
     return;
   }
