@@ -244,7 +244,8 @@
   // "duplicate" or an error code. A click on it brings this account's window
   // to the destination's inbox. ---
   let freshEvent = 0;
-  const notificationOf = ({ title, body, eventIds, id, slug: inboxSlug } = {}) => {
+  // destinationEvent: the event the notification leads to (default: the first id).
+  const notificationOf = ({ title, body, eventIds, destinationEvent, slug: inboxSlug } = {}) => {
     const ids = eventIds ?? [`event-${Date.now()}-${++freshEvent}`];
     const site = inboxSlug ?? 'reference';
     return {
@@ -252,7 +253,7 @@
       body: body ?? '',
       eventIds: ids,
       epoch: reading.epoch ?? 0,
-      id: id ?? ids[0],
+      id: destinationEvent ?? ids[0],
       accountId: reading.account ?? accountId,
       websiteId,
       websiteSlug: site,
@@ -285,7 +286,7 @@
         title: $('notify-title').value,
         body: $('notify-body').value,
         eventIds: ids.length === 0 ? undefined : ids,
-        id: $('notify-id').value.trim() || undefined,
+        destinationEvent: $('notify-id').value.trim() || undefined,
         slug: $('notify-slug').value.trim() || undefined,
       });
     });

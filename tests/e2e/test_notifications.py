@@ -52,7 +52,7 @@ class WithDunst(ShellTestCase):
         wait_until(lambda: dunstctl("count", "displayed").strip() == "1", 10, "dunst to show the notification")
         # The same destination (its event is event-1) for a new event: it replaces the first.
         second = self.app.value(main, "notify", title=f"{title} 2", body=body, eventIds=["event-2", "event-1"],
-                                id="event-1")
+                                destinationEvent="event-1")
         self.assertEqual(second, {"ok": True, "value": "sent"})
         self.assertEqual(self.app.value(main, "notify", title=title, body=body, eventIds=["event-2"]),
                          {"ok": True, "value": "duplicate"})

@@ -37,7 +37,9 @@ json note(std::uint64_t epoch, const std::vector<std::string>& event_ids, const 
             {"websiteId", "w1"},
             {"websiteSlug", "acme"},
             {"href", inbox}};
-  n.update(changes);
+  if (changes.is_object()) {
+    n.update(changes);
+  }
   return n;
 }
 
@@ -247,6 +249,7 @@ TEST_F(NotificationSendTest, PageThatNoLongerSpeaksForItsWindow) {
   EXPECT_EQ(error(send(note(epoch, {"x"}, {{"accountId", "other"}}))), "notification_account");
   ASSERT_TRUE(open_site());
   load("torn-b", "https://kestrune.com/site");
+  make_ready("torn-b");
   // A window whose page reported no account speaks for none.
   EXPECT_EQ(error(send(note(epoch, {"x"}), "torn-b")), "notification_account");
   EXPECT_EQ(ok(send(note(epoch, {"x"}))), "sent");
@@ -461,6 +464,11 @@ TEST_F(NotificationSendTest, ThousandConcurrentSendsFromSeveralWindows) {
     std::string label;
     std::uint64_t id;
   };
+  // Each window's replies, read as they arrive, from here on.
+  std::map<std::string, std::size_t> read;
+  for (const auto& label : labels) {
+    read[label] = backend->window(label)->delivered.size();
+  }
   std::vector<Call> calls;
   for (int i = 0; i < 1000; ++i) {
     const auto& label = labels[i % labels.size()];
@@ -471,10 +479,8 @@ TEST_F(NotificationSendTest, ThousandConcurrentSendsFromSeveralWindows) {
     }
     calls.push_back({label, invoke_send(label, note(epochs[label], event_ids))});
   }
-  // Each window's replies, read as they arrive.
   std::map<std::string, int> outcomes;
   std::map<std::string, std::set<std::uint64_t>> answered;
-  std::map<std::string, std::size_t> read;
   std::size_t answers = 0;
   const auto give_up = std::chrono::steady_clock::now() + 120s;
   while (answers < calls.size() && std::chrono::steady_clock::now() < give_up) {
