@@ -5,7 +5,7 @@
 
 namespace kestrune::notifications {
 
-std::size_t EventKeyHash::operator()(const EventKey& key) const noexcept {
+std::size_t EventKeyHash::operator()(EventKeyView key) const noexcept {
   const std::size_t account = std::hash<std::string_view>{}(key.first);
   const std::size_t event = std::hash<std::string_view>{}(key.second);
   // boost::hash_combine's mix: the two parts are not interchangeable.

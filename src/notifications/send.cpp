@@ -162,20 +162,24 @@ struct Decision {
 
 std::expected<std::vector<EventKey>, std::string> reserve_events(State& state, std::string_view account_id,
                                                                  const std::vector<std::string>& event_ids) {
-  std::vector<EventKey> batch;
-  batch.reserve(event_ids.size());
+  // The new ids first, as views: nothing is copied unless the batch fits.
+  std::vector<std::string_view> fresh;
+  fresh.reserve(event_ids.size());
   for (const auto& id : event_ids) {
-    EventKey key(std::string(account_id), id);
-    if (state.reserved.contains(key) || state.remembered.contains(key) || std::ranges::find(batch, key) != batch.end()) {
+    const EventKeyView key(account_id, id);
+    if (state.reserved.contains(key) || state.remembered.contains(key) || std::ranges::find(fresh, id) != fresh.end()) {
       continue;
     }
-    batch.push_back(std::move(key));
+    fresh.push_back(id);
   }
-  if (state.reserved.size() + batch.size() > reserved_limit) {
+  if (state.reserved.size() + fresh.size() > reserved_limit) {
     return std::unexpected("notification_busy");
   }
-  for (const auto& key : batch) {
-    state.reserved.insert(key);
+  std::vector<EventKey> batch;
+  batch.reserve(fresh.size());
+  for (const auto id : fresh) {
+    batch.emplace_back(std::string(account_id), std::string(id));
+    state.reserved.insert(batch.back());
   }
   return batch;
 }
