@@ -3,6 +3,7 @@
 #include <array>
 
 #include "src/updates/updates.h"
+#include "src/notifications/send.h"
 #include "src/notifications/state_commands.h"
 
 namespace kestrune {
@@ -10,9 +11,9 @@ namespace kestrune {
 std::span<const Command> shell_commands() {
   // Bodies join as their features are built.
   static const std::array commands = {
-      Command{"desktop_notification_permission", Execution::asynchronous, {}},
+      Command{"desktop_notification_permission", Execution::asynchronous, notifications::permission_body},
       Command{"desktop_notification_reset", Execution::synchronous, notifications::reset_body},
-      Command{"desktop_notification_send", Execution::asynchronous, {}},
+      Command{"desktop_notification_send", Execution::asynchronous, notifications::send_body},
       Command{"desktop_notification_window_state", Execution::synchronous, notifications::window_state_body},
       Command{"desktop_update_check", Execution::asynchronous, run_update_check},
       Command{"desktop_update_install", Execution::asynchronous, run_update_install},

@@ -16,6 +16,7 @@
 #include "src/commands.h"
 #include "src/menu/menu.h"
 #include "src/menu/zoom.h"
+#include "src/notifications/bridge.h"
 #include "src/notifications/state.h"
 #include "src/settings.h"
 #include "src/windows/desktop_window.h"
@@ -23,6 +24,7 @@
 
 #ifdef KESTRUNE_HAVE_GTK
 #include "shellkit/gtk/gtk_backend.h"
+#include "src/notifications/freedesktop.h"
 #endif
 
 namespace kestrune {
@@ -85,14 +87,14 @@ shellkit::url::Url choose_app_url(const char* override_value) {
   return *shellkit::url::Url::parse(default_app_url());
 }
 
-shellkit::AppBuilder assemble() {
+shellkit::AppBuilder assemble(std::shared_ptr<notifications::Bridge> notification_bridge) {
   services::WindowState::Config window_state;
   window_state.flags = services::WindowState::flags_size_position_maximized;
   window_state.no_auto_restore = {main_label};
   window_state.tracked = [](std::string_view label) { return label == main_label; };
 
   shellkit::AppBuilder builder;
-  builder.manage(std::make_shared<notifications::NotificationState>())
+  builder.manage(std::make_shared<notifications::NotificationState>(std::move(notification_bridge)))
       .invoke_handler(handle_command)
       .plugin(std::make_unique<services::Opener>(services::LinkScript::on))
       .plugin(std::make_unique<services::Notification>())
@@ -109,6 +111,9 @@ shellkit::AppBuilder assemble() {
 }
 
 shellkit::Status setup(const shellkit::AppHandle& app) {
+  if (auto notifications = notifications::setup(app); !notifications) {
+    return notifications;
+  }
   // Windows never merge into tabs on this platform, so there is no tabbing to switch off.
   const char* override_value = std::getenv("QV_DESKTOP_URL");
   auto app_url = choose_app_url(override_value);
@@ -176,8 +181,9 @@ void on_second_launch(const shellkit::AppHandle& app, std::vector<std::string>, 
 }
 
 int run_with(std::unique_ptr<shellkit::Backend> backend, shellkit::Settings settings, std::ostream& errors,
-             std::function<void(const shellkit::AppHandle&)> on_built) {
-  auto builder = assemble();
+             std::function<void(const shellkit::AppHandle&)> on_built,
+             std::shared_ptr<notifications::Bridge> notification_bridge) {
+  auto builder = assemble(std::move(notification_bridge));
   auto app = builder.build(std::move(settings), std::move(backend));
   if (!app) {
     errors << "error while building the Kestrune desktop app: " << app.error() << std::endl;
@@ -202,7 +208,7 @@ void run() {
     std::cerr << "error while building the Kestrune desktop app: " << backend.error() << std::endl;
     std::exit(1);
   }
-  std::exit(run_with(std::move(*backend), std::move(*settings), std::cerr));
+  std::exit(run_with(std::move(*backend), std::move(*settings), std::cerr, {}, notifications::freedesktop_bridge()));
 #else
   std::cerr << "error while building the Kestrune desktop app: this build has no window system backend"
             << std::endl;

@@ -11,18 +11,24 @@
 
 namespace kestrune {
 
+namespace notifications {
+class Bridge;
+}
+
 // Runs the desktop shell on the platform's backend; does not return while the
 // application runs, and ends the process with the loop's exit status.
 [[noreturn]] void run();
 
 // Builds and runs the application on the given backend with the given
-// settings. Returns the exit status; a failing build prints
+// settings, and the bridge to the desktop's notification server (none: a
+// desktop without one). Returns the exit status; a failing build prints
 // "error while building the Kestrune desktop app: <error>" and returns 1.
 int run_with(std::unique_ptr<shellkit::Backend> backend, shellkit::Settings settings, std::ostream& errors,
-             std::function<void(const shellkit::AppHandle&)> on_built = {});
+             std::function<void(const shellkit::AppHandle&)> on_built = {},
+             std::shared_ptr<notifications::Bridge> notification_bridge = nullptr);
 
 // The registrations of the assembly, in their fixed order.
-shellkit::AppBuilder assemble();
+shellkit::AppBuilder assemble(std::shared_ptr<notifications::Bridge> notification_bridge = nullptr);
 
 // The app URL: the environment's override when it is Unicode text that parses
 // as an absolute URL, else the built-in default.

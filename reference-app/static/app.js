@@ -239,6 +239,62 @@
     }
   };
 
+  // --- notifications: the page asks the shell to show one, under its
+  // window's epoch and account; the shell answers "sent", "suppressed",
+  // "duplicate" or an error code. A click on it brings this account's window
+  // to the destination's inbox. ---
+  let freshEvent = 0;
+  // destinationEvent: the event the notification leads to (default: the first id).
+  const notificationOf = ({ title, body, eventIds, destinationEvent, slug: inboxSlug } = {}) => {
+    const ids = eventIds ?? [`event-${Date.now()}-${++freshEvent}`];
+    const site = inboxSlug ?? 'reference';
+    return {
+      title: title ?? 'New message',
+      body: body ?? '',
+      eventIds: ids,
+      epoch: reading.epoch ?? 0,
+      id: destinationEvent ?? ids[0],
+      accountId: reading.account ?? accountId,
+      websiteId,
+      websiteSlug: site,
+      href: `/dashboard/websites/${site}/inbox`,
+    };
+  };
+  const outcomeOf = (promise) => promise.then((value) => ({ ok: true, value }),
+    (error) => ({ ok: false, error: typeof error === 'string' ? error : String(error) }));
+  const sendNotification = async (options) => {
+    const notification = notificationOf(options);
+    const outcome = await outcomeOf(ipc.invoke('desktop_notification_send', { notification }));
+    log('notify-log', `${notification.eventIds.join(', ')} → ${outcome.ok ? outcome.value : `error: ${outcome.error}`}`);
+    return outcome;
+  };
+  const readPermission = async (request) => {
+    const outcome = await outcomeOf(ipc.invoke('desktop_notification_permission', { request }));
+    if ($('notify-permission-status')) {
+      $('notify-permission-status').textContent = outcome.ok ? outcome.value : `error: ${outcome.error}`;
+    }
+    return outcome;
+  };
+  const setUpNotifications = () => {
+    const send = $('notify-send');
+    if (!send || ipc === undefined) {
+      return;
+    }
+    send.addEventListener('click', () => {
+      const ids = $('notify-event-ids').value.split(',').map((id) => id.trim()).filter((id) => id !== '');
+      sendNotification({
+        title: $('notify-title').value,
+        body: $('notify-body').value,
+        eventIds: ids.length === 0 ? undefined : ids,
+        destinationEvent: $('notify-id').value.trim() || undefined,
+        slug: $('notify-slug').value.trim() || undefined,
+      });
+    });
+    $('notify-permission').addEventListener('click', () => readPermission(true));
+  };
+  // Calls started by the tests that are answered later: "started-call" records.
+  let startedCalls = 0;
+
   const sampleArgs = {
     desktop_notification_permission: () => ({ request: false }),
     desktop_notification_reset: () => ({}),
@@ -552,6 +608,21 @@
       };
     },
     invoke: ({ name, args }) => ipc.invoke(name, args ?? {}),
+    // Sends from the notification panel's code; the answer as {ok, value | error}.
+    notify: (options) => sendNotification(options),
+    permission: ({ request }) => readPermission(request ?? false),
+    // Starts a call without waiting for it (this control loop stays free);
+    // its answer comes later as a "started-call" record with the returned tag.
+    'start-invoke': ({ name, args }) => {
+      const tag = ++startedCalls;
+      outcomeOf(ipc.invoke(name, args ?? {})).then((outcome) => report('started-call', { tag, ...outcome }));
+      return tag;
+    },
+    'start-notify': (options) => {
+      const tag = ++startedCalls;
+      sendNotification(options).then((outcome) => report('started-call', { tag, ...outcome }));
+      return tag;
+    },
     'open-site-window': ({ request }) => openSiteWindow(request),
     // Keyboard focus on an element, for a test that then presses keys.
     focus: ({ element }) => {
@@ -601,6 +672,7 @@
   fillLinks();
   buildCommands();
   setUpUpdates();
+  setUpNotifications();
   listenToFrame();
   listenToMenu().catch((error) => log('menu-log', `listen failed: ${show(error)}`));
   listenToSiteWindows().catch((error) => log('site-window-log', `listen failed: ${show(error)}`));

@@ -11,6 +11,7 @@
 #include <map>
 #include <type_traits>
 
+#include "shellkit/activation_token.h"
 #include "shellkit/gtk/gtk_assets.h"
 #include "shellkit/gtk/gtk_badge.h"
 #include "shellkit/gtk/gtk_displays.h"
@@ -65,7 +66,7 @@ const char* editing_command(PredefinedItem item) {
   }
 }
 
-class GtkBackend final : public Backend {
+class GtkBackend final : public Backend, public ActivationTokenFocus {
  public:
   GtkBackend(const GtkBackendOptions& options, std::unique_ptr<CompositingChoice> compositing)
       : m_compositing(std::move(compositing)),
@@ -171,6 +172,10 @@ class GtkBackend final : public Backend {
   Result<double> zoom(WindowId window) override { return with(window, &NativeWindow::zoom); }
   Result<bool> is_focused(WindowId window) override { return with(window, &NativeWindow::is_focused); }
   Status set_focus(WindowId window) override { return with(window, &NativeWindow::set_focus); }
+  // --- ActivationTokenFocus ---
+  Status set_focus_with_token(WindowId window, const std::string& token) override {
+    return with(window, &NativeWindow::set_focus_with_token, token);
+  }
   Status show(WindowId window) override { return with(window, &NativeWindow::show); }
   Status hide(WindowId window) override { return with(window, &NativeWindow::hide); }
   Result<bool> is_visible(WindowId window) override { return with(window, &NativeWindow::is_visible); }

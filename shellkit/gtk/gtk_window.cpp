@@ -451,6 +451,18 @@ Status NativeWindow::set_focus() {
   return {};
 }
 
+Status NativeWindow::set_focus_with_token(const std::string& token) {
+  if (auto alive = require_alive(); !alive) {
+    return alive;
+  }
+  // The token names the user action that asked for the window (X11 startup
+  // notification or Wayland activation); presenting under it lets the
+  // desktop raise the window past focus-stealing prevention.
+  gtk_window_set_startup_id(gtk_window(), token.c_str());
+  gtk_window_present_with_time(gtk_window(), focus_timestamp(m_window.get()));
+  return {};
+}
+
 Status NativeWindow::show() {
   if (auto alive = require_alive(); !alive) {
     return alive;

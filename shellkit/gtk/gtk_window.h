@@ -51,6 +51,7 @@ class NativeWindow {
   Result<double> zoom() const;
   Result<bool> is_focused() const;
   Status set_focus();
+  Status set_focus_with_token(const std::string& token);
   Status show();
   Status hide();
   Result<bool> is_visible() const;

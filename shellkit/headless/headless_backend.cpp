@@ -233,6 +233,15 @@ Result<bool> HeadlessBackend::is_focused(WindowId id) {
   return w->focused;
 }
 
+Status HeadlessBackend::set_focus_with_token(WindowId id, const std::string& token) {
+  if (find(id) == nullptr) {
+    return std::unexpected(no_window);
+  }
+  find(id)->requests_made.push_back("focus token=" + token);
+  user_focus(find(id)->blueprint.label);
+  return {};
+}
+
 Status HeadlessBackend::set_focus(WindowId id) {
   if (find(id) == nullptr) {
     return std::unexpected(no_window);

@@ -17,6 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "shellkit/activation_token.h"
 #include "shellkit/backend.h"
 
 namespace shellkit::headless {
@@ -39,7 +40,7 @@ struct HeadlessWindow {
   bool minimized = false;
   bool maximized = false;
   // The window requests the application made, in order: "unminimize",
-  // "show", "focus", "navigate <url>".
+  // "show", "focus" (or "focus token=<token>"), "navigate <url>".
   std::vector<std::string> requests_made;
   double zoom = 1.0;
   double scale_factor = 1.0;
@@ -48,7 +49,7 @@ struct HeadlessWindow {
   std::vector<nlohmann::json> delivered;  // envelopes that reached the page
 };
 
-class HeadlessBackend final : public Backend {
+class HeadlessBackend final : public Backend, public ActivationTokenFocus {
  public:
   HeadlessBackend();
   // A job may end the application, and with it this backend, from inside
@@ -77,6 +78,9 @@ class HeadlessBackend final : public Backend {
   Result<double> zoom(WindowId window) override;
   Result<bool> is_focused(WindowId window) override;
   Status set_focus(WindowId window) override;
+  // Recorded as "focus token=<token>".
+  // --- ActivationTokenFocus ---
+  Status set_focus_with_token(WindowId window, const std::string& token) override;
   Status show(WindowId window) override;
   Status hide(WindowId window) override;
   Result<bool> is_visible(WindowId window) override;

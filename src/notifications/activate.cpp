@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "shellkit/activation_token.h"
 #include "src/notifications/destination_url.h"
 #include "src/settings.h"
 #include "src/windows/desktop_window.h"
@@ -18,7 +19,7 @@ bool alive(const PendingActivation& entry, std::chrono::nanoseconds now) {
 }
 
 // The UI-thread half of a click.
-void carry_out(shellkit::App& app, const Destination& destination) {
+void carry_out(shellkit::App& app, const Destination& destination, const std::optional<std::string>& token) {
   const auto state = app.state<NotificationState>();
   if (!state) {
     return;
@@ -65,7 +66,7 @@ void carry_out(shellkit::App& app, const Destination& destination) {
     }
     (void)window->unminimize();
     (void)window->show();
-    (void)window->set_focus();
+    (void)(token ? shellkit::focus_with_token(app, *window, *token) : window->set_focus());
     (void)window->navigate(target->href());
     return;
   }
@@ -73,7 +74,8 @@ void carry_out(shellkit::App& app, const Destination& destination) {
 
 }  // namespace
 
-void activate(const std::shared_ptr<shellkit::App>& app, const Destination& destination) {
+void activate(const std::shared_ptr<shellkit::App>& app, const Destination& destination,
+              std::optional<std::string> activation_token) {
   if (!app) {
     return;
   }
@@ -81,9 +83,9 @@ void activate(const std::shared_ptr<shellkit::App>& app, const Destination& dest
   if (!default_url || !destination_url(*default_url, destination)) {
     return;
   }
-  app->post([weak = std::weak_ptr<shellkit::App>(app), destination] {
+  app->post([weak = std::weak_ptr<shellkit::App>(app), destination, token = std::move(activation_token)] {
     if (const auto alive_app = weak.lock()) {
-      carry_out(*alive_app, destination);
+      carry_out(*alive_app, destination, token);
     }
   });
 }

@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "shellkit/app.h"
@@ -16,8 +18,11 @@ namespace kestrune::notifications {
 
 // Any thread. Checks the destination against the built-in app URL (an
 // invalid one is dropped) and posts the window work to the UI thread; a click
-// whose application is gone by then does nothing. Returns at once.
-void activate(const std::shared_ptr<shellkit::App>& app, const Destination& destination);
+// whose application is gone by then does nothing. Returns at once. The
+// notification server's activation token, when it sent one, goes with the
+// focus request of a window found at once (a queued click has outlived it).
+void activate(const std::shared_ptr<shellkit::App>& app, const Destination& destination,
+              std::optional<std::string> activation_token = std::nullopt);
 
 // Lock held. Removes the queued clicks that died (older than pending_life at
 // now) and those whose account some window now reports, and returns the

@@ -10,8 +10,14 @@ namespace kestrune::notifications {
 
 namespace {
 
-// Unicode general category Cc: below U+0020, U+007F, and U+0080 to U+009F
-// (in UTF-8, 0xC2 followed by 0x80 to 0x9F).
+std::string ascii_lower(std::string_view text) {
+  std::string lower(text);
+  std::ranges::transform(lower, lower.begin(), [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; });
+  return lower;
+}
+
+}  // namespace
+
 bool has_control_character(std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
@@ -27,14 +33,6 @@ bool has_control_character(std::string_view text) {
   }
   return false;
 }
-
-std::string ascii_lower(std::string_view text) {
-  std::string lower(text);
-  std::ranges::transform(lower, lower.begin(), [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; });
-  return lower;
-}
-
-}  // namespace
 
 std::optional<shellkit::url::Url> destination_url(const shellkit::url::Url& base, const Destination& d) {
   if (!valid_identity(d.website_slug) || !valid_identity(d.website_id) || !valid_identity(d.account_id)) {

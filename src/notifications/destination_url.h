@@ -1,11 +1,16 @@
 #pragma once
 
 #include <optional>
+#include <string_view>
 
 #include "shellkit/url/url.h"
 #include "src/notifications/records.h"
 
 namespace kestrune::notifications {
+
+// Whether UTF-8 text holds a character of Unicode general category Cc: below
+// U+0020, U+007F, or U+0080 to U+009F (0xC2 followed by 0x80 to 0x9F).
+bool has_control_character(std::string_view text);
 
 // The URL a destination leads to, resolved against base (an absolute URL:
 // the window's own URL, or the built-in app URL), or nothing when any rule

@@ -11,19 +11,17 @@
 #include <cstdint>
 #include <deque>
 #include <map>
-#include <set>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "shellkit/app.h"
 #include "shellkit/guarded.h"
+#include "src/notifications/event_keys.h"
 #include "src/notifications/records.h"
 
 namespace kestrune::notifications {
-
-// (account id, event id), compared byte for byte.
-using EventKey = std::pair<std::string, std::string>;
 
 inline constexpr std::size_t remembered_limit = 10'000;
 inline constexpr std::size_t pending_limit = 32;
@@ -43,17 +41,29 @@ struct WindowState {
 };
 
 struct State {
-  std::deque<EventKey> remembered;         // handled keys, oldest first
+  RememberedKeys remembered;               // handled keys, oldest first
   std::deque<PendingActivation> pending;   // queued clicks, oldest first
   std::map<std::string, WindowState, std::less<>> windows;  // by window label
   std::map<std::string, std::uint64_t, std::less<>> epochs;  // by window label; never removed
-  std::set<EventKey> reserved;             // keys whose delivery is under way
+  EventKeySet reserved;                    // keys whose delivery is under way
 };
 
+class Bridge;
+
 // Registered with the application as shared state, before anything else.
+// Beside the guarded State it carries the bridge to the desktop's
+// notification server, fixed at construction (no bridge: no server).
 class NotificationState : public shellkit::Guarded<State> {
  public:
-  using Guarded::Guarded;
+  NotificationState();
+  explicit NotificationState(std::shared_ptr<Bridge> bridge);
+  ~NotificationState();
+
+  // Any thread; never null.
+  Bridge& bridge() const { return *m_bridge; }
+
+ private:
+  std::shared_ptr<Bridge> m_bridge;
 };
 
 // Lock held. Drops the window's reading state (emptying every queued click

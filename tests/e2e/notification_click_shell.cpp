@@ -11,6 +11,7 @@
 #include "shellkit/gtk/gtk_backend.h"
 #include "src/lib.h"
 #include "src/notifications/activate.h"
+#include "src/notifications/freedesktop.h"
 #include "src/notifications/records.h"
 #include "src/settings.h"
 
@@ -37,5 +38,5 @@ int main() {
         std::cout << "click delivered: " << (destination ? "yes" : "unreadable") << std::endl;
       }
     }).detach();
-  });
+  }, kestrune::notifications::freedesktop_bridge());
 }

@@ -10,6 +10,7 @@
 #include "shellkit/headless/headless_backend.h"
 #include "src/lib.h"
 #include "src/menu/zoom.h"
+#include "src/notifications/bridge.h"
 #include "src/settings.h"
 
 namespace kestrune::testing {
@@ -70,8 +71,9 @@ class ShellTest : public ::testing::Test {
     if (prepare) {
       prepare(*backend);
     }
-    status = run_with(std::move(owned), std::move(*settings), errors,
-                      [this](const shellkit::AppHandle& built) { app = built; });
+    status = run_with(
+        std::move(owned), std::move(*settings), errors, [this](const shellkit::AppHandle& built) { app = built; },
+        notification_server);
   }
 
   // The main window's page, loaded and on the given URL.
@@ -90,6 +92,9 @@ class ShellTest : public ::testing::Test {
     return backend->window(label) != nullptr;
   }
 
+  // The desktop's notification server the shell starts with (none: a
+  // desktop without one). Set before start().
+  std::shared_ptr<notifications::Bridge> notification_server;
   shellkit::headless::HeadlessBackend* backend = nullptr;
   shellkit::AppHandle app;
   std::ostringstream errors;
