@@ -1,0 +1,49 @@
+"""The shell as the Debian package installed it: /usr/bin/kestrune-desktop
+starts from the installed files on the reference app, its window carries the
+class the installed desktop entry names, a screenshot is taken, and the
+updater leaves the package manager's installation alone ("supported": false).
+
+Run by check_deb inside tests/e2e/session.sh; KESTRUNE_INSTALLED_SHELL is the
+installed command, KESTRUNE_SCREENSHOT where the screenshot goes."""
+
+import os
+import subprocess
+import sys
+import unittest
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "e2e"))
+
+from harness import ShellTestCase, wait_until  # noqa: E402
+
+DESKTOP_ID = "com.kestrune.desktop"
+
+
+class InstalledPackage(ShellTestCase):
+    executable_variable = "KESTRUNE_INSTALLED_SHELL"
+
+    def test_starts_from_the_installed_files_and_is_not_self_updated(self):
+        window = self.shell_window()
+        page = self.wait_ready("/dashboard")["documentId"]
+        self.assertEqual(os.readlink(f"/proc/{self.shell.process.pid}/exe"),
+                         "/usr/lib/kestrune-desktop/bin/kestrune_desktop")
+        entry = Path(f"/usr/share/applications/{DESKTOP_ID}.desktop").read_text()
+        self.assertIn(f"StartupWMClass={DESKTOP_ID}\n", entry)
+        wm_class = subprocess.run(["xprop", "-id", window, "WM_CLASS"], capture_output=True, text=True).stdout
+        self.assertEqual(wm_class.strip(), f'WM_CLASS(STRING) = "{DESKTOP_ID}", "{DESKTOP_ID}"')
+
+        status = self.app.value(page, "invoke", name="desktop_update_check")
+        self.assertEqual(status["supported"], False)
+        self.assertIsNone(status["availableVersion"])
+
+        # Once the page has painted (more than a few colours in the window).
+        shot = os.environ["KESTRUNE_SCREENSHOT"]
+        def painted():
+            subprocess.run(["import", "-window", window, shot], check=True)
+            colours = subprocess.run(["identify", "-format", "%k", shot], capture_output=True, text=True).stdout
+            return int(colours or 0) > 16
+        wait_until(painted, 30, "the window to show the page")
+
+
+if __name__ == "__main__":
+    unittest.main()
