@@ -36,14 +36,19 @@ class InstalledPackage(ShellTestCase):
         self.assertEqual(status["supported"], False)
         self.assertIsNone(status["availableVersion"])
 
-        # Once the page has painted (more than a few colours in the window).
+        # The screen once the page has painted: the lower half of the window
+        # then shows hundreds of colours (a blank view, a handful).
         shot = os.environ["KESTRUNE_SCREENSHOT"]
+        geometry = dict(line.split("=", 1) for line in subprocess.run(
+            ["xdotool", "getwindowgeometry", "--shell", window], capture_output=True, text=True,
+            check=True).stdout.split())
+        x, y, width, height = (int(geometry[key]) for key in ("X", "Y", "WIDTH", "HEIGHT"))
         def painted():
-            subprocess.run(["import", "-window", window, shot], check=True)
-            colours = subprocess.run(["identify", "-format", "%k", shot], capture_output=True, text=True).stdout
-            return int(colours or 0) > 16
+            subprocess.run(["import", "-window", "root", shot], check=True)
+            colours = subprocess.run(["convert", shot, "-crop", f"{width}x{height // 2}+{x}+{y + height // 2}",
+                                      "+repage", "-format", "%k", "info:"], capture_output=True, text=True).stdout
+            return int(colours or 0) > 32
         wait_until(painted, 30, "the window to show the page")
-
 
 if __name__ == "__main__":
     unittest.main()
