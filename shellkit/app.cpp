@@ -294,19 +294,22 @@ void App::on_ready() {
   if (m_run_handler) {
     m_run_handler(shared_from_this(), RunEvent::ready);
   }
-  if (!m_parts.setup) {
-    return;
+  if (m_parts.setup) {
+    Status result;
+    try {
+      result = m_parts.setup(shared_from_this());
+    } catch (const std::exception& e) {
+      result = std::unexpected(std::string(e.what()));
+    }
+    if (!result) {
+      *m_errors << "Failed to setup app: error encountered during setup hook: " << result.error() << std::endl;
+      m_setup_failed = true;
+      m_backend->quit(1);
+      return;
+    }
   }
-  Status result;
-  try {
-    result = m_parts.setup(shared_from_this());
-  } catch (const std::exception& e) {
-    result = std::unexpected(std::string(e.what()));
-  }
-  if (!result) {
-    *m_errors << "Failed to setup app: error encountered during setup hook: " << result.error() << std::endl;
-    m_setup_failed = true;
-    m_backend->quit(1);
+  for (const auto& service : m_parts.services) {
+    service->on_started(shared_from_this());
   }
 }
 

@@ -78,6 +78,8 @@ class Service {
   virtual std::string_view name() const = 0;
   // While the application is built; an error fails the build.
   virtual Status on_build(App&) { return {}; }
+  // Once the event loop runs and the set-up step has succeeded, on the UI thread.
+  virtual void on_started(const AppHandle&) {}
   virtual void on_window_created(const Window&) {}
   // Every window event, before the application's window-event handler.
   virtual void on_window_event(const Window&, const WindowEvent&) {}

@@ -161,7 +161,12 @@ void on_run_event(const shellkit::AppHandle& app, shellkit::RunEvent event) {
   }
 }
 
-void on_second_launch(const shellkit::AppHandle& app, std::vector<std::string>, std::string) {
+void on_second_launch(const shellkit::AppHandle& app, std::vector<std::string> args, std::string) {
+  // Deep links among the launch's arguments go to the pages; the shell itself
+  // does nothing more for them than for any other launch.
+  if (auto* deep_link = app->service<services::DeepLink>()) {
+    deep_link->launched(*app, args);
+  }
   // Arrives off the UI thread: only post window requests.
   std::weak_ptr<shellkit::App> weak = app;
   app->post([weak] {

@@ -125,6 +125,31 @@
     }
   };
 
+  // --- deep links: varnholt: URLs the desktop opened the app with ---
+  // The list that most recently opened the app is read once on load (the
+  // first launch's links arrive before any page is there to hear them); later
+  // launches send their list to every page as "deep-link://new-url".
+  const deepLinks = { current: null, received: [] };
+  const showDeepLinks = (source, urls) => {
+    for (const url of urls) {
+      log('deep-link-log', `${source}: ${url}`);
+    }
+    report('deep-link', { source, urls });
+  };
+  const listenToDeepLinks = async () => {
+    if (ipc === undefined) {
+      return;
+    }
+    await ipc.listen('deep-link://new-url', ({ payload }) => {
+      deepLinks.received.push(payload);
+      showDeepLinks('received', payload);
+    });
+    deepLinks.current = await ipc.invoke('deep_link.get_current', {});
+    if (deepLinks.current !== null) {
+      showDeepLinks('opened with', deepLinks.current);
+    }
+  };
+
   // --- links to this server under other addresses (same port as this page) ---
   const fillLinks = () => {
     for (const [id, host] of [['link-outside-local', '127.0.0.2'], ['link-loopback-address', '127.0.0.1']]) {
@@ -581,6 +606,7 @@
       signIn: { status: signIn.status, account: signIn.account, reported: signIn.reported },
       reading: { ...reading },
       hidden: document.hidden,
+      deepLinks,
     }),
     // Signs this page in to an account chosen by id (null: signs out).
     'use-account': ({ account }) => chooseAccount(account ?? null),
@@ -676,6 +702,7 @@
   listenToFrame();
   listenToMenu().catch((error) => log('menu-log', `listen failed: ${show(error)}`));
   listenToSiteWindows().catch((error) => log('site-window-log', `listen failed: ${show(error)}`));
+  listenToDeepLinks().catch((error) => log('deep-link-log', `failed: ${show(error)}`));
   listenToSignIn().catch((error) => log('sign-in-log', `listen failed: ${show(error)}`));
   startReadiness().catch((error) => setReadiness(`failed: ${show(error)}`));
   startReadingState().catch((error) => {

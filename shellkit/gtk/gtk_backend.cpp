@@ -367,6 +367,13 @@ std::expected<std::unique_ptr<Backend>, std::string> make_backend(const GtkBacke
   if (!gtk_init_check(nullptr, nullptr)) {
     return std::unexpected("cannot open the display");
   }
+  if (!options.desktop_id.empty()) {
+    // Both halves of the window class are the desktop file's name (GDK would
+    // capitalise the class), so docks match windows to the entry's
+    // StartupWMClass; the entry's icon, by the same name, becomes the windows'.
+    gdk_set_program_class(options.desktop_id.c_str());
+    gtk_window_set_default_icon_name(options.desktop_id.c_str());
+  }
   return std::make_unique<GtkBackend>(options, std::move(compositing));
 }
 

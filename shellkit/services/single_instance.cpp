@@ -10,9 +10,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iostream>
-#include <iterator>
+
+#include "shellkit/services/process_arguments.h"
 
 namespace shellkit::services {
 
@@ -60,17 +60,7 @@ LaunchMessage this_launch() {
   LaunchMessage launch;
   std::error_code ec;
   launch.cwd = std::filesystem::current_path(ec).string();
-  std::ifstream cmdline("/proc/self/cmdline", std::ios::binary);
-  const std::string all((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
-  std::size_t start = 0;
-  while (start < all.size()) {
-    const auto end = all.find('\0', start);
-    launch.args.push_back(all.substr(start, end - start));
-    if (end == std::string::npos) {
-      break;
-    }
-    start = end + 1;
-  }
+  launch.args = process_arguments();
   return launch;
 }
 

@@ -1,0 +1,131 @@
+"""Deep links through the desktop: the per-user install of an install folder
+of this build registers the desktop entry and the varnholt scheme in a private
+data folder; xdg-open of a varnholt: URL starts the shell and its page gets
+the URL; a second xdg-open reaches the running copy's page and its own
+process ends with status 0; arguments that are not varnholt: URLs reach no
+page. The windows carry the class that the installed entry names."""
+
+import os
+import shutil
+import subprocess
+import tempfile
+import unittest
+from pathlib import Path
+
+from harness import APP_ORIGIN, ReferenceApp, install_address_handler, wait_until
+
+ROOT = Path(__file__).resolve().parents[2]
+DESKTOP_ID = "com.kestrune.desktop"
+
+
+class DeepLinks(unittest.TestCase):
+
+    def setUp(self):
+        self.work = Path(tempfile.mkdtemp(prefix="kestrune-e2e-"))
+        self.addCleanup(shutil.rmtree, self.work, True)
+        self.app = ReferenceApp(os.environ["KESTRUNE_REFERENCE_APP"], self.work)
+        self.addCleanup(self.app.stop)
+        home = self.work / "home"
+        for name in ("config", "data", "cache", "runtime"):
+            (home / name).mkdir(parents=True)
+        (home / "runtime").chmod(0o700)
+        self.data = home / "data"
+        # Web addresses go to a stand-in, never to a real browser.
+        install_address_handler(self.data, home / "config", self.work / "opened-by-desktop.txt")
+        self.env = dict(os.environ)
+        self.env.update({
+            "HOME": str(home), "XDG_CONFIG_HOME": str(home / "config"), "XDG_DATA_HOME": str(self.data),
+            "XDG_CACHE_HOME": str(home / "cache"), "XDG_RUNTIME_DIR": str(home / "runtime"),
+            "QV_DESKTOP_URL": f"{APP_ORIGIN}/dashboard", "LANGUAGE": "en", "NO_AT_BRIDGE": "1",
+        })
+        self.env.pop("XDG_CURRENT_DESKTOP", None)
+        self.output = open(self.work / "shell.out", "w")
+        self.addCleanup(self.output.close)
+
+        # The per-user install, as a user runs it from the unpacked archive.
+        unpacked = self.work / "unpacked" / "kestrune-desktop"
+        subprocess.run([ROOT / "scripts" / "install-folder", "--build", os.environ["KESTRUNE_BUILD_DIR"], unpacked],
+                       check=True, stdout=subprocess.DEVNULL)
+        subprocess.run([unpacked / "install-for-user"], env=self.env, check=True, stdout=self.output)
+        self.installed = self.data / "kestrune-desktop"
+        self.program = self.installed / "bin" / "kestrune_desktop"
+
+    def run_here(self, *command, timeout=30):
+        return subprocess.run(command, env=self.env, stdout=self.output, stderr=subprocess.STDOUT, timeout=timeout)
+
+    def shell_pid(self):
+        """The one running process of the installed program, or None."""
+        pids = []
+        for entry in Path("/proc").iterdir():
+            try:
+                if entry.name.isdigit() and os.readlink(entry / "exe") == str(self.program):
+                    pids.append(int(entry.name))
+            except OSError:
+                continue
+        return pids[0] if len(pids) == 1 else None
+
+    def stop_shell(self, opener):
+        pid = self.shell_pid()
+        if pid is not None:
+            os.kill(pid, 15)
+        try:
+            opener.wait(timeout=15)
+        except subprocess.TimeoutExpired:
+            opener.kill()
+            opener.wait()
+
+    def links_heard(self, document_id, source):
+        return [record["data"]["urls"] for record in self.app.logs("deep-link")
+                if record["documentId"] == document_id and record["data"]["source"] == source]
+
+    def test_links_open_the_shell_and_reach_the_running_copy(self):
+        entry = self.data / "applications" / f"{DESKTOP_ID}.desktop"
+        self.assertIn(f"Exec={self.program} %u\n", entry.read_text())
+        default = subprocess.run(["xdg-mime", "query", "default", "x-scheme-handler/varnholt"], env=self.env,
+                                 capture_output=True, text=True, check=True).stdout.strip()
+        self.assertEqual(default, f"{DESKTOP_ID}.desktop")
+
+        # The first link starts the shell (xdg-open waits for it); the page
+        # reads the list the app was opened with.
+        opener = subprocess.Popen(["xdg-open", "varnholt://open?x=1"], env=self.env, stdout=self.output,
+                                  stderr=subprocess.STDOUT)
+        self.addCleanup(self.stop_shell, opener)
+        record = self.app.wait_for_log("deep-link", lambda value: value["data"]["source"] == "opened with", 60)
+        page = record["documentId"]
+        self.assertEqual(record["data"]["urls"], ["varnholt://open?x=1"])
+        self.assertEqual(record["href"], f"{APP_ORIGIN}/dashboard")
+
+        # The windows are grouped with the installed entry: their class is its StartupWMClass.
+        pid = wait_until(self.shell_pid, 10, "the shell's process")
+        window = wait_until(lambda: subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)],
+                                                   capture_output=True, text=True).stdout.split(), 20,
+                            "the shell's window")[0]
+        wm_class = subprocess.run(["xprop", "-id", window, "WM_CLASS"], capture_output=True, text=True).stdout
+        self.assertEqual(wm_class.strip(), f'WM_CLASS(STRING) = "{DESKTOP_ID}", "{DESKTOP_ID}"')
+        self.assertIn(f"StartupWMClass={DESKTOP_ID}\n", entry.read_text())
+
+        # A second link reaches the running copy's page; the new process hands over and ends with 0.
+        self.assertEqual(self.run_here("xdg-open", "varnholt://open?x=2").returncode, 0)
+        wait_until(lambda: self.links_heard(page, "received"), 20, "the page to receive the second link")
+        self.assertEqual(self.links_heard(page, "received"), [["varnholt://open?x=2"]])
+
+        # Launches without a varnholt: URL reach no page; the next link does, in order.
+        self.assertEqual(self.run_here(str(self.program), "https://kestrune.com/dashboard", "other:thing",
+                                       "--varnholt://x", "open?x=3").returncode, 0)
+        self.assertEqual(self.run_here("xdg-open", "varnholt://marker").returncode, 0)
+        wait_until(lambda: len(self.links_heard(page, "received")) == 2, 20, "the page to receive the marker")
+        self.assertEqual(self.links_heard(page, "received"), [["varnholt://open?x=2"], ["varnholt://marker"]])
+        self.assertEqual(self.shell_pid(), pid)  # the same copy throughout
+        self.assertEqual(self.app.value(page, "invoke", name="deep_link.get_current"), ["varnholt://marker"])
+
+        self.stop_shell(opener)
+        # Uninstalling removes what the install made, and only that.
+        self.assertEqual(self.run_here(str(self.installed / "install-for-user"), "--uninstall").returncode, 0)
+        self.assertFalse(entry.exists())
+        self.assertFalse(self.installed.exists())
+        self.assertEqual(list((self.data / "icons" / "hicolor").rglob(f"{DESKTOP_ID}.*")), [])
+        self.assertTrue((self.data / "applications" / "kestrune-e2e-handler.desktop").exists())
+
+
+if __name__ == "__main__":
+    unittest.main()
