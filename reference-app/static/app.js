@@ -578,6 +578,16 @@
       };
     },
     invoke: ({ name, args }) => ipc.invoke(name, args ?? {}),
+    // Downloads url as a link with the download attribute would, without
+    // leaving the page; the name is the server's.
+    download: ({ url }) => {
+      const link = document.createElement('a');
+      link.href = url;
+      link.download = '';
+      document.body.append(link);
+      link.click();
+      link.remove();
+    },
     // Asks for the camera; answers at once, the outcome follows as a "camera" record.
     camera: () => {
       useCamera();

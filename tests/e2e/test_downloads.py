@@ -75,7 +75,7 @@ class FromTheApp(DownloadCase):
         expected = {}
         for suggested, size, seed, name in cases:
             url = f"{APP_ORIGIN}/__download?name={quote(suggested, safe='')}&size={size}&seed={seed}"
-            self.app.value(page, "navigate", url=url)
+            self.app.value(page, "download", url=url)
             expected[name] = download_bytes(size, seed)
             self.wait_for_files(set(expected))
         self.assertEqual(self.saved(), expected)

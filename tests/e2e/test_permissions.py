@@ -23,8 +23,8 @@ class CameraCase(ShellTestCase):
     executable_variable = "KESTRUNE_CAPTURE_SHELL"
 
     def ask_camera(self, page):
-        """Asks for the camera in the page; the number of camera outcomes so far."""
-        before = len(self.app.logs("camera"))
+        """Asks for the camera in the page; the number of its camera outcomes so far."""
+        before = len([value for value in self.app.logs("camera") if value["documentId"] == page])
         self.assertEqual(self.app.value(page, "camera"), "asked")
         return before
 
