@@ -70,6 +70,7 @@ CONTENT_TYPES = {
     ".html": "text/html; charset=utf-8",
     ".js": "text/javascript; charset=utf-8",
     ".css": "text/css; charset=utf-8",
+    ".csv": "text/csv; charset=utf-8",
 }
 
 HEX64 = re.compile(r"^[0-9a-f]{64}$")
@@ -143,6 +144,11 @@ def record(kind, value):
         if log_path is not None:
             with open(log_path, "a", encoding="utf-8") as log:
                 log.write(json.dumps({"kind": kind, "value": value}, separators=(",", ":")) + "\n")
+
+
+def download_bytes(size, seed):
+    """The bytes of a test download: every byte value, in an order set by seed."""
+    return bytes((index * 31 + seed * 7 + index // 256) % 256 for index in range(size))
 
 
 def page_for(path):
@@ -225,6 +231,17 @@ class Handler(BaseHTTPRequestHandler):
                                "userAgent": self.headers.get("User-Agent")})
             time.sleep(min(float(parse_qs(url.query).get("seconds", ["0"])[0]), 30))
             self.send_body(HTTPStatus.OK, "text/html; charset=utf-8", (PAGES / "dashboard.html").read_bytes())
+            return
+        if url.path == "/__download":
+            # A file response: ?name=<the name the server suggests, used as
+            # given>&size=<bytes>&seed=<n>; the bytes are download_bytes(size, seed).
+            query = {key: values[0] for key, values in parse_qs(url.query).items()}
+            size = min(int(query.get("size", "0") or 0), 64 * 1024 * 1024)
+            seed = int(query.get("seed", "0") or 0)
+            name = query.get("name", "download.bin").replace("\\", "\\\\").replace('"', '\\"')
+            record("REQUEST", {"path": url.path, "host": self.headers.get("Host"), "name": query.get("name")})
+            self.send_body(HTTPStatus.OK, "application/octet-stream", download_bytes(size, seed),
+                           {"Content-Disposition": f'attachment; filename="{name}"'})
             return
         if url.path == "/provider/authorize":
             self.authorize(url)

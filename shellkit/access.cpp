@@ -31,16 +31,18 @@ bool context_matches(const Capability& cap, const url::Url& page) {
 
 }  // namespace
 
+bool page_is_admitted(const Capability& cap, std::string_view window_label, const url::Url& page_url) {
+  const bool window_covered =
+      std::ranges::any_of(cap.windows, [&](const std::string& glob) { return glob_match(glob, window_label); });
+  return window_covered && context_matches(cap, page_url);
+}
+
 std::expected<void, std::string> check_access(const Capability& cap, const AccessRequest& req) {
   if (!cap.granted.contains(req.operation)) {
     return std::unexpected(refusal_text(req.operation));
   }
-  const bool window_covered =
-      std::ranges::any_of(cap.windows, [&](const std::string& glob) { return glob_match(glob, req.window_label); });
-  if (!window_covered) {
-    return std::unexpected(refusal_text(req.operation));
-  }
-  if (req.standing != DocumentStanding::current || req.page_url == nullptr || !context_matches(cap, *req.page_url)) {
+  if (req.standing != DocumentStanding::current || req.page_url == nullptr ||
+      !page_is_admitted(cap, req.window_label, *req.page_url)) {
     return std::unexpected(refusal_text(req.operation));
   }
   if (req.open_url) {

@@ -33,6 +33,11 @@ struct AccessRequest {
 // scope "Not allowed to open url <url>".
 std::expected<void, std::string> check_access(const Capability& capability, const AccessRequest& request);
 
+// The part of the check that names no operation: the window is covered and
+// the document's URL is in one of the contexts. Every other way a page
+// reaches the desktop (downloads, permission requests) is judged by it.
+bool page_is_admitted(const Capability& capability, std::string_view window_label, const url::Url& page_url);
+
 // True when the URL is one of the application's own local pages.
 bool is_local_page(const url::Url& page_url);
 

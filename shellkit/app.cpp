@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "shellkit/access.h"
 #include "shellkit/bridge_protocol.h"
 #include "shellkit/operations.h"
 
@@ -209,7 +210,51 @@ class App::Events final : public BackendEvents {
     // (system-open), where the access check judges the document that asked.
   }
 
+  std::expected<std::shared_ptr<DownloadFile>, std::string> on_download_requested(
+      WindowId window, const DownloadRequest& request) override {
+    const auto label = label_of(window);
+    if (!label) {
+      return std::unexpected("download_refused");
+    }
+    return admit_download(m_app.m_settings.capability, *label, request, m_app.m_backend->download_folder());
+  }
+
+  DownloadReport on_download_ended(WindowId window, DownloadFile& file, DownloadEnd end) override {
+    const DownloadReport report = end_download(file, end, label_of(window).value_or(""));
+    if (m_app.m_download_listener) {
+      guarded([&] { m_app.m_download_listener(report); });
+    }
+    return report;
+  }
+
+  PermissionDecision on_permission_request(WindowId window, const PermissionRequest& request) override {
+    const auto label = label_of(window);
+    const auto page = url::Url::parse(request.page_url);
+    if (!label || !page) {
+      return {PermissionVerdict::deny, {}};
+    }
+    const bool admitted = page_is_admitted(m_app.m_settings.capability, *label, *page);
+    std::string origin = page->origin();
+    return {m_app.m_permissions.decide(admitted, origin, request.kind), std::move(origin)};
+  }
+
+  void on_permission_answer(WindowId window, PermissionKind kind, const std::string& origin,
+                            bool allowed) override {
+    if (label_of(window)) {
+      m_app.m_permissions.remember(origin, kind, allowed);
+    }
+  }
+
  private:
+  std::optional<std::string> label_of(WindowId window) const {
+    std::lock_guard lock(m_app.m_windows_mutex);
+    const auto found = m_app.m_windows.find(window);
+    if (found == m_app.m_windows.end()) {
+      return std::nullopt;
+    }
+    return found->second.label;
+  }
+
   void notify(WindowId window, WindowEvent& event) {
     auto handle = m_app.get_window(window);
     if (handle) {
@@ -350,6 +395,13 @@ std::filesystem::path App::config_dir() const {
     }
   }
   return root / m_settings.identifier;
+}
+
+void App::on_download(DownloadListener listener) { m_download_listener = std::move(listener); }
+
+void App::set_ui_texts(UiTexts texts) {
+  m_ui_texts = std::move(texts);
+  m_backend->set_ui_texts(m_ui_texts);
 }
 
 // Windows -------------------------------------------------------------------

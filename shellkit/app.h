@@ -184,6 +184,13 @@ class App : public std::enable_shared_from_this<App> {
   Executor& async_runtime() { return m_async; }
   Executor& blocking_pool() { return m_blocking; }
 
+  // Downloads and permissions. The listener hears every download that ends
+  // (UI thread); the texts go to the backend's download bar and prompts.
+  void on_download(DownloadListener listener);
+  void set_ui_texts(UiTexts texts);
+  const UiTexts& ui_texts() const { return m_ui_texts; }
+  PermissionMemory& permissions() { return m_permissions; }
+
   // The per-user configuration folder: <config root>/<identifier>.
   std::filesystem::path config_dir() const;
 
@@ -228,6 +235,9 @@ class App : public std::enable_shared_from_this<App> {
 
   EventBus m_bus;
   Bridge m_bridge;
+  DownloadListener m_download_listener;
+  UiTexts m_ui_texts;
+  PermissionMemory m_permissions;
 
   std::atomic<std::thread::id> m_ui_thread{};
   Executor m_async{2};

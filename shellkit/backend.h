@@ -10,15 +10,20 @@
 #include <chrono>
 #include <cstdint>
 #include <expected>
+#include <filesystem>
+#include <memory>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "shellkit/downloads.h"
 #include "shellkit/geometry.h"
 #include "shellkit/menu.h"
 #include "shellkit/navigation_rule.h"
+#include "shellkit/permissions.h"
+#include "shellkit/ui_texts.h"
 
 namespace shellkit {
 
@@ -63,6 +68,20 @@ struct PageDocument {
   std::string id;
 };
 
+// A page asks for a device or service (permissions.h). page_url: the
+// window's committed top-frame document.
+struct PermissionRequest {
+  PermissionKind kind = PermissionKind::camera;
+  std::string page_url;
+};
+
+// allow and deny are final; ask: the backend shows the user the question
+// for origin in the window and reports the answer (on_permission_answer).
+struct PermissionDecision {
+  PermissionVerdict verdict = PermissionVerdict::deny;
+  std::string origin;
+};
+
 // Callbacks from the backend into the framework, always on the UI thread.
 class BackendEvents {
  public:
@@ -90,6 +109,17 @@ class BackendEvents {
   // target="_blank" link that nothing handled), by a frame the engine does
   // not name. The backend never creates that window itself.
   virtual void on_new_window_request(WindowId window, std::string_view url) = 0;
+  // A download begins in the window: the file to write it to (its partial
+  // path), or the refusal; a refused download is cancelled before anything
+  // is written.
+  virtual std::expected<std::shared_ptr<DownloadFile>, std::string> on_download_requested(
+      WindowId window, const DownloadRequest& request) = 0;
+  // The download of that file ended (the window may be gone by then).
+  virtual DownloadReport on_download_ended(WindowId window, DownloadFile& file, DownloadEnd end) = 0;
+  virtual PermissionDecision on_permission_request(WindowId window, const PermissionRequest& request) = 0;
+  // The user answered a question the backend asked for origin.
+  virtual void on_permission_answer(WindowId window, PermissionKind kind, const std::string& origin,
+                                    bool allowed) = 0;
 };
 
 // One embedded local asset, served at the application's local origin.
@@ -176,6 +206,10 @@ class Backend {
   // Opens a URL in the desktop's default handler.
   virtual Status open_external(const std::string& url) = 0;
   virtual Status set_badge_count(std::optional<std::int64_t> count) = 0;
+  // The desktop's folder for downloads.
+  virtual Result<std::filesystem::path> download_folder() = 0;
+  // The texts of the backend's own window furniture (download bar, permission prompt).
+  virtual void set_ui_texts(const UiTexts& texts) = 0;
 };
 
 }  // namespace shellkit

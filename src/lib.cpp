@@ -14,6 +14,9 @@
 #include "src/auth/start_auth_listener.h"
 #include "src/auth/start_request.h"
 #include "src/commands.h"
+#include "src/downloads/desktop_notice.h"
+#include "src/downloads/download_notices.h"
+#include "src/downloads/ui_texts.h"
 #include "src/menu/menu.h"
 #include "src/menu/zoom.h"
 #include "src/notifications/bridge.h"
@@ -115,6 +118,7 @@ shellkit::Status setup(const shellkit::AppHandle& app) {
     return notifications;
   }
   // Windows never merge into tabs on this platform, so there is no tabbing to switch off.
+  app->set_ui_texts(localized_ui_texts(ui_language()));
   const char* override_value = std::getenv("QV_DESKTOP_URL");
   auto app_url = choose_app_url(override_value);
   if (auto window = open_desktop_window(app, main_label, std::move(app_url), std::nullopt); !window) {
@@ -213,7 +217,10 @@ void run() {
     std::cerr << "error while building the Kestrune desktop app: " << backend.error() << std::endl;
     std::exit(1);
   }
-  std::exit(run_with(std::move(*backend), std::move(*settings), std::cerr, {}, notifications::freedesktop_bridge()));
+  std::exit(run_with(
+      std::move(*backend), std::move(*settings), std::cerr,
+      [](const shellkit::AppHandle& app) { install_download_notices(app, send_desktop_notice); },
+      notifications::freedesktop_bridge()));
 #else
   std::cerr << "error while building the Kestrune desktop app: this build has no window system backend"
             << std::endl;

@@ -553,6 +553,32 @@
     });
   };
 
+  // --- the camera: the shell asks the user (pages of the app only) ---
+  const useCamera = async () => {
+    const status = $('camera-status');
+    if (status) {
+      status.textContent = 'asking';
+    }
+    let outcome;
+    try {
+      const stream = await navigator.mediaDevices.getUserMedia({ video: true });
+      outcome = { result: 'granted', tracks: stream.getVideoTracks().length };
+      stream.getTracks().forEach((track) => track.stop());
+    } catch (error) {
+      outcome = { result: error && error.name ? error.name : String(error) };
+    }
+    if (status) {
+      status.textContent = outcome.result;
+    }
+    report('camera', outcome);
+    return outcome;
+  };
+  if ($('camera')) {
+    $('camera').addEventListener('click', () => {
+      useCamera();
+    });
+  }
+
   // --- remote control by the real-engine tests (serve.py --control) ---
   // The page asks the server for the commands addressed to its document and
   // reports each outcome as a "control" record: {id, ok, value | error}.
@@ -648,6 +674,21 @@
       const tag = ++startedCalls;
       sendNotification(options).then((outcome) => report('started-call', { tag, ...outcome }));
       return tag;
+      },
+    // Downloads url as a link with the download attribute would, without
+    // leaving the page; the name is the server's.
+    download: ({ url }) => {
+      const link = document.createElement('a');
+      link.href = url;
+      link.download = '';
+      document.body.append(link);
+      link.click();
+      link.remove();
+    },
+    // Asks for the camera; answers at once, the outcome follows as a "camera" record.
+    camera: () => {
+      useCamera();
+      return typeof navigator.mediaDevices?.getUserMedia === 'function' ? 'asked' : 'no mediaDevices';
     },
     'open-site-window': ({ request }) => openSiteWindow(request),
     // Keyboard focus on an element, for a test that then presses keys.

@@ -14,7 +14,9 @@
 #include "shellkit/activation_token.h"
 #include "shellkit/gtk/gtk_assets.h"
 #include "shellkit/gtk/gtk_badge.h"
+#include "shellkit/gtk/gtk_desktop_files.h"
 #include "shellkit/gtk/gtk_displays.h"
+#include "shellkit/gtk/gtk_downloads.h"
 #include "shellkit/gtk/gtk_gl_probe.h"
 #include "shellkit/gtk/gtk_guard.h"
 #include "shellkit/gtk/gtk_handles.h"
@@ -73,7 +75,18 @@ class GtkBackend final : public Backend, public ActivationTokenFocus {
         m_app(adopt(gtk_application_new(nullptr, G_APPLICATION_NON_UNIQUE))),
         m_context(adopt(webkit_web_context_new())),
         m_assets(AssetServer::register_on(m_context.get())),
-        m_badge(options.desktop_id) {}
+        m_badge(options.desktop_id),
+        m_mock_capture_devices(options.mock_capture_devices),
+        m_downloads(
+            m_context.get(), [this] { return m_events; },
+            [this](WebKitWebView* view) -> std::optional<DownloadWindow> {
+              for (const auto& [id, window] : m_windows) {
+                if (window->web_view() == view) {
+                  return DownloadWindow{id, window->document_uri(), window->download_bar()};
+                }
+              }
+              return std::nullopt;
+            }) {}
 
   ~GtkBackend() override {
     m_loop->ended = true;
@@ -156,7 +169,8 @@ class GtkBackend final : public Backend, public ActivationTokenFocus {
     }
     auto native = std::make_unique<NativeWindow>(m_app.get(), m_context.get(), m_compositing->get(), window,
                                                  blueprint, *m_events, m_rule,
-                                                 [this](WindowId gone) { m_windows.erase(gone); });
+                                                 [this](WindowId gone) { m_windows.erase(gone); },
+                                                 WindowFurniture{m_texts, m_mock_capture_devices});
     native->set_menu_model(m_menu ? m_menu->model() : nullptr);
     m_windows.emplace(window, std::move(native));
     return {};
@@ -255,6 +269,12 @@ class GtkBackend final : public Backend, public ActivationTokenFocus {
     return {};
   }
 
+  Result<std::filesystem::path> download_folder() override { return desktop_download_folder(); }
+
+  // Windows keep a reference to these texts: rows and questions made from
+  // now on use the new ones.
+  void set_ui_texts(const UiTexts& texts) override { m_texts = texts; }
+
  private:
   // Runs one window operation; a window that is not there fails softly.
   template <typename Operation, typename... Args>
@@ -350,6 +370,9 @@ class GtkBackend final : public Backend, public ActivationTokenFocus {
   std::map<WindowId, std::unique_ptr<NativeWindow>> m_windows;
   std::unique_ptr<MenuBar> m_menu;
   LauncherBadge m_badge;
+  UiTexts m_texts;
+  bool m_mock_capture_devices = false;
+  Downloads m_downloads;
   std::function<void()> m_on_ready;
   SignalConnection m_activate_signal;
   bool m_held = false;

@@ -37,8 +37,9 @@ int to_logical(std::int64_t physical, int scale) {
 
 }  // namespace
 
-NativeWindow::NativeWindow(GtkApplication* app, WebKitWebContext* context, Compositing compositing, WindowId id, const WindowSpec& blueprint,
-                           BackendEvents& events, const std::optional<NavigationRule>& rule, GoneCallback on_gone)
+NativeWindow::NativeWindow(GtkApplication* app, WebKitWebContext* context, Compositing compositing, WindowId id,
+                           const WindowSpec& blueprint, BackendEvents& events, const std::optional<NavigationRule>& rule,
+                           GoneCallback on_gone, const WindowFurniture& furniture)
     : m_id(id), m_events(events), m_rule(rule), m_on_gone(std::move(on_gone)) {
   m_content = adopt(webkit_user_content_manager_new());
   // The bridge's scripts go first, so the page API exists for the scripts below.
@@ -68,6 +69,10 @@ NativeWindow::NativeWindow(GtkApplication* app, WebKitWebContext* context, Compo
   if (compositing == Compositing::off) {
     webkit_settings_set_hardware_acceleration_policy(settings.get(), WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   }
+  // Camera, microphone and screen capture for the pages that are allowed
+  // them (PermissionPrompts decides who is).
+  webkit_settings_set_enable_media_stream(settings.get(), TRUE);
+  webkit_settings_set_enable_mock_capture_devices(settings.get(), furniture.mock_capture_devices ? TRUE : FALSE);
   if (g_getenv("KESTRUNE_WEB_CONSOLE") != nullptr) {
     // A debugging aid: the pages' console output on standard output.
     webkit_settings_set_enable_write_console_messages_to_stdout(settings.get(), TRUE);
@@ -98,7 +103,10 @@ NativeWindow::NativeWindow(GtkApplication* app, WebKitWebContext* context, Compo
   // after the window exists.
   gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(window), FALSE);
   m_layout = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  m_download_bar = std::make_unique<DownloadBar>(GTK_BOX(m_layout), furniture.texts);  // below the page
   gtk_box_pack_end(GTK_BOX(m_layout), GTK_WIDGET(m_view.get()), TRUE, TRUE, 0);
+  m_prompts = std::make_unique<PermissionPrompts>(m_view.get(), GTK_BOX(m_layout), m_id, m_events, furniture.texts,
+                                                  [this] { return m_document_uri; });
   gtk_container_add(GTK_CONTAINER(window), m_layout);
 
   m_signals.emplace_back(m_view.get(), "decide-policy", G_CALLBACK(on_decide_policy), this);
@@ -121,6 +129,8 @@ NativeWindow::~NativeWindow() {
   }
   m_signals.clear();
   m_bridge.reset();
+  m_prompts.reset();
+  m_download_bar.reset();
   if (!m_destroyed) {
     m_destroyed = true;
     gtk_widget_destroy(m_window.get());
@@ -138,6 +148,7 @@ void NativeWindow::set_menu_model(GMenuModel* model) {
   if (model != nullptr) {
     m_menu_bar = gtk_menu_bar_new_from_model(model);
     gtk_box_pack_start(GTK_BOX(m_layout), m_menu_bar, FALSE, FALSE, 0);
+    gtk_box_reorder_child(GTK_BOX(m_layout), m_menu_bar, 0);  // above any permission prompt
     gtk_widget_show_all(m_menu_bar);
   }
 }
@@ -257,6 +268,8 @@ void NativeWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, g
         // and the new one runs its document-start scripts.
         self->m_committed = true;
         self->m_load_under_way = false;
+        self->m_document_uri = view_uri(view);
+        self->m_prompts->document_changed();
         self->m_hook_asked_for.reset();
         self->m_events.on_page_load(self->m_id, PageLoadPhase::started, view_uri(view));
         break;

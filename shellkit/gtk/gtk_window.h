@@ -18,10 +18,20 @@
 
 #include "shellkit/backend.h"
 #include "shellkit/gtk/gtk_bridge.h"
+#include "shellkit/gtk/gtk_download_bar.h"
 #include "shellkit/gtk/gtk_handles.h"
+#include "shellkit/gtk/gtk_permission_prompts.h"
 #include "shellkit/rendering_path.h"
 
 namespace shellkit::gtk {
+
+// What every window gets beside its blueprint: the texts of its download
+// bar and permission prompts (outliving the window), and whether the engine
+// offers made-up capture devices instead of real ones (tests).
+struct WindowFurniture {
+  const UiTexts& texts;
+  bool mock_capture_devices = false;
+};
 
 class NativeWindow {
  public:
@@ -32,14 +42,18 @@ class NativeWindow {
   // response (the engine's guard applied it to the requests). compositing:
   // the rendering path chosen for this process.
   NativeWindow(GtkApplication* app, WebKitWebContext* context, Compositing compositing, WindowId id,
-               const WindowSpec& blueprint,
-               BackendEvents& events, const std::optional<NavigationRule>& rule, GoneCallback on_gone);
+               const WindowSpec& blueprint, BackendEvents& events, const std::optional<NavigationRule>& rule,
+               GoneCallback on_gone, const WindowFurniture& furniture);
   // Destroys the native window if GTK has not already; reports nothing.
   ~NativeWindow();
   NativeWindow(const NativeWindow&) = delete;
   NativeWindow& operator=(const NativeWindow&) = delete;
 
   GtkWindow* gtk_window() const { return GTK_WINDOW(m_window.get()); }
+  WebKitWebView* web_view() const { return m_view.get(); }
+  // The address of the top frame's committed document; empty before the first.
+  const std::string& document_uri() const { return m_document_uri; }
+  DownloadBar* download_bar() const { return m_download_bar.get(); }
   // Shows this menu above the page (nullptr: none), replacing the one shown.
   void set_menu_model(GMenuModel* model);
 
@@ -116,6 +130,9 @@ class NativeWindow {
   GtkWidget* m_menu_bar = nullptr;  // owned by m_layout
   GObjectPtr<WebKitUserContentManager> m_content;
   std::unique_ptr<PageBridge> m_bridge;
+  std::string m_document_uri;
+  std::unique_ptr<DownloadBar> m_download_bar;
+  std::unique_ptr<PermissionPrompts> m_prompts;
   std::vector<SignalConnection> m_signals;
   bool m_destroyed = false;
   // The URI last put to the navigation hook for the top frame's coming

@@ -1,5 +1,7 @@
 #include "shellkit/headless/headless_backend.h"
 
+#include <fstream>
+
 #include <algorithm>
 #include <cmath>
 
@@ -599,6 +601,7 @@ NavigationVerdict HeadlessBackend::redirect(std::string_view label, std::string_
 void HeadlessBackend::commit(HeadlessWindow& w) {
   const WindowId id = w.id;
   w.loading.reset();
+  w.prompts.clear();
   w.document = PageDocument{w.url, "document-" + std::to_string(m_next_document++)};
   const PageDocument document = w.document;
   m_events->on_page_load(id, PageLoadPhase::started, document.url);
@@ -704,6 +707,61 @@ std::vector<std::string> HeadlessBackend::labels() const {
     all.push_back(w.blueprint.label);
   }
   return all;
+}
+
+}  // namespace shellkit::headless
+
+namespace shellkit::headless {
+
+Result<std::filesystem::path> HeadlessBackend::download_folder() {
+  if (!m_download_folder) {
+    return std::unexpected("no download folder");
+  }
+  return *m_download_folder;
+}
+
+Result<std::filesystem::path> HeadlessBackend::download(std::string_view label, std::string_view suggested_name,
+                                                        std::string_view bytes, DownloadEnd end) {
+  const auto* w = window(label);
+  if (w == nullptr || !m_events) {
+    return std::unexpected("no such window");
+  }
+  const WindowId id = w->id;
+  auto file = m_events->on_download_requested(id, DownloadRequest{w->document.url, "", std::string(suggested_name)});
+  if (!file) {
+    return std::unexpected(file.error());
+  }
+  if (end != DownloadEnd::cancelled) {
+    std::ofstream out((*file)->partial_path(), std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+  const DownloadReport report = m_events->on_download_ended(id, **file, end);
+  if (report.end != DownloadEnd::finished) {
+    return std::unexpected(report.end == DownloadEnd::cancelled ? "download_cancelled" : "download_failed");
+  }
+  return report.path;
+}
+
+PermissionVerdict HeadlessBackend::request_permission(std::string_view label, PermissionKind kind) {
+  auto* w = window(label);
+  if (w == nullptr || !m_events) {
+    return PermissionVerdict::deny;
+  }
+  const PermissionDecision decision = m_events->on_permission_request(w->id, PermissionRequest{kind, w->document.url});
+  if (decision.verdict == PermissionVerdict::ask) {
+    w->prompts.push_back({kind, decision.origin});
+  }
+  return decision.verdict;
+}
+
+void HeadlessBackend::answer_prompt(std::string_view label, bool allow) {
+  auto* w = window(label);
+  if (w == nullptr || w->prompts.empty() || !m_events) {
+    return;
+  }
+  const HeadlessWindow::Prompt prompt = w->prompts.front();
+  w->prompts.erase(w->prompts.begin());
+  m_events->on_permission_answer(w->id, prompt.kind, prompt.origin, allow);
 }
 
 }  // namespace shellkit::headless

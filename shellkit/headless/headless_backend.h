@@ -47,6 +47,13 @@ struct HeadlessWindow {
   Position position;
   Size size;
   std::vector<nlohmann::json> delivered;  // envelopes that reached the page
+  // Permission questions shown in the window and not answered yet, oldest
+  // first; a new document takes them away unanswered.
+  struct Prompt {
+    PermissionKind kind;
+    std::string origin;
+  };
+  std::vector<Prompt> prompts;
 };
 
 class HeadlessBackend final : public Backend, public ActivationTokenFocus {
@@ -108,6 +115,8 @@ class HeadlessBackend final : public Backend, public ActivationTokenFocus {
   Status show_application() override;
   Status open_external(const std::string& url) override;
   Status set_badge_count(std::optional<std::int64_t> count) override;
+  Result<std::filesystem::path> download_folder() override;
+  void set_ui_texts(const UiTexts& texts) override { m_ui_texts = texts; }
 
   // --- Time and the UI queue ---
   // Runs every queued job, including jobs those jobs post.
@@ -160,6 +169,19 @@ class HeadlessBackend final : public Backend, public ActivationTokenFocus {
   void reopen();
   void request_new_window(std::string_view label, std::string_view url);
   void set_displays(std::vector<Display> displays, std::optional<std::size_t> primary = 0);
+  // A download started by the window's committed document: the framework
+  // admits it and claims a file, the engine writes the bytes to the partial
+  // file and the download ends as told. The saved file's path, or the
+  // refusal or failure code.
+  Result<std::filesystem::path> download(std::string_view label, std::string_view suggested_name,
+                                         std::string_view bytes, DownloadEnd end = DownloadEnd::finished);
+  // No folder: download_folder() fails.
+  void set_download_folder(std::optional<std::filesystem::path> folder) { m_download_folder = std::move(folder); }
+  // The window's committed document asks for a permission: the verdict; on
+  // ask the question is shown (HeadlessWindow::prompts).
+  PermissionVerdict request_permission(std::string_view label, PermissionKind kind);
+  // The user answers the window's oldest question.
+  void answer_prompt(std::string_view label, bool allow);
 
   // --- Inspection and failure injection ---
   const HeadlessWindow* window(std::string_view label) const;
@@ -169,6 +191,7 @@ class HeadlessBackend final : public Backend, public ActivationTokenFocus {
   const std::vector<std::string>& opened_externally() const { return m_opened; }
   std::optional<std::int64_t> badge_count() const { return m_badge; }
   const AssetResolver& assets() const { return m_assets; }
+  const UiTexts& ui_texts() const { return m_ui_texts; }
 
   struct Failures {
     bool create_window = false;
@@ -200,6 +223,8 @@ class HeadlessBackend final : public Backend, public ActivationTokenFocus {
   std::optional<Menu> m_menu;
   std::vector<std::string> m_opened;
   std::optional<std::int64_t> m_badge;
+  std::optional<std::filesystem::path> m_download_folder;
+  UiTexts m_ui_texts;
   std::vector<Display> m_displays;
   std::optional<std::size_t> m_primary;
   Failures m_failures;

@@ -250,9 +250,13 @@ class ShellTestCase(unittest.TestCase):
         self.shell = None
         if self.serve_at_start:
             self.start_app()
+        self.prepare_home(Path(self.work) / "home")
         self.shell = Shell(os.environ[self.executable_variable], self.url, self.work, self.language,
                            self.browser.replace("{work}", self.work), stdin=self.shell_stdin)
         self.addCleanup(self.shell.stop)
+
+    def prepare_home(self, home):
+        """Called with the shell's private home folder before the shell starts."""
 
     # Further ports the reference app is served on: origins the access rules do not name.
     also_ports = ()

@@ -1,0 +1,159 @@
+// Downloads and permission requests of the whole shell on the headless
+// backend: who may, where files go, what is remembered and told.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "src/downloads/download_notices.h"
+#include "src/downloads/ui_texts.h"
+#include "tests/headless/shell_fixture.h"
+
+namespace kestrune::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using shellkit::PermissionKind;
+using shellkit::PermissionVerdict;
+
+// The error code of a result, "" for a success.
+template <typename T>
+std::string error_of(const std::expected<T, std::string>& result) {
+  return result ? std::string() : result.error();
+}
+
+std::string read(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class DownloadsTest : public ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    folder = fs::temp_directory_path() / ("kestrune-downloads-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    start([this](shellkit::headless::HeadlessBackend& b) { b.set_download_folder(folder); });
+    ASSERT_EQ(status, 0) << errors.str();
+    install_download_notices(app, [this](const std::string& title, const std::string& body) {
+      notices.push_back(title + ": " + body);
+    });
+  }
+  void TearDown() override {
+    ShellTest::TearDown();
+    fs::remove_all(folder);
+  }
+
+  fs::path folder;
+  std::vector<std::string> notices;
+};
+
+TEST_F(DownloadsTest, APageOfTheAppSavesUnderAUniqueSafeName) {
+  load("main", "https://kestrune.com/dashboard");
+  const auto first = backend->download("main", "../../report.csv", "a,b\n");
+  const auto second = backend->download("main", "/etc/report.csv", "c,d\n");
+  ASSERT_TRUE(first) << first.error();
+  ASSERT_TRUE(second) << second.error();
+  EXPECT_EQ(*first, folder / "report.csv");
+  EXPECT_EQ(*second, folder / "report (1).csv");
+  EXPECT_EQ(read(*first), "a,b\n");
+  EXPECT_EQ(read(*second), "c,d\n");
+  EXPECT_EQ(notices, (std::vector<std::string>{"Download complete: report.csv", "Download complete: report (1).csv"}));
+}
+
+TEST_F(DownloadsTest, PagesOutsideTheAccessRulesAreRefused) {
+  // Allowed as navigations, but no context of the access rules covers them.
+  for (const char* page : {"http://kestrune.com/dashboard", "http://127.0.0.1:3000/dashboard",
+                           "https://accounts.kestrune.com/login"}) {
+    load("main", page);
+    EXPECT_EQ(error_of(backend->download("main", "x.txt", "x")), "download_refused") << page;
+  }
+  EXPECT_FALSE(fs::exists(folder) && !fs::is_empty(folder));
+  EXPECT_TRUE(notices.empty());
+}
+
+TEST_F(DownloadsTest, JudgedOnTheCommittedDocumentNotTheLoadUnderWay) {
+  load("main", "https://kestrune.com/dashboard");
+  ASSERT_EQ(backend->user_navigate("main", "http://localhost:3000/file"), shellkit::NavigationVerdict::allow);
+  EXPECT_TRUE(backend->download("main", "a.txt", "a")) << "the app's page started it";
+
+  load("main", "http://127.0.0.1:3000/dashboard");
+  ASSERT_EQ(backend->user_navigate("main", "https://kestrune.com/dashboard"), shellkit::NavigationVerdict::allow);
+  EXPECT_EQ(error_of(backend->download("main", "b.txt", "b")), "download_refused");
+}
+
+TEST_F(DownloadsTest, FailedAndCancelledDownloadsLeaveNothing) {
+  load("main", "https://kestrune.com/dashboard");
+  EXPECT_EQ(error_of(backend->download("main", "a.txt", "half", shellkit::DownloadEnd::failed)), "download_failed");
+  EXPECT_EQ(error_of(backend->download("main", "a.txt", "", shellkit::DownloadEnd::cancelled)),
+            "download_cancelled");
+  EXPECT_TRUE(fs::is_empty(folder));
+  EXPECT_EQ(notices, (std::vector<std::string>{"Download failed: a.txt"}));
+}
+
+TEST_F(DownloadsTest, NoDownloadFolder) {
+  load("main", "https://kestrune.com/dashboard");
+  backend->set_download_folder(std::nullopt);
+  EXPECT_EQ(error_of(backend->download("main", "a.txt", "a")), "download_folder");
+}
+
+TEST_F(DownloadsTest, PermissionsAreAskedOnceThenRememberedForTheOrigin) {
+  load("main", "https://kestrune.com/dashboard");
+  EXPECT_EQ(backend->request_permission("main", PermissionKind::camera), PermissionVerdict::ask);
+  ASSERT_EQ(backend->window("main")->prompts.size(), 1u);
+  EXPECT_EQ(backend->window("main")->prompts[0].origin, "https://kestrune.com");
+  backend->answer_prompt("main", true);
+  EXPECT_TRUE(backend->window("main")->prompts.empty());
+
+  // Another page of the same origin, and a site window on it: remembered.
+  load("main", "https://kestrune.com/dashboard/websites/a/inbox");
+  EXPECT_EQ(backend->request_permission("main", PermissionKind::camera), PermissionVerdict::allow);
+  ASSERT_TRUE(open_site("torn-b", "https://kestrune.com/site"));
+  load("torn-b", "https://kestrune.com/site");
+  EXPECT_EQ(backend->request_permission("torn-b", PermissionKind::camera), PermissionVerdict::allow);
+  EXPECT_EQ(backend->request_permission("torn-b", PermissionKind::device_list), PermissionVerdict::allow);
+
+  // A refusal is remembered too; other kinds and origins are asked.
+  EXPECT_EQ(backend->request_permission("main", PermissionKind::geolocation), PermissionVerdict::ask);
+  backend->answer_prompt("main", false);
+  EXPECT_EQ(backend->request_permission("main", PermissionKind::geolocation), PermissionVerdict::deny);
+  load("main", "https://preview.kestrune.com/dashboard");
+  EXPECT_EQ(backend->request_permission("main", PermissionKind::camera), PermissionVerdict::ask);
+}
+
+TEST_F(DownloadsTest, PagesOutsideTheRulesAreRefusedWithoutAPrompt) {
+  load("main", "http://127.0.0.1:3000/dashboard");
+  for (const auto kind : {PermissionKind::camera, PermissionKind::microphone, PermissionKind::screen,
+                          PermissionKind::geolocation, PermissionKind::notifications, PermissionKind::clipboard}) {
+    EXPECT_EQ(backend->request_permission("main", kind), PermissionVerdict::deny);
+  }
+  EXPECT_TRUE(backend->window("main")->prompts.empty());
+}
+
+TEST_F(DownloadsTest, AQuestionLeftOpenGoesWithItsPageUnanswered) {
+  load("main", "https://kestrune.com/dashboard");
+  EXPECT_EQ(backend->request_permission("main", PermissionKind::microphone), PermissionVerdict::ask);
+  load("main", "https://kestrune.com/dashboard");
+  EXPECT_TRUE(backend->window("main")->prompts.empty());
+  EXPECT_EQ(backend->request_permission("main", PermissionKind::microphone), PermissionVerdict::ask);
+}
+
+TEST(DownloadTexts, FollowTheUiLanguage) {
+  setenv("LANGUAGE", "pl", 1);
+  const auto polish = localized_ui_texts(ui_language());
+  EXPECT_EQ(polish.permission_question(PermissionKind::camera, "https://kestrune.com"),
+            "https://kestrune.com chce u\u017cy\u0107 Twojej kamery.");
+  setenv("LANGUAGE", "sv", 1);
+  const auto swedish = localized_ui_texts(ui_language());
+  const auto notice = download_notice(swedish, {shellkit::DownloadEnd::failed, "main", "a.txt", "/tmp/a.txt"});
+  ASSERT_TRUE(notice);
+  EXPECT_EQ(notice->title, "Nedladdningen misslyckades");
+  EXPECT_FALSE(download_notice(swedish, {shellkit::DownloadEnd::cancelled, "main", "a.txt", "/tmp/a.txt"}));
+  setenv("LANGUAGE", "en", 1);
+}
+
+}  // namespace
+}  // namespace kestrune::testing
