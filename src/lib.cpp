@@ -18,6 +18,7 @@
 #include "src/menu/zoom.h"
 #include "src/notifications/state.h"
 #include "src/settings.h"
+#include "src/spelling/spell_checking.h"
 #include "src/windows/desktop_window.h"
 #include "src/windows/site_windows.h"
 
@@ -112,6 +113,7 @@ shellkit::Status setup(const shellkit::AppHandle& app) {
   // Windows never merge into tabs on this platform, so there is no tabbing to switch off.
   const char* override_value = std::getenv("QV_DESKTOP_URL");
   auto app_url = choose_app_url(override_value);
+  (void)start_spell_checking(app);
   if (auto window = open_desktop_window(app, main_label, std::move(app_url), std::nullopt); !window) {
     return std::unexpected(window.error());
   }

@@ -8,6 +8,7 @@
 #include "shellkit/gtk/gtk_guard.h"
 #include "shellkit/gtk/gtk_navigation.h"
 #include "shellkit/gtk/gtk_navigation_guard.h"
+#include "shellkit/gtk/gtk_print.h"
 
 namespace shellkit::gtk {
 
@@ -38,7 +39,8 @@ int to_logical(std::int64_t physical, int scale) {
 }  // namespace
 
 NativeWindow::NativeWindow(GtkApplication* app, WebKitWebContext* context, WindowId id, const WindowSpec& blueprint,
-                           BackendEvents& events, const std::optional<NavigationRule>& rule, GoneCallback on_gone)
+                           BackendEvents& events, const std::optional<NavigationRule>& rule,
+                           const FindBarTexts& find_texts, GoneCallback on_gone)
     : m_id(id), m_events(events), m_rule(rule), m_on_gone(std::move(on_gone)) {
   m_content = adopt(webkit_user_content_manager_new());
   // The bridge's scripts go first, so the page API exists for the scripts below.
@@ -96,6 +98,8 @@ NativeWindow::NativeWindow(GtkApplication* app, WebKitWebContext* context, Windo
   gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(window), FALSE);
   m_layout = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   gtk_box_pack_end(GTK_BOX(m_layout), GTK_WIDGET(m_view.get()), TRUE, TRUE, 0);
+  m_find_bar = std::make_unique<FindBar>(m_view.get(), find_texts);
+  gtk_box_pack_end(GTK_BOX(m_layout), m_find_bar->widget(), FALSE, FALSE, 0);
   gtk_container_add(GTK_CONTAINER(window), m_layout);
 
   m_signals.emplace_back(m_view.get(), "decide-policy", G_CALLBACK(on_decide_policy), this);
@@ -737,6 +741,24 @@ Status NativeWindow::deliver_to_page(const std::string& message) {
     return alive;
   }
   return m_bridge->deliver(m_view.get(), message);
+}
+
+Status NativeWindow::show_find_bar() {
+  if (auto alive = require_alive(); !alive) {
+    return alive;
+  }
+  m_find_bar->open();
+  return {};
+}
+
+void NativeWindow::set_find_bar_texts(const FindBarTexts& texts) { m_find_bar->set_texts(texts); }
+
+Status NativeWindow::print() {
+  if (auto alive = require_alive(); !alive) {
+    return alive;
+  }
+  start_printing(gtk_window(), m_view.get());
+  return {};
 }
 
 void NativeWindow::execute_editing_command(const char* command) {

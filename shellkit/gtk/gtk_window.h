@@ -18,6 +18,7 @@
 
 #include "shellkit/backend.h"
 #include "shellkit/gtk/gtk_bridge.h"
+#include "shellkit/gtk/gtk_find_bar.h"
 #include "shellkit/gtk/gtk_handles.h"
 
 namespace shellkit::gtk {
@@ -30,7 +31,8 @@ class NativeWindow {
   // rule: the application's top-frame rule, checked again on each top-frame
   // response (the engine's guard applied it to the requests).
   NativeWindow(GtkApplication* app, WebKitWebContext* context, WindowId id, const WindowSpec& blueprint,
-               BackendEvents& events, const std::optional<NavigationRule>& rule, GoneCallback on_gone);
+               BackendEvents& events, const std::optional<NavigationRule>& rule, const FindBarTexts& find_texts,
+               GoneCallback on_gone);
   // Destroys the native window if GTK has not already; reports nothing.
   ~NativeWindow();
   NativeWindow(const NativeWindow&) = delete;
@@ -68,6 +70,9 @@ class NativeWindow {
   Result<std::string> title() const;
   Status start_dragging();
   Status deliver_to_page(const std::string& message);
+  Status show_find_bar();
+  void set_find_bar_texts(const FindBarTexts& texts);
+  Status print();
   // Runs one of WebKit's editing commands ("Copy", "Undo", ...) on the page.
   void execute_editing_command(const char* command);
 
@@ -112,6 +117,7 @@ class NativeWindow {
   GtkWidget* m_menu_bar = nullptr;  // owned by m_layout
   GObjectPtr<WebKitUserContentManager> m_content;
   std::unique_ptr<PageBridge> m_bridge;
+  std::unique_ptr<FindBar> m_find_bar;
   std::vector<SignalConnection> m_signals;
   bool m_destroyed = false;
   // The URI last put to the navigation hook for the top frame's coming
