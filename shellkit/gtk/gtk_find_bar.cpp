@@ -66,10 +66,10 @@ void FindBar::set_texts(FindBarTexts texts) {
 void FindBar::open() {
   gtk_search_bar_set_search_mode(GTK_SEARCH_BAR(m_bar.get()), TRUE);
   gtk_widget_grab_focus(m_entry);
+  // Not searched again here: the page's selection moving to a match takes
+  // the primary selection, and with it the entry's selection, which typing
+  // is meant to replace. Enter searches again.
   gtk_editable_select_region(GTK_EDITABLE(m_entry), 0, -1);
-  if (!m_searched.empty()) {
-    search();
-  }
 }
 
 void FindBar::search() {
@@ -81,21 +81,27 @@ void FindBar::search() {
   }
   webkit_find_controller_count_matches(m_controller, m_searched.c_str(), find_options, G_MAXUINT);
   webkit_find_controller_search(m_controller, m_searched.c_str(), find_options, G_MAXUINT);
+  m_active = true;
 }
 
 void FindBar::next() {
-  if (!m_searched.empty()) {
+  if (!m_active) {
+    search();  // the bar was closed and opened again
+  } else if (!m_searched.empty()) {
     webkit_find_controller_search_next(m_controller);
   }
 }
 
 void FindBar::previous() {
-  if (!m_searched.empty()) {
+  if (!m_active) {
+    search();
+  } else if (!m_searched.empty()) {
     webkit_find_controller_search_previous(m_controller);
   }
 }
 
 void FindBar::closed() {
+  m_active = false;
   webkit_find_controller_search_finish(m_controller);
   show_count(std::nullopt);
   gtk_widget_grab_focus(GTK_WIDGET(m_view));

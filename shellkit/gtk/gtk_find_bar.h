@@ -29,8 +29,7 @@ class FindBar {
   // The bar, for the caller to pack above the page.
   GtkWidget* widget() const { return m_bar.get(); }
   void set_texts(FindBarTexts texts);
-  // Shows the bar with the keyboard in the entry and its text selected; a
-  // text already there is searched for again.
+  // Shows the bar with the keyboard in the entry and its text selected.
   void open();
 
  private:
@@ -58,6 +57,7 @@ class FindBar {
   GtkWidget* m_count = nullptr;  // owned by m_bar
   FindBarTexts m_texts;
   std::string m_searched;  // the text of the current search, "" when none
+  bool m_active = false;   // the controller holds m_searched's search
   bool m_trace = false;
   std::vector<SignalConnection> m_signals;
 };

@@ -5,7 +5,7 @@ Escape closes the bar."""
 import os
 import unittest
 
-from harness import ShellTestCase, screenshot, wait_until, xdotool
+from harness import ShellTestCase, count_pixels, screenshot, wait_until, xdotool
 
 # The find bar writes each count it shows, and its closing, to standard output.
 os.environ["KESTRUNE_FIND_TRACE"] = "1"
@@ -40,13 +40,16 @@ class FindInPage(ShellTestCase):
         xdotool("type", "--delay", "40", "Kestrel")
         self.wait_for_bar('"Kestrel" Matches: 3')
         self.selected(page, MATCHES[0])
-        if os.environ.get("KESTRUNE_E2E_SCREENSHOTS"):
-            screenshot(window, os.path.join(os.environ["KESTRUNE_E2E_SCREENSHOTS"], "find-bar.png"))
-
         # Enter goes on (wrapping round), Shift+Enter goes back.
         for keys, match in (("Return", 1), ("Return", 2), ("Return", 0), ("shift+Return", 2), ("shift+Return", 1)):
             xdotool("key", "--clearmodifiers", keys)
             self.selected(page, MATCHES[match])
+
+        # The page, moved down by the bar, is painted again (its text shows).
+        shots = os.environ.get("KESTRUNE_E2E_SCREENSHOTS")
+        save_as = shots and os.path.join(shots, "find-bar.png")
+        wait_until(lambda: count_pixels(screenshot(window, save_as), lambda r, g, b: r + g + b < 200) > 2000, 15,
+                   "the page to show under the find bar")
 
         # A word the page does not hold; Ctrl+F again selects the entry's text,
         # so typing replaces it.
@@ -57,9 +60,13 @@ class FindInPage(ShellTestCase):
         # Escape closes the bar and gives the keyboard back to the page.
         xdotool("key", "--clearmodifiers", "Escape")
         self.wait_for_bar("closed")
+        # (The first key after the focus moves may still be on its way to the
+        # page's process, so keys are typed until one arrives.)
         self.assertTrue(self.app.value(page, "focus", element="note"))
-        xdotool("type", "--delay", "40", "typed")
-        wait_until(lambda: self.state(page)["note"] == "typed", 10, "the page to take the keyboard")
+        def page_takes_a_key():
+            xdotool("type", "x")
+            return "x" in self.state(page)["note"]
+        wait_until(page_takes_a_key, 10, "the page to take the keyboard")
 
 
 if __name__ == "__main__":

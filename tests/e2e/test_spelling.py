@@ -2,14 +2,16 @@
 page underlines a misspelled Polish word and leaves correct Polish alone
 (words an English dictionary would reject)."""
 
+import os
 import unittest
 
 from harness import ShellTestCase, count_pixels, screenshot, wait_until, xdotool
 
 
 def squiggle_red(r, g, b):
-    """A pixel of the engine's misspelling underline: strongly red."""
-    return r > 170 and g < 90 and b < 90
+    """A pixel of the engine's misspelling underline: red, blended into the
+    white field by the antialiasing of its dots."""
+    return r > 200 and r - g > 50 and r - b > 50 and abs(g - b) < 20
 
 
 class PolishSpelling(ShellTestCase):
@@ -34,8 +36,11 @@ class PolishSpelling(ShellTestCase):
         # A misspelled Polish word is underlined.
         xdotool("type", "--delay", "40", "kotekk pieseek ")
         xdotool("key", "--clearmodifiers", "Return")
-        wait_until(lambda: count_pixels(screenshot(window), squiggle_red) > red_before + 10, 15,
-                   "the misspelled words to be underlined")
+        shots = os.environ.get("KESTRUNE_E2E_SCREENSHOTS")
+        underlined = lambda: count_pixels(screenshot(window, shots and os.path.join(shots, "spelling.png")),  # noqa: E731
+                                          squiggle_red)
+        wait_until(lambda: underlined() > red_before + 10, 15,
+                   f"the misspelled words to be underlined (red pixels before: {red_before}, now {underlined()})")
 
 
 if __name__ == "__main__":
