@@ -122,6 +122,14 @@ class BackendEvents {
                                     bool allowed) = 0;
 };
 
+// The texts of a window's find bar, in the application's language.
+// matches holds "{count}", replaced by the number of matches.
+struct FindBarTexts {
+  std::string placeholder = "Find in page";
+  std::string matches = "Matches: {count}";
+  std::string no_matches = "No matches";
+};
+
 // One embedded local asset, served at the application's local origin.
 struct Asset {
   std::string mime_type;
@@ -188,6 +196,14 @@ class Backend {
   virtual Result<std::string> title(WindowId window) = 0;
   virtual Status start_dragging(WindowId window) = 0;
 
+  // Opens the window's find bar with the keyboard in it (the text already
+  // there selected). Enter and Shift+Enter go to the next and previous
+  // match, Escape closes it.
+  virtual Status show_find_bar(WindowId window) = 0;
+  // Opens the print dialog for the window's page; the page prints when the
+  // user confirms. Returns at once.
+  virtual Status print(WindowId window) = 0;
+
   // Delivers one JSON envelope to the window's top-frame bridge.
   virtual Status deliver_to_page(WindowId window, const std::string& message) = 0;
 
@@ -195,8 +211,18 @@ class Backend {
   virtual Result<std::vector<Display>> displays() = 0;
   virtual Result<std::optional<Display>> primary_display() = 0;
 
+  // Whether the window system lets the application place its windows. X11
+  // does; Wayland leaves positions to the compositor, where placing a
+  // window does nothing and positions read back mean nothing.
+  virtual bool places_windows() const = 0;
+
   // Application.
   virtual Status set_menu(const Menu& menu) = 0;
+  virtual Status set_find_bar_texts(const FindBarTexts& texts) = 0;
+  // Turns spell checking of text fields on with the first dictionaries of
+  // languages ("pl_PL") that are installed; returns those in use, empty
+  // when none is (spell checking is then off).
+  virtual Result<std::vector<std::string>> set_spell_checking(const std::vector<std::string>& languages) = 0;
   // Hides every window of the application (the menu's Hide), remembering
   // which were shown.
   virtual Status hide_application() = 0;

@@ -106,6 +106,16 @@ Status Window::set_position(Position physical) const {
 Status Window::center() const {
   return on_backend(m_app, m_id, [&](Backend& b) { return b.center(m_id); });
 }
+Status Window::show_find_bar() const {
+  return on_backend(m_app, m_id, [&](Backend& b) { return b.show_find_bar(m_id); });
+}
+Status Window::print() const {
+  return on_backend(m_app, m_id, [&](Backend& b) { return b.print(m_id); });
+}
+bool Window::placeable() const {
+  auto a = app();
+  return !a || a->backend().places_windows();
+}
 Result<std::vector<Display>> Window::displays() const {
   return on_backend(m_app, m_id, [&](Backend& b) { return b.displays(); });
 }

@@ -54,6 +54,10 @@ class Window {
   Status set_inner_size(Size physical) const;
   Status set_position(Position physical) const;
   Status center() const;
+  Status show_find_bar() const;
+  Status print() const;
+  // Whether set_position and the positions read back mean anything (not on Wayland).
+  bool placeable() const;
   Result<std::vector<Display>> displays() const;
   Result<std::optional<Display>> primary_display() const;
 

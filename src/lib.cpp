@@ -22,6 +22,7 @@
 #include "src/notifications/bridge.h"
 #include "src/notifications/state.h"
 #include "src/settings.h"
+#include "src/spelling/spell_checking.h"
 #include "src/windows/desktop_window.h"
 #include "src/windows/site_windows.h"
 
@@ -121,6 +122,7 @@ shellkit::Status setup(const shellkit::AppHandle& app) {
   app->set_ui_texts(localized_ui_texts(ui_language()));
   const char* override_value = std::getenv("QV_DESKTOP_URL");
   auto app_url = choose_app_url(override_value);
+  (void)start_spell_checking(app);
   if (auto window = open_desktop_window(app, main_label, std::move(app_url), std::nullopt); !window) {
     return std::unexpected(window.error());
   }

@@ -624,6 +624,7 @@
       innerWidth: window.innerWidth,
       visibility: document.visibilityState,
       note: $('note') ? $('note').value : null,
+      spelling: $('spelling') ? $('spelling').value : null,
       menuEvents,
       siteWindowAnswers,
       linksClicked,
@@ -691,6 +692,15 @@
       return typeof navigator.mediaDevices?.getUserMedia === 'function' ? 'asked' : 'no mediaDevices';
     },
     'open-site-window': ({ request }) => openSiteWindow(request),
+    // What is selected in the page (find in page selects the match it
+    // shows): the text, and where it starts in #find-text (-1 elsewhere).
+    selection: () => {
+      const selection = window.getSelection();
+      const paragraph = $('find-text');
+      const inParagraph = selection.rangeCount > 0 && paragraph !== null &&
+        paragraph.contains(selection.getRangeAt(0).startContainer);
+      return { text: selection.toString(), start: inParagraph ? selection.getRangeAt(0).startOffset : -1 };
+    },
     // Keyboard focus on an element, for a test that then presses keys.
     focus: ({ element }) => {
       const target = $(element);

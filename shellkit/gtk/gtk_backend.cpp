@@ -22,6 +22,7 @@
 #include "shellkit/gtk/gtk_handles.h"
 #include "shellkit/gtk/gtk_menu.h"
 #include "shellkit/gtk/gtk_navigation_guard.h"
+#include "shellkit/gtk/gtk_spell_checking.h"
 #include "shellkit/gtk/gtk_window.h"
 
 namespace shellkit::gtk {
@@ -170,7 +171,7 @@ class GtkBackend final : public Backend, public ActivationTokenFocus {
     auto native = std::make_unique<NativeWindow>(m_app.get(), m_context.get(), m_compositing->get(), window,
                                                  blueprint, *m_events, m_rule,
                                                  [this](WindowId gone) { m_windows.erase(gone); },
-                                                 WindowFurniture{m_texts, m_mock_capture_devices});
+                                                 WindowFurniture{m_texts, m_find_texts, m_mock_capture_devices});
     native->set_menu_model(m_menu ? m_menu->model() : nullptr);
     m_windows.emplace(window, std::move(native));
     return {};
@@ -217,6 +218,10 @@ class GtkBackend final : public Backend, public ActivationTokenFocus {
     return with(window, &NativeWindow::deliver_to_page, message);
   }
 
+  Status show_find_bar(WindowId window) override { return with(window, &NativeWindow::show_find_bar); }
+  Status print(WindowId window) override { return with(window, &NativeWindow::print); }
+  bool places_windows() const override { return display_places_windows(); }
+
   Result<std::vector<Display>> displays() override { return list_displays(); }
   Result<std::optional<Display>> primary_display() override { return gtk::primary_display(); }
 
@@ -234,6 +239,18 @@ class GtkBackend final : public Backend, public ActivationTokenFocus {
       window->set_menu_model(m_menu->model());
     }
     return {};
+  }
+
+  Status set_find_bar_texts(const FindBarTexts& texts) override {
+    m_find_texts = texts;
+    for (const auto& [id, window] : m_windows) {
+      window->set_find_bar_texts(texts);
+    }
+    return {};
+  }
+
+  Result<std::vector<std::string>> set_spell_checking(const std::vector<std::string>& languages) override {
+    return gtk::set_spell_checking(m_context.get(), languages);
   }
 
   Status hide_application() override {
@@ -369,6 +386,7 @@ class GtkBackend final : public Backend, public ActivationTokenFocus {
   std::shared_ptr<LoopState> m_loop = std::make_shared<LoopState>();
   std::map<WindowId, std::unique_ptr<NativeWindow>> m_windows;
   std::unique_ptr<MenuBar> m_menu;
+  FindBarTexts m_find_texts;
   LauncherBadge m_badge;
   UiTexts m_texts;
   bool m_mock_capture_devices = false;

@@ -1,6 +1,9 @@
 #include "shellkit/gtk/gtk_displays.h"
 
 #include <gtk/gtk.h>
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+#endif
 
 #include <algorithm>
 #include <string>
@@ -64,6 +67,15 @@ Result<std::optional<Display>> primary_display() {
     return to_display(gdk_display_get_monitor(*display, 0), 0);
   }
   return std::optional<Display>{};
+}
+
+bool display_places_windows() {
+#ifdef GDK_WINDOWING_X11
+  GdkDisplay* display = gdk_display_get_default();
+  return display != nullptr && GDK_IS_X11_DISPLAY(display);
+#else
+  return false;
+#endif
 }
 
 }  // namespace shellkit::gtk

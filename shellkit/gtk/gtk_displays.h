@@ -14,5 +14,9 @@ Result<std::vector<Display>> list_displays();
 // The display the desktop marks as primary, else the first one; nullopt
 // when there is no display at all.
 Result<std::optional<Display>> primary_display();
+// Whether the display lets the application place its windows: X11 does;
+// Wayland, where GTK picks it when WAYLAND_DISPLAY is set, leaves placing
+// to the compositor (moves do nothing, positions read back are 0).
+bool display_places_windows();
 
 }  // namespace shellkit::gtk

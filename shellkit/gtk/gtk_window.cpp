@@ -8,6 +8,7 @@
 #include "shellkit/gtk/gtk_guard.h"
 #include "shellkit/gtk/gtk_navigation.h"
 #include "shellkit/gtk/gtk_navigation_guard.h"
+#include "shellkit/gtk/gtk_print.h"
 
 namespace shellkit::gtk {
 
@@ -107,6 +108,8 @@ NativeWindow::NativeWindow(GtkApplication* app, WebKitWebContext* context, Compo
   gtk_box_pack_end(GTK_BOX(m_layout), GTK_WIDGET(m_view.get()), TRUE, TRUE, 0);
   m_prompts = std::make_unique<PermissionPrompts>(m_view.get(), GTK_BOX(m_layout), m_id, m_events, furniture.texts,
                                                   [this] { return m_document_uri; });
+  m_find_bar = std::make_unique<FindBar>(m_view.get(), furniture.find_texts);
+  gtk_box_pack_end(GTK_BOX(m_layout), m_find_bar->widget(), FALSE, FALSE, 0);
   gtk_container_add(GTK_CONTAINER(window), m_layout);
 
   m_signals.emplace_back(m_view.get(), "decide-policy", G_CALLBACK(on_decide_policy), this);
@@ -765,6 +768,24 @@ Status NativeWindow::deliver_to_page(const std::string& message) {
     return alive;
   }
   return m_bridge->deliver(m_view.get(), message);
+}
+
+Status NativeWindow::show_find_bar() {
+  if (auto alive = require_alive(); !alive) {
+    return alive;
+  }
+  m_find_bar->open();
+  return {};
+}
+
+void NativeWindow::set_find_bar_texts(const FindBarTexts& texts) { m_find_bar->set_texts(texts); }
+
+Status NativeWindow::print() {
+  if (auto alive = require_alive(); !alive) {
+    return alive;
+  }
+  start_printing(gtk_window(), m_view.get());
+  return {};
 }
 
 void NativeWindow::execute_editing_command(const char* command) {

@@ -19,6 +19,7 @@
 #include "shellkit/backend.h"
 #include "shellkit/gtk/gtk_bridge.h"
 #include "shellkit/gtk/gtk_download_bar.h"
+#include "shellkit/gtk/gtk_find_bar.h"
 #include "shellkit/gtk/gtk_handles.h"
 #include "shellkit/gtk/gtk_permission_prompts.h"
 #include "shellkit/rendering_path.h"
@@ -26,10 +27,11 @@
 namespace shellkit::gtk {
 
 // What every window gets beside its blueprint: the texts of its download
-// bar and permission prompts (outliving the window), and whether the engine
+// bar, permission prompts and find bar (outliving the window), and whether the engine
 // offers made-up capture devices instead of real ones (tests).
 struct WindowFurniture {
   const UiTexts& texts;
+  const FindBarTexts& find_texts;
   bool mock_capture_devices = false;
 };
 
@@ -44,6 +46,10 @@ class NativeWindow {
   NativeWindow(GtkApplication* app, WebKitWebContext* context, Compositing compositing, WindowId id,
                const WindowSpec& blueprint, BackendEvents& events, const std::optional<NavigationRule>& rule,
                GoneCallback on_gone, const WindowFurniture& furniture);
+  // response (the engine's guard applied it to the requests).
+  NativeWindow(GtkApplication* app, WebKitWebContext* context, WindowId id, const WindowSpec& blueprint,
+               BackendEvents& events, const std::optional<NavigationRule>& rule, const FindBarTexts& find_texts,
+               GoneCallback on_gone);
   // Destroys the native window if GTK has not already; reports nothing.
   ~NativeWindow();
   NativeWindow(const NativeWindow&) = delete;
@@ -86,6 +92,9 @@ class NativeWindow {
   Result<std::string> title() const;
   Status start_dragging();
   Status deliver_to_page(const std::string& message);
+  Status show_find_bar();
+  void set_find_bar_texts(const FindBarTexts& texts);
+  Status print();
   // Runs one of WebKit's editing commands ("Copy", "Undo", ...) on the page.
   void execute_editing_command(const char* command);
 
@@ -133,6 +142,7 @@ class NativeWindow {
   std::string m_document_uri;
   std::unique_ptr<DownloadBar> m_download_bar;
   std::unique_ptr<PermissionPrompts> m_prompts;
+  std::unique_ptr<FindBar> m_find_bar;
   std::vector<SignalConnection> m_signals;
   bool m_destroyed = false;
   // The URI last put to the navigation hook for the top frame's coming

@@ -134,7 +134,7 @@ Status HeadlessBackend::create_window(WindowId id, const WindowSpec& blueprint) 
   w.history.push_back(blueprint.url);
   w.size = Size{static_cast<std::uint32_t>(std::lround(blueprint.inner_size.width)),
                 static_cast<std::uint32_t>(std::lround(blueprint.inner_size.height))};
-  if (blueprint.position) {
+  if (blueprint.position && m_places_windows) {
     w.position = Position{static_cast<std::int32_t>(std::lround(blueprint.position->x)),
                           static_cast<std::int32_t>(std::lround(blueprint.position->y))};
   } else {
@@ -365,7 +365,9 @@ Status HeadlessBackend::set_outer_position(WindowId id, Position physical) {
   if (w == nullptr) {
     return std::unexpected(no_window);
   }
-  w->position = physical;
+  if (m_places_windows) {
+    w->position = physical;
+  }
   return {};
 }
 
@@ -373,6 +375,9 @@ Status HeadlessBackend::center(WindowId id) {
   auto* w = find(id);
   if (w == nullptr) {
     return std::unexpected(no_window);
+  }
+  if (!m_places_windows) {
+    return {};
   }
   // The display the window is on: the one holding its top-left corner, else the primary.
   const Display* on = nullptr;
@@ -410,6 +415,39 @@ Status HeadlessBackend::deliver_to_page(WindowId id, const std::string& message)
   }
   w->delivered.push_back(json::parse(message));
   return {};
+}
+
+Status HeadlessBackend::show_find_bar(WindowId id) {
+  auto* w = find(id);
+  if (w == nullptr) {
+    return std::unexpected(no_window);
+  }
+  ++w->find_bar_shown;
+  return {};
+}
+
+Status HeadlessBackend::print(WindowId id) {
+  auto* w = find(id);
+  if (w == nullptr) {
+    return std::unexpected(no_window);
+  }
+  ++w->print_dialogs;
+  return {};
+}
+
+Status HeadlessBackend::set_find_bar_texts(const FindBarTexts& texts) {
+  m_find_texts = texts;
+  return {};
+}
+
+Result<std::vector<std::string>> HeadlessBackend::set_spell_checking(const std::vector<std::string>& languages) {
+  m_spell_checking.clear();
+  for (const auto& language : languages) {
+    if (std::find(m_dictionaries.begin(), m_dictionaries.end(), language) != m_dictionaries.end()) {
+      m_spell_checking.push_back(language);
+    }
+  }
+  return m_spell_checking;
 }
 
 Result<std::vector<Display>> HeadlessBackend::displays() {
@@ -656,6 +694,28 @@ void HeadlessBackend::user_minimize(std::string_view label) {
   if (auto* w = window(label)) {
     w->minimized = true;
     w->focused = false;
+  }
+}
+
+void HeadlessBackend::user_move(std::string_view label, Position to) {
+  if (auto* w = window(label)) {
+    // Where the compositor places windows, the application is told of a
+    // move but learns nothing of where to.
+    if (m_places_windows) {
+      w->position = to;
+    }
+    if (m_events) {
+      m_events->on_moved(w->id, w->position);
+    }
+  }
+}
+
+void HeadlessBackend::user_resize(std::string_view label, Size to) {
+  if (auto* w = window(label)) {
+    w->size = to;
+    if (m_events) {
+      m_events->on_resized(w->id, w->size);
+    }
   }
 }
 

@@ -43,6 +43,8 @@ struct HeadlessWindow {
   // "show", "focus" (or "focus token=<token>"), "navigate <url>".
   std::vector<std::string> requests_made;
   double zoom = 1.0;
+  int find_bar_shown = 0;  // times the find bar was opened
+  int print_dialogs = 0;   // times the print dialog was opened
   double scale_factor = 1.0;
   Position position;
   Size size;
@@ -108,9 +110,14 @@ class HeadlessBackend final : public Backend, public ActivationTokenFocus {
   Result<std::string> title(WindowId window) override;
   Status start_dragging(WindowId window) override;
   Status deliver_to_page(WindowId window, const std::string& message) override;
+  Status show_find_bar(WindowId window) override;
+  Status print(WindowId window) override;
+  bool places_windows() const override { return m_places_windows; }
   Result<std::vector<Display>> displays() override;
   Result<std::optional<Display>> primary_display() override;
   Status set_menu(const Menu& menu) override;
+  Status set_find_bar_texts(const FindBarTexts& texts) override;
+  Result<std::vector<std::string>> set_spell_checking(const std::vector<std::string>& languages) override;
   Status hide_application() override;
   Status show_application() override;
   Status open_external(const std::string& url) override;
@@ -163,6 +170,9 @@ class HeadlessBackend final : public Backend, public ActivationTokenFocus {
   void report_load(std::string_view label, PageLoadPhase phase);
   void user_focus(std::string_view label);
   void user_minimize(std::string_view label);
+  // The user drags or resizes the window.
+  void user_move(std::string_view label, Position to);
+  void user_resize(std::string_view label, Size to);
   // The close button: asks the framework, destroys unless kept open.
   void user_close(std::string_view label);
   void choose_menu_item(std::string_view id);
@@ -182,12 +192,21 @@ class HeadlessBackend final : public Backend, public ActivationTokenFocus {
   PermissionVerdict request_permission(std::string_view label, PermissionKind kind);
   // The user answers the window's oldest question.
   void answer_prompt(std::string_view label, bool allow);
+  // A window system that places windows itself (Wayland): positions given
+  // at creation and later moves are ignored, and new windows appear where
+  // the compositor puts them (the primary display's corner).
+  void set_places_windows(bool places) { m_places_windows = places; }
+  // The spelling dictionaries installed ("en_US", ...).
+  void set_installed_dictionaries(std::vector<std::string> dictionaries) { m_dictionaries = std::move(dictionaries); }
 
   // --- Inspection and failure injection ---
   const HeadlessWindow* window(std::string_view label) const;
   HeadlessWindow* window(std::string_view label);
   std::vector<std::string> labels() const;
   const std::optional<Menu>& menu() const { return m_menu; }
+  const std::optional<FindBarTexts>& find_bar_texts() const { return m_find_texts; }
+  // The dictionaries spell checking uses; empty when it is off.
+  const std::vector<std::string>& spell_checking() const { return m_spell_checking; }
   const std::vector<std::string>& opened_externally() const { return m_opened; }
   std::optional<std::int64_t> badge_count() const { return m_badge; }
   const AssetResolver& assets() const { return m_assets; }
@@ -221,6 +240,10 @@ class HeadlessBackend final : public Backend, public ActivationTokenFocus {
   std::vector<WindowId> m_hidden_by_application;
   std::uint64_t m_next_document = 1;
   std::optional<Menu> m_menu;
+  std::optional<FindBarTexts> m_find_texts;
+  bool m_places_windows = true;
+  std::vector<std::string> m_dictionaries{"en_US", "pl_PL", "sv_SE"};
+  std::vector<std::string> m_spell_checking;
   std::vector<std::string> m_opened;
   std::optional<std::int64_t> m_badge;
   std::optional<std::filesystem::path> m_download_folder;

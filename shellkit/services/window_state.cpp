@@ -131,7 +131,9 @@ void WindowState::on_window_event(const Window& window, const WindowEvent& event
   }
   switch (event.kind) {
     case WindowEvent::Kind::moved: {
-      if (window.is_minimized().value_or(false)) {
+      // Where the compositor places windows (Wayland), positions read back
+      // mean nothing: the recorded ones stay as they are.
+      if (!window.placeable() || window.is_minimized().value_or(false)) {
         return;
       }
       std::lock_guard lock(m_mutex);
@@ -166,7 +168,7 @@ void WindowState::record_current(const Window& window) {
   const bool maximized = window.is_maximized().value_or(false);
   const bool minimized = window.is_minimized().value_or(false);
   const auto size = window.inner_size();
-  const auto position = window.outer_position();
+  const auto position = window.placeable() ? window.outer_position() : Result<Position>(std::unexpected("unplaced"));
   std::lock_guard lock(m_mutex);
   auto& r = m_records[window.label()];
   r.maximized = maximized;
@@ -198,7 +200,7 @@ Status WindowState::restore(const Window& window, std::uint32_t flags) {
     m_restoring.insert(window.id());
   }
   Status result;
-  if ((flags & flag_position) != 0) {
+  if ((flags & flag_position) != 0 && window.placeable()) {
     auto displays = window.displays();
     if (!displays) {
       result = std::unexpected(displays.error());

@@ -5,6 +5,10 @@
 // of ten keys; it is read once while the application is built and written at
 // exit (and when a page asks for a save). A file that is missing, not JSON or
 // holds a record without any of the ten keys is ignored as a whole.
+//
+// Where the window system places windows itself (Wayland), positions are
+// neither restored nor recorded: size and maximized state still are, and
+// the positions in the file stay as they were, for the next X11 session.
 
 #include <cstdint>
 #include <functional>

@@ -12,7 +12,11 @@ namespace kestrune {
 // (an item it cannot make).
 std::expected<shellkit::Menu, std::string> make_menu(UiLanguage language, std::string_view version);
 
-// Builds the menu in the UI language and installs it as the application menu.
+// The find bar's texts in the language.
+shellkit::FindBarTexts find_bar_texts(UiLanguage language);
+
+// Builds the menu in the UI language and installs it as the application menu,
+// with the find bar's texts in the same language.
 // UI thread.
 shellkit::Status build_menu(const shellkit::AppHandle& app);
 

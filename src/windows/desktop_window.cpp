@@ -44,6 +44,17 @@ bool touches_any(const shellkit::Rect& rect, const std::vector<shellkit::Display
 }
 
 void place_main_window(const shellkit::AppHandle& app, const shellkit::Window& window) {
+  if (!window.placeable()) {
+    // The compositor places windows (Wayland): saved positions cannot be
+    // judged or applied, so only the size and maximized state come back.
+    if (auto* state = app->service<shellkit::services::WindowState>()) {
+      (void)state->restore(window, shellkit::services::WindowState::flags_size_position_maximized);
+    }
+    if (const auto size = window.inner_size(); size && (size->width == 0 || size->height == 0)) {
+      (void)window.set_size(window_size);
+    }
+    return;
+  }
   if (saved_window_is_off_screen(window_state_file(*app), window.displays())) {
     place_default_on_main_display(window);
     return;
@@ -94,7 +105,8 @@ shellkit::Result<shellkit::Window> open_desktop_window(const shellkit::AppHandle
   blueprint.min_inner_size = window_min_size;
   blueprint.user_agent = user_agent();
   blueprint.document_start_scripts = document_start_scripts(url);
-  if (position) {
+  // Where the compositor places windows (Wayland), a position is not ours to give.
+  if (position && app->backend().places_windows()) {
     blueprint.position = shellkit::LogicalPosition{position->first, position->second};
   }
   blueprint.hide_title = true;

@@ -27,6 +27,8 @@ const std::string& user_agent();
 std::vector<std::string> document_start_scripts(const shellkit::url::Url& start_url);
 
 // Builds the window; after a successful build everything is best effort.
+// position is ignored where the window system places windows (Wayland); the
+// main window then gets back only its saved size and maximized state.
 // UI thread.
 shellkit::Result<shellkit::Window> open_desktop_window(const shellkit::AppHandle& app, const std::string& label,
                                                        shellkit::url::Url url,

@@ -162,8 +162,10 @@ class Shell:
         self.output_path = Path(work) / "shell.out"
         self.output = open(self.output_path, "w")
         self.started = time.monotonic()
+        # In the work folder: what the shell writes to its current folder
+        # (the print dialog's "Print to File" default) stays there.
         self.process = subprocess.Popen([executable], env=self.env, stdout=self.output, stderr=subprocess.STDOUT,
-                                        stdin=stdin)
+                                        stdin=stdin, cwd=str(work))
 
     def output_text(self):
         return self.output_path.read_text(errors="replace")
@@ -331,3 +333,42 @@ class ShellTestCase(unittest.TestCase):
         xdotool("windowactivate", "--sync", window)
         self.assertTrue(self.app.value(document_id, "focus", element=element), f"{element} took no focus")
         xdotool("key", "--clearmodifiers", "Return")
+
+
+def read_ppm(data):
+    """(width, height, pixels) of a binary PPM (P6, 8 bits): pixels holds
+    width * height RGB triples."""
+    fields = []
+    at = 0
+    while len(fields) < 4:
+        while data[at:at + 1].isspace():
+            at += 1
+        if data[at:at + 1] == b"#":
+            at = data.index(b"\n", at) + 1
+            continue
+        end = at
+        while not data[end:end + 1].isspace():
+            end += 1
+        fields.append(data[at:end])
+        at = end
+    if fields[0] != b"P6" or fields[3] != b"255":
+        raise AssertionError(f"not an 8-bit binary PPM: {fields}")
+    width, height = int(fields[1]), int(fields[2])
+    return width, height, data[at + 1:at + 1 + width * height * 3]
+
+
+def screenshot(window, save_as=None):
+    """The X window as it is shown, (width, height, RGB bytes); also written
+    to save_as as PNG when given."""
+    shot = subprocess.run(["import", "-window", window, "-depth", "8", "ppm:-"], capture_output=True, timeout=20)
+    if shot.returncode != 0:
+        raise AssertionError(f"import failed: {shot.stderr.decode(errors='replace')}")
+    if save_as is not None:
+        subprocess.run(["convert", "ppm:-", str(save_as)], input=shot.stdout, check=True, timeout=20)
+    return read_ppm(shot.stdout)
+
+
+def count_pixels(picture, match):
+    """How many pixels of a (width, height, RGB bytes) picture match(r, g, b)."""
+    _, _, pixels = picture
+    return sum(1 for at in range(0, len(pixels), 3) if match(pixels[at], pixels[at + 1], pixels[at + 2]))

@@ -13,6 +13,11 @@
 # tree (when the session ends or is killed, the kernel ends every process in
 # it). Without them the session shares the machine's loopback and /tmp.
 #
+# With KESTRUNE_E2E_WAYLAND=1 the display is a Wayland one instead: Weston's
+# headless compositor, WAYLAND_DISPLAY naming its socket by its full path
+# (the shell's own XDG_RUNTIME_DIR may be elsewhere) and no DISPLAY, so GTK
+# picks Wayland; no X window manager or notification server then.
+#
 # Exit status 77 (CTest's skip code for these tests): no virtual display can
 # be started here.
 set -euo pipefail
@@ -57,6 +62,9 @@ if [ "${1:-}" = "--inside-bus" ]; then
   # Last stage, inside dbus-run-session: the window manager and the
   # notification server, then the command.
   shift
+  if [ "${KESTRUNE_E2E_WAYLAND:-}" = "1" ]; then
+    exec "$@"
+  fi
   openbox >/dev/null 2>&1 &
   wm=$!
   dunst >/dev/null 2>&1 &
@@ -78,6 +86,41 @@ else
     exec unshare --user --map-root-user --mount --net --pid --fork --kill-child --mount-proc -- "$0" --isolated "$@"
   fi
   echo "session: no private namespaces here; sharing the machine's loopback and /tmp" >&2
+fi
+
+if [ "${KESTRUNE_E2E_WAYLAND:-}" = "1" ]; then
+  if ! command -v weston >/dev/null 2>&1; then
+    echo "session: SKIPPED: weston is not installed (scripts/install-deps installs it)" >&2
+    exit "$skip_status"
+  fi
+  work=$(mktemp -d "${TMPDIR:-/tmp}/kestrune-e2e-session.XXXXXX")
+  compositor=""
+  cleanup() {
+    if [ -n "$compositor" ]; then
+      kill "$compositor" 2>/dev/null || true
+      wait "$compositor" 2>/dev/null || true
+    fi
+    rm -rf "$work"
+  }
+  trap cleanup EXIT
+  mkdir -m 700 "$work/runtime"
+  XDG_RUNTIME_DIR="$work/runtime" weston --backend=headless-backend.so --socket=wayland-kestrune \
+    --width=1600 --height=1000 --idle-time=0 >"$work/weston.log" 2>&1 &
+  compositor=$!
+  for _ in $(seq 100); do
+    if [ -S "$work/runtime/wayland-kestrune" ] || ! kill -0 "$compositor" 2>/dev/null; then break; fi
+    sleep 0.1
+  done
+  if [ ! -S "$work/runtime/wayland-kestrune" ]; then
+    echo "session: SKIPPED: weston cannot start a headless compositor here:" >&2
+    cat "$work/weston.log" >&2
+    exit "$skip_status"
+  fi
+  export WAYLAND_DISPLAY="$work/runtime/wayland-kestrune"
+  unset DISPLAY DBUS_SESSION_BUS_ADDRESS
+  status=0
+  dbus-run-session -- "$0" --inside-bus "$@" || status=$?
+  exit "$status"
 fi
 
 if ! command -v Xvfb >/dev/null 2>&1; then

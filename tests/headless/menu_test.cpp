@@ -53,6 +53,8 @@ TEST(Menu, TreePerLanguage) {
                               "  Close Tab [close-tab] CmdOrCtrl+W",
                               "  ---",
                               "  Open in Browser [open-in-browser]",
+                              "  ---",
+                              "  Print\u2026 [print] CmdOrCtrl+P",
                               "Edit",
                               "  (3) Undo",
                               "  (4) Redo",
@@ -61,6 +63,8 @@ TEST(Menu, TreePerLanguage) {
                               "  (6) Copy",
                               "  (7) Paste",
                               "  (8) Select All",
+                              "  ---",
+                              "  Find\u2026 [find] CmdOrCtrl+F",
                               "View",
                               "  Reload [reload] CmdOrCtrl+R",
                               "  ---",
@@ -80,31 +84,33 @@ TEST(Menu, TreePerLanguage) {
 
   const auto pl = outline(*make_menu(UiLanguage::pl, "0.2.2"));
   const auto sv = outline(*make_menu(UiLanguage::sv, "0.2.2"));
-  const std::vector<std::string> pl_titles = {pl[0], pl[8], pl[13], pl[21], pl[27], pl[30]};
-  const std::vector<std::string> sv_titles = {sv[0], sv[8], sv[13], sv[21], sv[27], sv[30]};
+  const std::vector<std::string> pl_titles = {pl[0], pl[8], pl[15], pl[25], pl[31], pl[34]};
+  const std::vector<std::string> sv_titles = {sv[0], sv[8], sv[15], sv[25], sv[31], sv[34]};
   EXPECT_EQ(pl_titles, (std::vector<std::string>{"Kestrune", "Plik", "Edycja", "Widok", "Okno", "Pomoc"}));
   EXPECT_EQ(sv_titles, (std::vector<std::string>{"Kestrune", "Arkiv", "Redigera", "Visa", "F\u00f6nster", "Hj\u00e4lp"}));
-  const std::vector<std::string> pl_items = {pl[1], pl[3], pl[5], pl[7], pl[9], pl[10], pl[12], pl[14], pl[15],
-                                             pl[17], pl[18], pl[19], pl[20], pl[22], pl[24], pl[25], pl[26], pl[28],
-                                             pl[29], pl[31]};
+  const std::vector<std::string> pl_items = {pl[1],  pl[3],  pl[5],  pl[7],  pl[9],  pl[10], pl[12], pl[14],
+                                             pl[16], pl[17], pl[19], pl[20], pl[21], pl[22], pl[24], pl[26],
+                                             pl[28], pl[29], pl[30], pl[32], pl[33], pl[35]};
   EXPECT_EQ(pl_items, (std::vector<std::string>{
                           "  (0) O Kestrune", "  Ustawienia\u2026 [settings] CmdOrCtrl+,", "  (1) Ukryj Kestrune",
                           "  (2) Zako\u0144cz Kestrune", "  Nowa witryna [new-tab] CmdOrCtrl+T",
                           "  Zamknij kart\u0119 [close-tab] CmdOrCtrl+W", "  Otw\u00f3rz w przegl\u0105darce [open-in-browser]",
+                          "  Drukuj\u2026 [print] CmdOrCtrl+P",
                           "  (3) Cofnij", "  (4) Pon\u00f3w", "  (5) Wytnij", "  (6) Kopiuj", "  (7) Wklej",
-                          "  (8) Zaznacz wszystko", "  Od\u015bwie\u017c [reload] CmdOrCtrl+R",
+                          "  (8) Zaznacz wszystko", "  Znajd\u017a\u2026 [find] CmdOrCtrl+F", "  Od\u015bwie\u017c [reload] CmdOrCtrl+R",
                           "  Powi\u0119ksz [zoom-in] CmdOrCtrl+Plus", "  Pomniejsz [zoom-out] CmdOrCtrl+Minus",
                           "  Rozmiar rzeczywisty [zoom-actual] CmdOrCtrl+0", "  (9) Minimalizuj",
                           "  Zamknij okno [close-window] CmdOrCtrl+Shift+W", "  Pomoc Kestrune [help]"}));
-  const std::vector<std::string> sv_items = {sv[1], sv[3], sv[5], sv[7], sv[9], sv[10], sv[12], sv[14], sv[15],
-                                             sv[17], sv[18], sv[19], sv[20], sv[22], sv[24], sv[25], sv[26], sv[28],
-                                             sv[29], sv[31]};
+  const std::vector<std::string> sv_items = {sv[1],  sv[3],  sv[5],  sv[7],  sv[9],  sv[10], sv[12], sv[14],
+                                             sv[16], sv[17], sv[19], sv[20], sv[21], sv[22], sv[24], sv[26],
+                                             sv[28], sv[29], sv[30], sv[32], sv[33], sv[35]};
   EXPECT_EQ(sv_items, (std::vector<std::string>{
                           "  (0) Om Kestrune", "  Inst\u00e4llningar\u2026 [settings] CmdOrCtrl+,",
                           "  (1) G\u00f6m Kestrune", "  (2) Avsluta Kestrune", "  Ny hemsida [new-tab] CmdOrCtrl+T",
                           "  St\u00e4ng flik [close-tab] CmdOrCtrl+W", "  \u00d6ppna i webbl\u00e4saren [open-in-browser]",
+                          "  Skriv ut\u2026 [print] CmdOrCtrl+P",
                           "  (3) \u00c5ngra", "  (4) G\u00f6r om", "  (5) Klipp ut", "  (6) Kopiera", "  (7) Klistra in",
-                          "  (8) Markera allt", "  Ladda om [reload] CmdOrCtrl+R", "  Zooma in [zoom-in] CmdOrCtrl+Plus",
+                          "  (8) Markera allt", "  S\u00f6k\u2026 [find] CmdOrCtrl+F", "  Ladda om [reload] CmdOrCtrl+R", "  Zooma in [zoom-in] CmdOrCtrl+Plus",
                           "  Zooma ut [zoom-out] CmdOrCtrl+Minus", "  Verklig storlek [zoom-actual] CmdOrCtrl+0",
                           "  (9) Minimera", "  St\u00e4ng f\u00f6nster [close-window] CmdOrCtrl+Shift+W",
                           "  Hj\u00e4lp f\u00f6r Kestrune [help]"}));
@@ -179,6 +185,45 @@ TEST_F(MenuEventsTest, NativeItems) {
   EXPECT_TRUE(backend->page_events("main").empty());
 }
 
+TEST_F(MenuEventsTest, FindAndPrintOpenOnTheTargetWindowOnly) {
+  backend->user_focus("torn-two");
+  backend->choose_menu_item("find");
+  backend->choose_menu_item("print");
+  backend->user_focus("nobody");  // no focused window: main is the target
+  backend->choose_menu_item("find");
+  backend->drain();
+  EXPECT_EQ(backend->window("torn-two")->find_bar_shown, 1);
+  EXPECT_EQ(backend->window("torn-two")->print_dialogs, 1);
+  EXPECT_EQ(backend->window("main")->find_bar_shown, 1);
+  EXPECT_EQ(backend->window("main")->print_dialogs, 0);
+  EXPECT_TRUE(backend->page_events("torn-two").empty());  // nothing reaches the pages
+  EXPECT_TRUE(backend->page_events("main").empty());
+}
+
+TEST(FindBar, TextsPerLanguage) {
+  struct Case {
+    UiLanguage language;
+    shellkit::FindBarTexts texts;
+  };
+  const Case cases[] = {
+      {UiLanguage::en, {"Find in page", "Matches: {count}", "No matches"}},
+      {UiLanguage::pl, {"Znajd\u017a na stronie", "Wyniki: {count}", "Brak wynik\u00f3w"}},
+      {UiLanguage::sv, {"S\u00f6k p\u00e5 sidan", "Tr\u00e4ffar: {count}", "Inga tr\u00e4ffar"}},
+  };
+  for (const auto& c : cases) {
+    const auto texts = find_bar_texts(c.language);
+    EXPECT_EQ(std::tie(texts.placeholder, texts.matches, texts.no_matches),
+              std::tie(c.texts.placeholder, c.texts.matches, c.texts.no_matches));
+  }
+}
+
+TEST_F(ShellTest, FindBarTextsFollowTheUiLanguage) {
+  setenv("LANGUAGE", "sv_FI:en", 1);
+  start();
+  ASSERT_TRUE(backend->find_bar_texts());
+  EXPECT_EQ(backend->find_bar_texts()->placeholder, "S\u00f6k p\u00e5 sidan");
+}
+
 TEST_F(MenuEventsTest, NoTargetWindowDoesNothing) {
   backend->user_close("torn-two");
   // Without a main window: made by the framework directly, no shell window at all.
@@ -188,7 +233,7 @@ TEST_F(MenuEventsTest, NoTargetWindowDoesNothing) {
   auto* b = bare_backend.get();
   auto bare = shellkit::AppBuilder().build(std::move(*settings), std::move(bare_backend));
   ASSERT_TRUE(bare);
-  for (const char* id : {"settings", "reload", "zoom-in", "zoom-actual", "close-window"}) {
+  for (const char* id : {"settings", "reload", "zoom-in", "zoom-actual", "close-window", "find", "print"}) {
     handle_menu_event(*bare, id);
   }
   b->drain();

@@ -166,6 +166,70 @@ TEST_F(WindowFactoryTest, SiteWindowIsNeverPlacedAndTakesItsPosition) {
   EXPECT_EQ(backend->window("torn-pos")->size, (shellkit::Size{1200, 820}));
 }
 
+// Where the compositor places windows (Wayland): sizes and the maximized
+// state come back, positions are neither judged, applied nor recorded, and
+// the file keeps the ones it had.
+TEST_F(WindowFactoryTest, WithoutPlacingWindowsSizeAndMaximizedComeBackAndPositionsStay) {
+  struct Case {
+    const char* name;
+    std::string file;
+    shellkit::Size size;
+    bool maximized;
+  };
+  const Case cases[] = {
+      {"on a display", main_record(2000, 50, 1300, 900), {1300, 900}, false},
+      {"where no display is", main_record(-3000, 100, 1000, 700), {1000, 700}, false},
+      {"maximized", main_record(-999, 100, 1000, 700, true), {1000, 700}, true},
+      {"width 0", main_record(100, 100, 0, 700), {1200, 820}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(config_dir());
+    write_state(c.file);
+    app.reset();
+    start([&](auto& b) {
+      b.set_displays(two_displays, 0);
+      b.set_places_windows(false);
+    });
+    const auto* w = backend->window("main");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->size, c.size);
+    EXPECT_EQ(w->maximized, c.maximized);
+    EXPECT_EQ(w->position, (shellkit::Position{0, 0}));  // where the compositor put it
+  }
+
+  // Moves are not recorded, resizes are; at exit the file keeps its positions.
+  std::filesystem::remove_all(config_dir());
+  write_state(main_record(2000, 50, 1300, 900));
+  app.reset();
+  start([&](auto& b) { b.set_places_windows(false); });
+  backend->user_move("main", {10, 20});
+  backend->user_resize("main", {900, 650});
+  backend->quit(0);
+  std::ifstream in(config_dir() / ".window-state.json");
+  const auto saved = nlohmann::json::parse(in);
+  EXPECT_EQ(saved["main"]["x"], 2000);
+  EXPECT_EQ(saved["main"]["y"], 50);
+  EXPECT_EQ(saved["main"]["prev_x"], 5);
+  EXPECT_EQ(saved["main"]["width"], 900);
+  EXPECT_EQ(saved["main"]["height"], 650);
+}
+
+TEST_F(WindowFactoryTest, WithoutPlacingWindowsSiteWindowCoordinatesAreIgnored) {
+  start([&](auto& b) { b.set_places_windows(false); });
+  backend->page_listen("main", "desktop-site-window-opened");
+  backend->drain();
+  backend->page_emit("main", "desktop-open-site-window",
+                     R"({"requestId":"p","url":"https://kestrune.com/a","label":"torn-pos","x":40,"y":50})");
+  backend->drain();
+  const auto* w = backend->window("torn-pos");
+  ASSERT_NE(w, nullptr);
+  EXPECT_FALSE(w->blueprint.position);
+  EXPECT_EQ(w->size, (shellkit::Size{1200, 820}));
+  const auto answers = backend->page_events("main", "desktop-site-window-opened");
+  ASSERT_EQ(answers.size(), 1u);
+}
+
 TEST_F(WindowFactoryTest, FocusedDesktopWindow) {
   start();
   ASSERT_TRUE(open_site("torn-f"));

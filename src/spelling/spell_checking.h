@@ -1,0 +1,22 @@
+#pragma once
+// Spell checking of the pages' text fields, in the UI language.
+
+#include <string>
+#include <vector>
+
+#include "shellkit/app.h"
+#include "src/menu/language.h"
+
+namespace kestrune {
+
+// The dictionary of the UI language: "en_US", "pl_PL", "sv_SE".
+std::string spelling_dictionary(UiLanguage language);
+
+// Turns spell checking on in the UI language's dictionary, or in English
+// when that one is not installed; returns the dictionaries in use (empty:
+// none is installed, spell checking stays off). The engine's context menu
+// offers the dictionary's suggestions. UI thread; before the first window
+// or after, it applies to every window.
+std::vector<std::string> start_spell_checking(const shellkit::AppHandle& app);
+
+}  // namespace kestrune

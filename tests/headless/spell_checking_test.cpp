@@ -1,0 +1,39 @@
+// Spell checking in the UI language's dictionary, English where that one is
+// not installed.
+
+#include "tests/headless/shell_fixture.h"
+
+#include "src/spelling/spell_checking.h"
+
+namespace kestrune::testing {
+namespace {
+
+TEST_F(ShellTest, SpellCheckingDictionaryFollowsTheUiLanguage) {
+  struct Case {
+    const char* language;
+    std::vector<std::string> installed;
+    std::vector<std::string> in_use;
+  };
+  const std::vector<std::string> all{"en_US", "pl_PL", "sv_SE"};
+  const Case cases[] = {
+      {"pl_PL.UTF-8", all, {"pl_PL"}},
+      {"sv_FI", all, {"sv_SE"}},
+      {"en_GB", all, {"en_US"}},
+      {"de", all, {"en_US"}},
+      {"pl", {"en_US"}, {"en_US"}},   // no Polish dictionary: English
+      {"sv", {}, {}},                 // none at all: spell checking stays off
+      {"en", {"pl_PL"}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.language);
+    setenv("LANGUAGE", c.language, 1);
+    app.reset();
+    start([&](auto& b) { b.set_installed_dictionaries(c.installed); });
+    ASSERT_EQ(status, 0) << errors.str();
+    EXPECT_EQ(backend->spell_checking(), c.in_use);
+    EXPECT_EQ(start_spell_checking(app), c.in_use);
+  }
+}
+
+}  // namespace
+}  // namespace kestrune::testing
