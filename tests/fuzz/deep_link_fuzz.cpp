@@ -76,6 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (auto* main = b.window("main")) {
     main->delivered.clear();
     main->history.clear();
+    main->requests_made.clear();  // each launch asks to show and focus main
   }
   return 0;
 }
