@@ -4,22 +4,7 @@ namespace kestrune {
 
 namespace {
 
-struct Text {
-  const char* en;
-  const char* pl;
-  const char* sv;
-  const char* in(UiLanguage language) const {
-    switch (language) {
-      case UiLanguage::pl:
-        return pl;
-      case UiLanguage::sv:
-        return sv;
-      case UiLanguage::en:
-        break;
-    }
-    return en;
-  }
-};
+using Text = LocalizedText;
 
 constexpr Text download_running{"Downloading {name}", "Pobieranie: {name}", "Laddar ner {name}"};
 constexpr Text download_done{"{name} downloaded", "Pobrano: {name}", "{name} har laddats ner"};

@@ -18,4 +18,22 @@ std::string os_language();
 UiLanguage ui_language_from(std::string_view os_language);
 UiLanguage ui_language();
 
+// One text in the three UI languages.
+struct LocalizedText {
+  const char* en;
+  const char* pl;
+  const char* sv;
+  constexpr const char* in(UiLanguage language) const {
+    switch (language) {
+      case UiLanguage::pl:
+        return pl;
+      case UiLanguage::sv:
+        return sv;
+      case UiLanguage::en:
+        break;
+    }
+    return en;
+  }
+};
+
 }  // namespace kestrune

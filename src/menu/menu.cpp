@@ -12,23 +12,7 @@ namespace {
 using shellkit::MenuItem;
 using shellkit::PredefinedItem;
 
-// One label in the three UI languages.
-struct Text {
-  const char* en;
-  const char* pl;
-  const char* sv;
-  const char* in(UiLanguage language) const {
-    switch (language) {
-      case UiLanguage::pl:
-        return pl;
-      case UiLanguage::sv:
-        return sv;
-      case UiLanguage::en:
-        break;
-    }
-    return en;
-  }
-};
+using Text = LocalizedText;
 
 constexpr Text about{"About Kestrune", "O Kestrune", "Om Kestrune"};
 constexpr Text settings{"Settings\u2026", "Ustawienia\u2026", "Inst\u00e4llningar\u2026"};
