@@ -72,21 +72,6 @@ class NotificationSendTest : public ShellTest {
     return value;
   }
 
-  void make_ready(std::string_view label) {
-    backend->page_listen(label, "desktop-app-ready-request");
-    const auto document = backend->window(label)->document;
-    backend->page_emit(label, "desktop-app-ready-probe",
-                       json{{"href", document.url}, {"documentId", document.id}}.dump());
-    backend->drain();
-    const auto requests = backend->page_events(label, "desktop-app-ready-request");
-    ASSERT_FALSE(requests.empty());
-    backend->page_emit(label, "desktop-app-ready",
-                       json{{"href", document.url},
-                            {"documentId", document.id},
-                            {"generation", requests.back()["payload"]["generation"]}}
-                           .dump());
-    backend->drain();
-  }
 
   std::uint64_t invoke_send(std::string_view label, const json& notification) {
     return backend->invoke(label, "desktop_notification_send", {{"notification", notification}});

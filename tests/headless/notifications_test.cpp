@@ -58,22 +58,6 @@ class NotificationsTest : public ShellTest {
     return found;
   }
 
-  // The page's side of the readiness handshake, so that virtual time can
-  // pass without the offline page replacing it.
-  void make_ready(std::string_view label) {
-    backend->page_listen(label, "desktop-app-ready-request");
-    const auto document = backend->window(label)->document;
-    backend->page_emit(label, "desktop-app-ready-probe", json{{"href", document.url}, {"documentId", document.id}}.dump());
-    backend->drain();
-    const auto requests = backend->page_events(label, "desktop-app-ready-request");
-    ASSERT_FALSE(requests.empty());
-    backend->page_emit(label, "desktop-app-ready",
-                       json{{"href", document.url},
-                            {"documentId", document.id},
-                            {"generation", requests.back()["payload"]["generation"]}}
-                           .dump());
-    backend->drain();
-  }
 
   std::size_t pending() {
     return state()->with([](const State& s) { return s.pending.size(); }).value_or(999);

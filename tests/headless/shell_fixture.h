@@ -33,6 +33,22 @@ inline std::string error(const std::optional<nlohmann::json>& reply) {
 
 class ShellTest : public ::testing::Test {
  protected:
+  // The page's side of the readiness handshake, so that virtual time can
+  // pass without the offline page replacing it.
+  void make_ready(std::string_view label) {
+    backend->page_listen(label, "desktop-app-ready-request");
+    const auto document = backend->window(label)->document;
+    backend->page_emit(label, "desktop-app-ready-probe", nlohmann::json{{"href", document.url}, {"documentId", document.id}}.dump());
+    backend->drain();
+    const auto requests = backend->page_events(label, "desktop-app-ready-request");
+    ASSERT_FALSE(requests.empty());
+    backend->page_emit(label, "desktop-app-ready",
+                       nlohmann::json{{"href", document.url},
+                            {"documentId", document.id},
+                            {"generation", requests.back()["payload"]["generation"]}}
+                           .dump());
+    backend->drain();
+  }
   void SetUp() override {
     m_config_root = std::filesystem::temp_directory_path() /
                     ("kestrune-test-" + std::to_string(::getpid()) + "-" + std::to_string(++s_counter));
