@@ -11,6 +11,7 @@
 #include "shellkit/services/single_instance.h"
 #include "shellkit/services/updater.h"
 #include "shellkit/services/window_state.h"
+#include "shellkit/url/utf8.h"
 #include "src/auth/start_auth_listener.h"
 #include "src/auth/start_request.h"
 #include "src/commands.h"
@@ -40,50 +41,11 @@ namespace {
 // The program's file name in an install folder's bin/ (and in the build tree).
 constexpr char executable_name[] = "kestrune_desktop";
 
-bool is_valid_utf8(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    std::size_t length = 0;
-    std::uint32_t min = 0;
-    if (c < 0x80) {
-      ++i;
-      continue;
-    } else if ((c & 0xE0) == 0xC0) {
-      length = 2;
-      min = 0x80;
-    } else if ((c & 0xF0) == 0xE0) {
-      length = 3;
-      min = 0x800;
-    } else if ((c & 0xF8) == 0xF0) {
-      length = 4;
-      min = 0x10000;
-    } else {
-      return false;
-    }
-    if (i + length > text.size()) {
-      return false;
-    }
-    std::uint32_t cp = c & (0x7F >> length);
-    for (std::size_t k = 1; k < length; ++k) {
-      const auto cc = static_cast<unsigned char>(text[i + k]);
-      if ((cc & 0xC0) != 0x80) {
-        return false;
-      }
-      cp = (cp << 6) | (cc & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-      return false;
-    }
-    i += length;
-  }
-  return true;
-}
 
 }  // namespace
 
 shellkit::url::Url choose_app_url(const char* override_value) {
-  if (override_value != nullptr && is_valid_utf8(override_value)) {
+  if (override_value != nullptr && shellkit::url::is_valid_utf8(override_value)) {
     if (auto url = shellkit::url::Url::parse(override_value)) {
       return std::move(*url);
     }
