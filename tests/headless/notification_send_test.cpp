@@ -378,7 +378,9 @@ TEST_F(NotificationSendTest, FiveHundredReservedLeaveRoomForTwelve) {
   const auto twelve = invoke_send("main", note(epoch, ids("new-", 12)));
   until_reserved(512);
   backend->advance(60s);
-  EXPECT_EQ(ok(await("main", twelve)), "sent");
+  // The keys are reserved on a worker a moment before the send reaches the
+  // server, whose delay may then start after the advance above: let time pass.
+  EXPECT_EQ(ok(await("main", twelve, 1s)), "sent");
   for (const auto call : held) {
     EXPECT_EQ(ok(await("main", call)), "sent");
   }
