@@ -84,7 +84,7 @@ shellkit::Status setup(const shellkit::AppHandle& app) {
   app->set_ui_texts(localized_ui_texts(ui_language()));
   const char* override_value = std::getenv("QV_DESKTOP_URL");
   auto app_url = choose_app_url(override_value);
-  (void)start_spell_checking(app);
+  start_spell_checking_on_typing(app);
   if (auto window = open_desktop_window(app, main_label, std::move(app_url), std::nullopt); !window) {
     return std::unexpected(window.error());
   }

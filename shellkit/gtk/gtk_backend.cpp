@@ -12,6 +12,7 @@
 #include <type_traits>
 
 #include "shellkit/activation_token.h"
+#include "shellkit/once_signal.h"
 #include "shellkit/gtk/gtk_assets.h"
 #include "shellkit/gtk/gtk_badge.h"
 #include "shellkit/gtk/gtk_desktop_files.h"
@@ -171,7 +172,8 @@ class GtkBackend final : public Backend, public ActivationTokenFocus {
     auto native = std::make_unique<NativeWindow>(m_app.get(), m_context.get(), m_compositing->get(), window,
                                                  blueprint, *m_events, m_rule,
                                                  [this](WindowId gone) { m_windows.erase(gone); },
-                                                 WindowFurniture{m_texts, m_find_texts, m_mock_capture_devices});
+                                                 WindowFurniture{m_texts, m_find_texts, m_mock_capture_devices,
+                                                                 [this] { m_typing.start(); }});
     native->set_menu_model(m_menu ? m_menu->model() : nullptr);
     m_windows.emplace(window, std::move(native));
     return {};
@@ -252,6 +254,8 @@ class GtkBackend final : public Backend, public ActivationTokenFocus {
   Result<std::vector<std::string>> set_spell_checking(const std::vector<std::string>& languages) override {
     return gtk::set_spell_checking(m_context.get(), languages);
   }
+
+  void when_typing_starts(std::function<void()> callback) override { m_typing.then(std::move(callback)); }
 
   Status hide_application() override {
     for (const auto& [id, window] : m_windows) {
@@ -379,6 +383,7 @@ class GtkBackend final : public Backend, public ActivationTokenFocus {
   std::unique_ptr<CompositingChoice> m_compositing;
   GObjectPtr<GtkApplication> m_app;
   GObjectPtr<WebKitWebContext> m_context;
+  OnceSignal m_typing;
   std::shared_ptr<AssetServer> m_assets;
   std::optional<NavigationRule> m_rule;
   std::vector<WindowId> m_hidden_by_application;  // by the menu's Hide

@@ -41,7 +41,7 @@ int to_logical(std::int64_t physical, int scale) {
 NativeWindow::NativeWindow(GtkApplication* app, WebKitWebContext* context, Compositing compositing, WindowId id,
                            const WindowSpec& blueprint, BackendEvents& events, const std::optional<NavigationRule>& rule,
                            GoneCallback on_gone, const WindowFurniture& furniture)
-    : m_id(id), m_events(events), m_rule(rule), m_on_gone(std::move(on_gone)) {
+    : m_id(id), m_events(events), m_rule(rule), m_on_gone(std::move(on_gone)), m_on_key_press(furniture.on_key_press) {
   m_content = adopt(webkit_user_content_manager_new());
   // The bridge's scripts go first, so the page API exists for the scripts below.
   m_bridge = std::make_unique<PageBridge>(
@@ -117,6 +117,9 @@ NativeWindow::NativeWindow(GtkApplication* app, WebKitWebContext* context, Compo
   m_signals.emplace_back(m_view.get(), "load-changed", G_CALLBACK(on_load_changed), this);
   m_signals.emplace_back(m_view.get(), "load-failed", G_CALLBACK(on_load_failed), this);
   m_signals.emplace_back(m_view.get(), "user-message-received", G_CALLBACK(on_user_message), this);
+  if (m_on_key_press) {
+    m_signals.emplace_back(m_view.get(), "key-press-event", G_CALLBACK(on_key_press), this);
+  }
   m_signals.emplace_back(window, "delete-event", G_CALLBACK(on_delete), this);
   m_signals.emplace_back(window, "destroy", G_CALLBACK(on_destroy), this);
   m_signals.emplace_back(window, "notify::is-active", G_CALLBACK(on_active_changed), this);
@@ -402,6 +405,11 @@ gboolean NativeWindow::on_configure(GtkWidget*, GdkEventConfigure*, gpointer dat
 }
 
 // --- operations ---
+
+gboolean NativeWindow::on_key_press(GtkWidget*, GdkEventKey*, gpointer data) {
+  static_cast<NativeWindow*>(data)->m_on_key_press();
+  return FALSE;  // the page gets the key
+}
 
 Status NativeWindow::request_close() {
   if (auto alive = require_alive(); !alive) {

@@ -33,6 +33,8 @@ struct WindowFurniture {
   const UiTexts& texts;
   const FindBarTexts& find_texts;
   bool mock_capture_devices = false;
+  // Each key press in the page, before the page gets it.
+  std::function<void()> on_key_press;
 };
 
 class NativeWindow {
@@ -46,10 +48,6 @@ class NativeWindow {
   NativeWindow(GtkApplication* app, WebKitWebContext* context, Compositing compositing, WindowId id,
                const WindowSpec& blueprint, BackendEvents& events, const std::optional<NavigationRule>& rule,
                GoneCallback on_gone, const WindowFurniture& furniture);
-  // response (the engine's guard applied it to the requests).
-  NativeWindow(GtkApplication* app, WebKitWebContext* context, WindowId id, const WindowSpec& blueprint,
-               BackendEvents& events, const std::optional<NavigationRule>& rule, const FindBarTexts& find_texts,
-               GoneCallback on_gone);
   // Destroys the native window if GTK has not already; reports nothing.
   ~NativeWindow();
   NativeWindow(const NativeWindow&) = delete;
@@ -110,6 +108,7 @@ class NativeWindow {
   static void on_destroy(GtkWidget* widget, gpointer self);
   static void on_active_changed(GObject* window, GParamSpec* property, gpointer self);
   static gboolean on_configure(GtkWidget* widget, GdkEventConfigure* event, gpointer self);
+  static gboolean on_key_press(GtkWidget* widget, GdkEventKey* event, gpointer self);
 
   using Logical = std::pair<int, int>;
 
@@ -133,6 +132,7 @@ class NativeWindow {
   BackendEvents& m_events;
   std::optional<NavigationRule> m_rule;
   GoneCallback m_on_gone;
+  std::function<void()> m_on_key_press;
   GObjectPtr<GtkWidget> m_window;
   GObjectPtr<WebKitWebView> m_view;
   GtkWidget* m_layout = nullptr;   // owned by the window

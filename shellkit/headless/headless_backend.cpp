@@ -690,6 +690,12 @@ void HeadlessBackend::user_focus(std::string_view label) {
   }
 }
 
+void HeadlessBackend::user_key_press(std::string_view label) {
+  if (window(label) != nullptr) {
+    m_typing.start();
+  }
+}
+
 void HeadlessBackend::user_minimize(std::string_view label) {
   if (auto* w = window(label)) {
     w->minimized = true;

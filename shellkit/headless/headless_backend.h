@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "shellkit/activation_token.h"
+#include "shellkit/once_signal.h"
 #include "shellkit/backend.h"
 
 namespace shellkit::headless {
@@ -118,6 +119,7 @@ class HeadlessBackend final : public Backend, public ActivationTokenFocus {
   Status set_menu(const Menu& menu) override;
   Status set_find_bar_texts(const FindBarTexts& texts) override;
   Result<std::vector<std::string>> set_spell_checking(const std::vector<std::string>& languages) override;
+  void when_typing_starts(std::function<void()> callback) override { m_typing.then(std::move(callback)); }
   Status hide_application() override;
   Status show_application() override;
   Status open_external(const std::string& url) override;
@@ -169,6 +171,8 @@ class HeadlessBackend final : public Backend, public ActivationTokenFocus {
   // begins (a reload).
   void report_load(std::string_view label, PageLoadPhase phase);
   void user_focus(std::string_view label);
+  // The user presses a key in the window's page.
+  void user_key_press(std::string_view label);
   void user_minimize(std::string_view label);
   // The user drags or resizes the window.
   void user_move(std::string_view label, Position to);
@@ -244,6 +248,7 @@ class HeadlessBackend final : public Backend, public ActivationTokenFocus {
   bool m_places_windows = true;
   std::vector<std::string> m_dictionaries{"en_US", "pl_PL", "sv_SE"};
   std::vector<std::string> m_spell_checking;
+  OnceSignal m_typing;
   std::vector<std::string> m_opened;
   std::optional<std::int64_t> m_badge;
   std::optional<std::filesystem::path> m_download_folder;

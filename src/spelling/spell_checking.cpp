@@ -35,4 +35,13 @@ std::vector<std::string> start_spell_checking(const shellkit::AppHandle& app) {
   return {};
 }
 
+void start_spell_checking_on_typing(const shellkit::AppHandle& app) {
+  std::weak_ptr<shellkit::App> weak = app;
+  app->backend().when_typing_starts([weak] {
+    if (auto handle = weak.lock()) {
+      (void)start_spell_checking(handle);
+    }
+  });
+}
+
 }  // namespace kestrune

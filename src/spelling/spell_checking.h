@@ -19,4 +19,9 @@ std::string spelling_dictionary(UiLanguage language);
 // or after, it applies to every window.
 std::vector<std::string> start_spell_checking(const shellkit::AppHandle& app);
 
+// Starts spell checking when the user first types in a page: loading a
+// dictionary takes the UI thread 0.1 to 0.5 s and several MiB, which a start
+// should not wait for and a run without typing does not need.
+void start_spell_checking_on_typing(const shellkit::AppHandle& app);
+
 }  // namespace kestrune

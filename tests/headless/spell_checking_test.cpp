@@ -1,5 +1,5 @@
 // Spell checking in the UI language's dictionary, English where that one is
-// not installed.
+// not installed, from the first key press in a page on.
 
 #include "tests/headless/shell_fixture.h"
 
@@ -30,9 +30,25 @@ TEST_F(ShellTest, SpellCheckingDictionaryFollowsTheUiLanguage) {
     app.reset();
     start([&](auto& b) { b.set_installed_dictionaries(c.installed); });
     ASSERT_EQ(status, 0) << errors.str();
+    EXPECT_EQ(backend->spell_checking(), std::vector<std::string>{}) << "no dictionary before any typing";
+    backend->user_key_press("main");
     EXPECT_EQ(backend->spell_checking(), c.in_use);
     EXPECT_EQ(start_spell_checking(app), c.in_use);
   }
+}
+
+TEST_F(ShellTest, SpellCheckingStartsOnceFromTheFirstKeyPressInAnyWindow) {
+  setenv("LANGUAGE", "sv", 1);
+  start([](auto& b) { b.set_installed_dictionaries({"en_US", "sv_SE"}); });
+  ASSERT_EQ(status, 0) << errors.str();
+  backend->user_key_press("no-such-window");
+  EXPECT_TRUE(backend->spell_checking().empty());
+  backend->user_key_press("main");
+  EXPECT_EQ(backend->spell_checking(), std::vector<std::string>{"sv_SE"});
+  // Later key presses leave the dictionaries alone.
+  backend->set_spell_checking({});
+  backend->user_key_press("main");
+  EXPECT_TRUE(backend->spell_checking().empty());
 }
 
 }  // namespace
