@@ -1,6 +1,7 @@
 #include "shellkit/services/update/https_get.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <memory>
 #include <mutex>
@@ -9,12 +10,63 @@ namespace shellkit::services::update {
 
 namespace {
 
-struct EasyDeleter {
-  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+// libcurl is opened on the first request rather than linked: with what it
+// pulls in (a second TLS library, SSH, LDAP, RTMP) it cost every start of the
+// program about 20 ms and 3 MiB, and only update checks use it.
+struct Curl {
+  decltype(&curl_global_init) global_init = nullptr;
+  decltype(&curl_easy_init) easy_init = nullptr;
+  decltype(&curl_easy_setopt) easy_setopt = nullptr;
+  decltype(&curl_easy_perform) easy_perform = nullptr;
+  decltype(&curl_easy_getinfo) easy_getinfo = nullptr;
+  decltype(&curl_easy_cleanup) easy_cleanup = nullptr;
+  decltype(&curl_easy_strerror) easy_strerror = nullptr;
+  decltype(&curl_slist_append) slist_append = nullptr;
+  decltype(&curl_slist_free_all) slist_free_all = nullptr;
 };
-struct ListDeleter {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
+
+// The library's name as the run-time package installs it (the soname).
+constexpr char curl_soname[] = "libcurl.so.4";
+
+template <typename Function>
+bool find(void* library, const char* name, Function& slot) {
+  slot = reinterpret_cast<Function>(dlsym(library, name));
+  return slot != nullptr;
+}
+
+// Opens the library and starts it, once per process; the library stays.
+std::expected<const Curl*, std::string> curl() {
+  static std::once_flag once;
+  static Curl functions;
+  static std::string failure;
+  std::call_once(once, [] {
+    void* library = dlopen(curl_soname, RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) {
+      const char* reason = dlerror();
+      failure = std::string("libcurl cannot be loaded: ") + (reason != nullptr ? reason : curl_soname);
+      return;
+    }
+    Curl& f = functions;
+    const bool found = find(library, "curl_global_init", f.global_init) &&
+                       find(library, "curl_easy_init", f.easy_init) &&
+                       find(library, "curl_easy_setopt", f.easy_setopt) &&
+                       find(library, "curl_easy_perform", f.easy_perform) &&
+                       find(library, "curl_easy_getinfo", f.easy_getinfo) &&
+                       find(library, "curl_easy_cleanup", f.easy_cleanup) &&
+                       find(library, "curl_easy_strerror", f.easy_strerror) &&
+                       find(library, "curl_slist_append", f.slist_append) &&
+                       find(library, "curl_slist_free_all", f.slist_free_all);
+    if (!found) {
+      failure = "libcurl lacks a function this program uses";
+    } else if (f.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+      failure = "libcurl cannot start";
+    }
+  });
+  if (!failure.empty()) {
+    return std::unexpected(failure);
+  }
+  return &functions;
+}
 
 struct Sink {
   std::string* body;
@@ -35,27 +87,24 @@ std::size_t collect(char* data, std::size_t size, std::size_t count, void* user)
   return bytes;
 }
 
-bool global_init() {
-  static std::once_flag once;
-  static CURLcode code = CURLE_OK;
-  std::call_once(once, [] { code = curl_global_init(CURL_GLOBAL_DEFAULT); });
-  return code == CURLE_OK;
-}
-
 }  // namespace
 
 std::expected<HttpsResponse, std::string> https_get(const std::string& url, std::string_view accept,
                                                     std::string_view user_agent, const HttpsLimits& limits) {
-  if (!global_init()) {
-    return std::unexpected("libcurl cannot start");
+  const auto library = curl();
+  if (!library) {
+    return std::unexpected(library.error());
   }
-  std::unique_ptr<CURL, EasyDeleter> handle(curl_easy_init());
+  const Curl& c = **library;
+  const auto cleanup = [&c](CURL* handle) { c.easy_cleanup(handle); };
+  const auto free_list = [&c](curl_slist* list) { c.slist_free_all(list); };
+  std::unique_ptr<CURL, decltype(cleanup)> handle(c.easy_init(), cleanup);
   if (!handle) {
     return std::unexpected("libcurl cannot make a handle");
   }
-  std::unique_ptr<curl_slist, ListDeleter> headers;
+  std::unique_ptr<curl_slist, decltype(free_list)> headers(nullptr, free_list);
   const std::string accept_header = "Accept: " + std::string(accept);
-  curl_slist* list = curl_slist_append(nullptr, accept_header.c_str());
+  curl_slist* list = c.slist_append(nullptr, accept_header.c_str());
   if (list == nullptr) {
     return std::unexpected("libcurl cannot make a header list");
   }
@@ -66,41 +115,41 @@ std::expected<HttpsResponse, std::string> https_get(const std::string& url, std:
   const std::string agent(user_agent);
   const std::string ca_file = limits.ca_file.string();
   CURL* h = handle.get();
-  bool set = curl_easy_setopt(h, CURLOPT_URL, url.c_str()) == CURLE_OK;
-  set = set && curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https") == CURLE_OK;
-  set = set && curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https") == CURLE_OK;
-  set = set && curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK;
-  set = set && curl_easy_setopt(h, CURLOPT_MAXREDIRS, limits.max_redirects) == CURLE_OK;
-  set = set && curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK;
-  set = set && curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK;
+  bool set = c.easy_setopt(h, CURLOPT_URL, url.c_str()) == CURLE_OK;
+  set = set && c.easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https") == CURLE_OK;
+  set = set && c.easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https") == CURLE_OK;
+  set = set && c.easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK;
+  set = set && c.easy_setopt(h, CURLOPT_MAXREDIRS, limits.max_redirects) == CURLE_OK;
+  set = set && c.easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK;
+  set = set && c.easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK;
   if (!ca_file.empty()) {
-    set = set && curl_easy_setopt(h, CURLOPT_CAINFO, ca_file.c_str()) == CURLE_OK;
-    set = set && curl_easy_setopt(h, CURLOPT_CAPATH, nullptr) == CURLE_OK;
+    set = set && c.easy_setopt(h, CURLOPT_CAINFO, ca_file.c_str()) == CURLE_OK;
+    set = set && c.easy_setopt(h, CURLOPT_CAPATH, nullptr) == CURLE_OK;
   }
-  set = set && curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, static_cast<long>(limits.connect_timeout.count())) ==
+  set = set && c.easy_setopt(h, CURLOPT_CONNECTTIMEOUT, static_cast<long>(limits.connect_timeout.count())) ==
                    CURLE_OK;
-  set = set && curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, limits.low_speed_bytes) == CURLE_OK;
-  set = set && curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.low_speed_time.count())) ==
+  set = set && c.easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, limits.low_speed_bytes) == CURLE_OK;
+  set = set && c.easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.low_speed_time.count())) ==
                    CURLE_OK;
-  set = set && curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.max_body)) ==
+  set = set && c.easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.max_body)) ==
                    CURLE_OK;
-  set = set && curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
-  set = set && curl_easy_setopt(h, CURLOPT_USERAGENT, agent.c_str()) == CURLE_OK;
-  set = set && curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get()) == CURLE_OK;
-  set = set && curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, collect) == CURLE_OK;
-  set = set && curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink) == CURLE_OK;
+  set = set && c.easy_setopt(h, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
+  set = set && c.easy_setopt(h, CURLOPT_USERAGENT, agent.c_str()) == CURLE_OK;
+  set = set && c.easy_setopt(h, CURLOPT_HTTPHEADER, headers.get()) == CURLE_OK;
+  set = set && c.easy_setopt(h, CURLOPT_WRITEFUNCTION, collect) == CURLE_OK;
+  set = set && c.easy_setopt(h, CURLOPT_WRITEDATA, &sink) == CURLE_OK;
   if (!set) {
     return std::unexpected("libcurl refused an option");
   }
 
-  const CURLcode result = curl_easy_perform(h);
+  const CURLcode result = c.easy_perform(h);
   if (sink.over || result == CURLE_FILESIZE_EXCEEDED) {
     return std::unexpected("the response is larger than " + std::to_string(limits.max_body) + " bytes");
   }
   if (result != CURLE_OK) {
-    return std::unexpected(std::string("the request failed: ") + curl_easy_strerror(result));
+    return std::unexpected(std::string("the request failed: ") + c.easy_strerror(result));
   }
-  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &response.status);
+  c.easy_getinfo(h, CURLINFO_RESPONSE_CODE, &response.status);
   return response;
 }
 

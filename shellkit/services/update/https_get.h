@@ -1,8 +1,8 @@
 #pragma once
-// One HTTPS GET with libcurl, bounded in every way an outside server could
-// stretch it: https only (redirects too, and only a few of them), TLS
-// verification always on, a connect time-out, a low-speed limit, and a cap
-// on the body.
+// One HTTPS GET with libcurl (opened on first use), bounded in every way an
+// outside server could stretch it: https only (redirects too, and only a few
+// of them), TLS verification always on, a connect time-out, a low-speed
+// limit, and a cap on the body.
 //
 // Threading: any thread; each call has its own handle. It blocks until the
 // transfer ends, so call it off the UI thread.
