@@ -223,9 +223,10 @@ class Backend {
   // languages ("pl_PL") that are installed; returns those in use, empty
   // when none is (spell checking is then off).
   virtual Result<std::vector<std::string>> set_spell_checking(const std::vector<std::string>& languages) = 0;
-  // Runs callback once, on the UI thread, when the user first presses a key
-  // in any window's page, before the page gets that key (at once when that
-  // has already happened). What only typing needs, such as the spelling
+  // Runs callback once, on the UI thread, when the user first types a
+  // character in any window's page, before the page gets that key (at once
+  // when that has already happened); shortcuts and keys such as Return do
+  // not count. What only typing needs, such as the spelling
   // dictionaries, is loaded there rather than at start.
   virtual void when_typing_starts(std::function<void()> callback) = 0;
   // Hides every window of the application (the menu's Hide), remembering

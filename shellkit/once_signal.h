@@ -1,5 +1,5 @@
 #pragma once
-// Something that happens once in a run (the first key press in a page): the
+// Something that happens once in a run (the first character typed in a page): the
 // callbacks given before it run when it happens, those given after run at
 // once. One thread only (the UI thread).
 

@@ -406,8 +406,14 @@ gboolean NativeWindow::on_configure(GtkWidget*, GdkEventConfigure*, gpointer dat
 
 // --- operations ---
 
-gboolean NativeWindow::on_key_press(GtkWidget*, GdkEventKey*, gpointer data) {
-  static_cast<NativeWindow*>(data)->m_on_key_press();
+gboolean NativeWindow::on_key_press(GtkWidget*, GdkEventKey* event, gpointer data) {
+  // Only keys that type a character: not modifiers alone, shortcuts,
+  // Return, Tab or the arrows.
+  constexpr auto shortcut = GDK_CONTROL_MASK | GDK_MOD1_MASK | GDK_SUPER_MASK | GDK_META_MASK;
+  const gunichar character = gdk_keyval_to_unicode(event->keyval);
+  if ((event->state & shortcut) == 0 && character != 0 && g_unichar_isprint(character)) {
+    static_cast<NativeWindow*>(data)->m_on_key_press();
+  }
   return FALSE;  // the page gets the key
 }
 

@@ -33,7 +33,8 @@ struct WindowFurniture {
   const UiTexts& texts;
   const FindBarTexts& find_texts;
   bool mock_capture_devices = false;
-  // Each key press in the page, before the page gets it.
+  // Each key press in the page that types a character, before the page
+  // gets it.
   std::function<void()> on_key_press;
 };
 

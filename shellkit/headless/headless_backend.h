@@ -171,7 +171,7 @@ class HeadlessBackend final : public Backend, public ActivationTokenFocus {
   // begins (a reload).
   void report_load(std::string_view label, PageLoadPhase phase);
   void user_focus(std::string_view label);
-  // The user presses a key in the window's page.
+  // The user types a character in the window's page.
   void user_key_press(std::string_view label);
   void user_minimize(std::string_view label);
   // The user drags or resizes the window.

@@ -1,5 +1,5 @@
 // Spell checking in the UI language's dictionary, English where that one is
-// not installed, from the first key press in a page on.
+// not installed, from the first character typed in a page on.
 
 #include "tests/headless/shell_fixture.h"
 
