@@ -81,6 +81,19 @@ NativeWindow::NativeWindow(GtkApplication* app, WebKitWebContext* context, Compo
   m_view = adopt(WEBKIT_WEB_VIEW(g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
                                                                 "user-content-manager", m_content.get(),
                                                                 "settings", settings.get(), nullptr))));
+  m_signals.emplace_back(m_view.get(), "decide-policy", G_CALLBACK(on_decide_policy), this);
+  m_signals.emplace_back(m_view.get(), "create", G_CALLBACK(on_create), this);
+  m_signals.emplace_back(m_view.get(), "load-changed", G_CALLBACK(on_load_changed), this);
+  m_signals.emplace_back(m_view.get(), "load-failed", G_CALLBACK(on_load_failed), this);
+  m_signals.emplace_back(m_view.get(), "user-message-received", G_CALLBACK(on_user_message), this);
+  if (m_on_key_press) {
+    m_signals.emplace_back(m_view.get(), "key-press-event", G_CALLBACK(on_key_press), this);
+  }
+  // The engine starts its web process for the first load; starting it now
+  // lets that run while the window below is built, styled and shown. The
+  // page is created with the view's size once the process is up, by which
+  // time the window has its size.
+  webkit_web_view_load_uri(m_view.get(), blueprint.url.c_str());
 
   // GTK keeps toplevels alive until they are destroyed; this reference keeps
   // the object valid for our own calls until this NativeWindow goes.
@@ -112,21 +125,12 @@ NativeWindow::NativeWindow(GtkApplication* app, WebKitWebContext* context, Compo
   gtk_box_pack_end(GTK_BOX(m_layout), m_find_bar->widget(), FALSE, FALSE, 0);
   gtk_container_add(GTK_CONTAINER(window), m_layout);
 
-  m_signals.emplace_back(m_view.get(), "decide-policy", G_CALLBACK(on_decide_policy), this);
-  m_signals.emplace_back(m_view.get(), "create", G_CALLBACK(on_create), this);
-  m_signals.emplace_back(m_view.get(), "load-changed", G_CALLBACK(on_load_changed), this);
-  m_signals.emplace_back(m_view.get(), "load-failed", G_CALLBACK(on_load_failed), this);
-  m_signals.emplace_back(m_view.get(), "user-message-received", G_CALLBACK(on_user_message), this);
-  if (m_on_key_press) {
-    m_signals.emplace_back(m_view.get(), "key-press-event", G_CALLBACK(on_key_press), this);
-  }
   m_signals.emplace_back(window, "delete-event", G_CALLBACK(on_delete), this);
   m_signals.emplace_back(window, "destroy", G_CALLBACK(on_destroy), this);
   m_signals.emplace_back(window, "notify::is-active", G_CALLBACK(on_active_changed), this);
   m_signals.emplace_back(window, "configure-event", G_CALLBACK(on_configure), this);
 
   gtk_widget_show_all(GTK_WIDGET(window));
-  webkit_web_view_load_uri(m_view.get(), blueprint.url.c_str());
 }
 
 NativeWindow::~NativeWindow() {
