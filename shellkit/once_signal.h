@@ -1,7 +1,7 @@
 #pragma once
-// Something that happens once in a run (the first character typed in a page): the
-// callbacks given before it run when it happens, those given after run at
-// once. One thread only (the UI thread).
+// Something that happens once in a run (the first character typed in a
+// page): the callbacks given before it run when it happens, those given
+// after run at once. One thread only (the UI thread).
 
 #include <functional>
 #include <utility>
@@ -29,8 +29,6 @@ class OnceSignal {
       callback();
     }
   }
-
-  bool happened() const { return m_happened; }
 
  private:
   bool m_happened = false;

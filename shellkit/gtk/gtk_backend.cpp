@@ -12,7 +12,6 @@
 #include <type_traits>
 
 #include "shellkit/activation_token.h"
-#include "shellkit/once_signal.h"
 #include "shellkit/gtk/gtk_assets.h"
 #include "shellkit/gtk/gtk_badge.h"
 #include "shellkit/gtk/gtk_desktop_files.h"
@@ -25,6 +24,7 @@
 #include "shellkit/gtk/gtk_navigation_guard.h"
 #include "shellkit/gtk/gtk_spell_checking.h"
 #include "shellkit/gtk/gtk_window.h"
+#include "shellkit/once_signal.h"
 
 namespace shellkit::gtk {
 

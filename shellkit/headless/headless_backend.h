@@ -18,8 +18,8 @@
 #include <nlohmann/json.hpp>
 
 #include "shellkit/activation_token.h"
-#include "shellkit/once_signal.h"
 #include "shellkit/backend.h"
+#include "shellkit/once_signal.h"
 
 namespace shellkit::headless {
 
