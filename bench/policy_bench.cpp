@@ -3,7 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "shellkit/access.h"
+#include "shellkit/access/access.h"
 #include "src/offline/policy.h"
 #include "src/settings.h"
 

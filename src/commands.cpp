@@ -9,7 +9,6 @@
 namespace kestrune {
 
 std::span<const Command> shell_commands() {
-  // Bodies join as their features are built.
   static const std::array commands = {
       Command{"desktop_notification_permission", Execution::asynchronous, notifications::permission_body},
       Command{"desktop_notification_reset", Execution::synchronous, notifications::reset_body},
@@ -27,9 +26,6 @@ bool dispatch_command(const shellkit::AppHandle& app, const shellkit::Invocation
     if (command.name != call.command) {
       continue;
     }
-    if (!command.body) {
-      return false;
-    }
     if (command.execution == Execution::synchronous) {
       command.body(app, call);
     } else {
@@ -44,6 +40,8 @@ bool dispatch_command(const shellkit::AppHandle& app, const shellkit::Invocation
           body(alive, call);
         } catch (const std::exception& e) {
           call.responder.reject(e.what());
+        } catch (...) {
+          call.responder.reject("command " + call.command + " failed");
         }
       });
     }

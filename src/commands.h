@@ -5,7 +5,7 @@
 #include <span>
 #include <string_view>
 
-#include "shellkit/app.h"
+#include "shellkit/app/app.h"
 
 namespace kestrune {
 
@@ -19,15 +19,14 @@ using CommandBody = std::function<void(const shellkit::AppHandle&, const shellki
 struct Command {
   std::string_view name;
   Execution execution;
-  CommandBody body;  // empty while the command is not available in this build
+  CommandBody body;
 };
 
 // The shell's commands.
 std::span<const Command> shell_commands();
 
 // Dispatches a call that passed the access check. Returns false for a name
-// that is not in the table or whose body is not available, so the framework
-// rejects the call as unknown.
+// that is not in the table, so the framework rejects the call as unknown.
 bool dispatch_command(const shellkit::AppHandle& app, const shellkit::Invocation& call,
                       std::span<const Command> commands);
 

@@ -15,22 +15,18 @@
 #include "src/auth/start_auth_listener.h"
 #include "src/auth/start_request.h"
 #include "src/commands.h"
-#include "src/downloads/desktop_notice.h"
 #include "src/downloads/download_notices.h"
-#include "src/downloads/ui_texts.h"
+#include "src/texts/ui_texts.h"
 #include "src/menu/menu.h"
 #include "src/menu/zoom.h"
 #include "src/notifications/bridge.h"
+#include "src/notifications/server_bridge.h"
 #include "src/notifications/state.h"
 #include "src/settings.h"
 #include "src/spelling/spell_checking.h"
 #include "src/windows/desktop_window.h"
 #include "src/windows/site_windows.h"
 
-#ifdef KESTRUNE_HAVE_GTK
-#include "shellkit/gtk/gtk_backend.h"
-#include "src/notifications/freedesktop.h"
-#endif
 
 namespace kestrune {
 
@@ -41,6 +37,8 @@ namespace {
 // The program's file name in an install folder's bin/ (and in the build tree).
 constexpr char executable_name[] = "kestrune_desktop";
 
+// A download notice that the server has not taken by then is given up.
+constexpr std::chrono::milliseconds notice_limit{5000};
 
 }  // namespace
 
@@ -144,7 +142,7 @@ void on_second_launch(const shellkit::AppHandle& app, std::vector<std::string> a
     }
     // Launching again brings back what the menu's Hide hid, as activating a
     // hidden application does; then main, whatever hid it.
-    (void)handle->backend().show_application();
+    (void)handle->show_application();
     if (auto main = handle->get_window(main_label)) {
       (void)main->unminimize();
       (void)main->show();
@@ -169,27 +167,24 @@ int run_with(std::unique_ptr<shellkit::Backend> backend, shellkit::Settings sett
   return (*app)->run(on_run_event);
 }
 
-void run() {
+int run(std::unique_ptr<shellkit::Backend> backend) {
   auto settings = make_settings();
   if (!settings) {
     std::cerr << "error while building the Kestrune desktop app: " << settings.error() << std::endl;
-    std::exit(1);
+    return 1;
   }
-#ifdef KESTRUNE_HAVE_GTK
-  auto backend = shellkit::gtk::make_backend();
-  if (!backend) {
-    std::cerr << "error while building the Kestrune desktop app: " << backend.error() << std::endl;
-    std::exit(1);
-  }
-  std::exit(run_with(
-      std::move(*backend), std::move(*settings), std::cerr,
-      [](const shellkit::AppHandle& app) { install_download_notices(app, send_desktop_notice); },
-      notifications::freedesktop_bridge()));
-#else
-  std::cerr << "error while building the Kestrune desktop app: this build has no window system backend"
-            << std::endl;
-  std::exit(1);
-#endif
+  auto bridge = notifications::server_bridge(backend->notification_server());
+  return run_with(
+      std::move(backend), std::move(*settings), std::cerr,
+      [](const shellkit::AppHandle& app) {
+        if (auto server = app->notification_server()) {
+          install_download_notices(app, [server](const std::string& title, const std::string& body) {
+            server->show({shellkit::NotificationKind::notice, title, body, {}}, notice_limit,
+                         [](shellkit::NotificationResult) {});
+          });
+        }
+      },
+      std::move(bridge));
 }
 
 }  // namespace kestrune

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "shellkit/app.h"
+#include "shellkit/app/app.h"
 #include "shellkit/url/url.h"
 
 namespace kestrune {
@@ -15,9 +15,10 @@ namespace notifications {
 class Bridge;
 }
 
-// Runs the desktop shell on the platform's backend; does not return while the
-// application runs, and ends the process with the loop's exit status.
-[[noreturn]] void run();
+// Runs the desktop shell on the platform's backend, with the desktop's
+// notification server that the backend offers. Returns the loop's exit
+// status once the application has ended (1 when it could not be built).
+int run(std::unique_ptr<shellkit::Backend> backend);
 
 // Builds and runs the application on the given backend with the given
 // settings, and the bridge to the desktop's notification server (none: a

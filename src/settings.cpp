@@ -1,6 +1,7 @@
 #include "src/settings.h"
 
 #include "kestrune/deployment_config.h"
+#include "src/command_permissions.h"
 #include "src/offline/policy.h"
 
 namespace kestrune {
@@ -29,7 +30,7 @@ const Deployment& deployment() {
 std::string default_app_url() { return "https://" + deployment().production_host + "/dashboard"; }
 
 std::expected<shellkit::Settings, std::string> make_settings() {
-  auto capability = shellkit::parse_capability(default_capability_json);
+  auto capability = shellkit::parse_capability(default_capability_json, command_permissions());
   if (!capability) {
     return std::unexpected(capability.error());
   }

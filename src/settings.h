@@ -4,7 +4,7 @@
 #include <expected>
 #include <string>
 
-#include "shellkit/settings.h"
+#include "shellkit/app/settings.h"
 
 namespace kestrune {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "shellkit/bridge_protocol.h"
+#include "shellkit/bridge/bridge_protocol.h"
 #include "shellkit/gtk/gtk_guard.h"
 #include "shellkit/gtk/gtk_handles.h"
 

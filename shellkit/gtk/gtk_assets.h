@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "shellkit/backend.h"
+#include "shellkit/app/backend.h"
 
 namespace shellkit::gtk {
 

@@ -11,20 +11,21 @@
 #include <map>
 #include <type_traits>
 
-#include "shellkit/activation_token.h"
+#include "shellkit/app/activation_token.h"
 #include "shellkit/gtk/gtk_assets.h"
-#include "shellkit/gtk/gtk_badge.h"
-#include "shellkit/gtk/gtk_desktop_files.h"
-#include "shellkit/gtk/gtk_displays.h"
-#include "shellkit/gtk/gtk_downloads.h"
+#include "shellkit/gtk/desktop/gtk_badge.h"
+#include "shellkit/gtk/desktop/gtk_desktop_files.h"
+#include "shellkit/gtk/desktop/gtk_displays.h"
+#include "shellkit/gtk/desktop/gtk_notification_server.h"
+#include "shellkit/gtk/window/gtk_downloads.h"
 #include "shellkit/gtk/gtk_gl_probe.h"
 #include "shellkit/gtk/gtk_guard.h"
 #include "shellkit/gtk/gtk_handles.h"
-#include "shellkit/gtk/gtk_menu.h"
-#include "shellkit/gtk/gtk_navigation_guard.h"
-#include "shellkit/gtk/gtk_spell_checking.h"
-#include "shellkit/gtk/gtk_window.h"
-#include "shellkit/once_signal.h"
+#include "shellkit/gtk/window/gtk_menu.h"
+#include "shellkit/gtk/navigation/gtk_navigation_guard.h"
+#include "shellkit/gtk/window/gtk_spell_checking.h"
+#include "shellkit/gtk/window/gtk_window.h"
+#include "shellkit/support/once_signal.h"
 
 namespace shellkit::gtk {
 
@@ -78,6 +79,7 @@ class GtkBackend final : public Backend, public ActivationTokenFocus {
         m_context(adopt(webkit_web_context_new())),
         m_assets(AssetServer::register_on(m_context.get())),
         m_badge(options.desktop_id),
+        m_desktop_id(options.desktop_id),
         m_mock_capture_devices(options.mock_capture_devices),
         m_downloads(
             m_context.get(), [this] { return m_events; },
@@ -99,6 +101,14 @@ class GtkBackend final : public Backend, public ActivationTokenFocus {
   }
 
   void attach(BackendEvents* events) override { m_events = events; }
+
+  std::shared_ptr<NotificationServer> notification_server() override {
+    // Connected at first use, not at start: the bus is not on the first window's way.
+    if (!m_notifications) {
+      m_notifications = make_notification_server(m_desktop_id);
+    }
+    return m_notifications;
+  }
 
   void set_asset_resolver(AssetResolver resolver) override { m_assets->set_resolver(std::move(resolver)); }
 
@@ -393,6 +403,8 @@ class GtkBackend final : public Backend, public ActivationTokenFocus {
   std::unique_ptr<MenuBar> m_menu;
   FindBarTexts m_find_texts;
   LauncherBadge m_badge;
+  std::string m_desktop_id;
+  std::shared_ptr<NotificationServer> m_notifications;
   UiTexts m_texts;
   bool m_mock_capture_devices = false;
   Downloads m_downloads;

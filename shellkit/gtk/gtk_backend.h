@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "shellkit/backend.h"
+#include "shellkit/app/backend.h"
 
 namespace shellkit::gtk {
 

@@ -17,7 +17,7 @@
 #include <optional>
 #include <thread>
 
-#include "shellkit/rendering_path.h"
+#include "shellkit/app/rendering_path.h"
 
 namespace shellkit::gtk {
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "shellkit/bridge_protocol.h"
+#include "shellkit/bridge/bridge_protocol.h"
 
 namespace shellkit::headless {
 

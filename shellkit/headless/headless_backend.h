@@ -17,9 +17,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "shellkit/activation_token.h"
-#include "shellkit/backend.h"
-#include "shellkit/once_signal.h"
+#include "shellkit/app/activation_token.h"
+#include "shellkit/app/backend.h"
+#include "shellkit/support/once_signal.h"
 
 namespace shellkit::headless {
 
@@ -126,6 +126,11 @@ class HeadlessBackend final : public Backend, public ActivationTokenFocus {
   Status set_badge_count(std::optional<std::int64_t> count) override;
   Result<std::filesystem::path> download_folder() override;
   void set_ui_texts(const UiTexts& texts) override { m_ui_texts = texts; }
+  // None unless a test gives one (tests speak to the notification bridge directly).
+  std::shared_ptr<NotificationServer> notification_server() override { return m_notification_server; }
+  void set_notification_server(std::shared_ptr<NotificationServer> server) {
+    m_notification_server = std::move(server);
+  }
 
   // --- Time and the UI queue ---
   // Runs every queued job, including jobs those jobs post.
@@ -252,6 +257,7 @@ class HeadlessBackend final : public Backend, public ActivationTokenFocus {
   std::vector<std::string> m_opened;
   std::optional<std::int64_t> m_badge;
   std::optional<std::filesystem::path> m_download_folder;
+  std::shared_ptr<NotificationServer> m_notification_server;
   UiTexts m_ui_texts;
   std::vector<Display> m_displays;
   std::optional<std::size_t> m_primary;

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "shellkit/app.h"
+#include "shellkit/app/app.h"
 
 namespace shellkit::services {
 

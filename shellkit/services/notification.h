@@ -3,7 +3,7 @@
 // applications built on the framework; this shell talks to the desktop's
 // notification server through its own notification module instead.
 
-#include "shellkit/app.h"
+#include "shellkit/app/app.h"
 
 namespace shellkit::services {
 

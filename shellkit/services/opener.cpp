@@ -1,6 +1,6 @@
 #include "shellkit/services/opener.h"
 
-#include "shellkit/operations.h"
+#include "shellkit/bridge/operations.h"
 
 namespace shellkit::services {
 
@@ -21,7 +21,7 @@ bool Opener::serve(const AppHandle& app, const Invocation& call) {
   // The bridge has checked the URL against the open scope and replaced it by
   // its own serialization.
   const auto url = call.args.at("url").get<std::string>();
-  if (auto opened = app->backend().open_external(url); !opened) {
+  if (auto opened = app->open_external(url); !opened) {
     call.responder.reject(opened.error());
     return true;
   }

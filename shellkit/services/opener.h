@@ -3,7 +3,7 @@
 // request (within the open scope of the access rules) and for links the page
 // wants shown outside (its link script).
 
-#include "shellkit/app.h"
+#include "shellkit/app/app.h"
 
 namespace shellkit::services {
 

@@ -1,7 +1,7 @@
 #pragma once
 // OS information: pages may read the platform name.
 
-#include "shellkit/app.h"
+#include "shellkit/app/app.h"
 
 namespace shellkit::services {
 

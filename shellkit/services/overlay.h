@@ -2,7 +2,7 @@
 // Title-bar overlay. On this platform windows keep ordinary decorations, so
 // the button inset and the snap overlay have nothing to do.
 
-#include "shellkit/app.h"
+#include "shellkit/app/app.h"
 
 namespace shellkit::services {
 

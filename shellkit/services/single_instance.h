@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "shellkit/app.h"
+#include "shellkit/app/app.h"
 
 namespace shellkit::services {
 

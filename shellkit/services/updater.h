@@ -33,7 +33,7 @@
 #include <string>
 #include <vector>
 
-#include "shellkit/app.h"
+#include "shellkit/app/app.h"
 #include "shellkit/services/update/https_get.h"
 #include "shellkit/services/update/manifest.h"
 #include "shellkit/services/update/minisign.h"

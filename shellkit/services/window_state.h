@@ -20,7 +20,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "shellkit/app.h"
+#include "shellkit/app/app.h"
 
 namespace shellkit::services {
 

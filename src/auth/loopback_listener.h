@@ -10,9 +10,11 @@
 #include <optional>
 #include <string>
 
-#include "src/auth/unique_fd.h"
+#include "shellkit/support/unique_fd.h"
 
 namespace kestrune::auth {
+
+using shellkit::support::UniqueFd;
 
 // The most the listener reads of one request.
 inline constexpr std::size_t max_request_bytes = 8192;

@@ -1,5 +1,7 @@
 #include "src/auth/loopback_page.h"
 
+#include "src/texts/page_texts.h"
+
 namespace kestrune::auth {
 
 namespace {
@@ -20,20 +22,12 @@ std::string page(std::string_view lang, std::string_view message) {
 }  // namespace
 
 std::string loopback_done_html(UiLanguage language) {
-  switch (language) {
-    case UiLanguage::pl:
-      return page("pl", "Gotowe! Wróć do aplikacji Kestrune.");
-    case UiLanguage::sv:
-      return page("sv", "Klart! Gå tillbaka till Kestrune-appen.");
-    case UiLanguage::en:
-      break;
-  }
-  return page("en", "Done! Return to the Kestrune app.");
+  return page(texts::html_lang.in(language), texts::sign_in_done.in(language));
 }
 
 std::string loopback_done_html() { return loopback_done_html(ui_language()); }
 
-std::string loopback_ignored_html() { return page("en", "Ignored."); }
+std::string loopback_ignored_html() { return page(texts::html_lang.in(UiLanguage::en), texts::sign_in_ignored); }
 
 std::string loopback_response(std::string_view body) {
   std::string response =

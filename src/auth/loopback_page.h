@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "src/menu/language.h"
+#include "src/texts/language.h"
 
 namespace kestrune::auth {
 

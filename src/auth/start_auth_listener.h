@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "shellkit/app.h"
+#include "shellkit/app/app.h"
 #include "src/auth/loopback_listener.h"
 
 namespace kestrune::auth {

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "shellkit/app.h"
+#include "shellkit/app/app.h"
 
 namespace kestrune {
 

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "src/menu/zoom.h"
+#include "src/texts/menu_texts.h"
 #include "src/windows/desktop_window.h"
 
 namespace kestrune {
@@ -12,39 +13,7 @@ namespace {
 using shellkit::MenuItem;
 using shellkit::PredefinedItem;
 
-using Text = LocalizedText;
-
-constexpr Text about{"About Kestrune", "O Kestrune", "Om Kestrune"};
-constexpr Text settings{"Settings\u2026", "Ustawienia\u2026", "Inst\u00e4llningar\u2026"};
-constexpr Text hide{"Hide Kestrune", "Ukryj Kestrune", "G\u00f6m Kestrune"};
-constexpr Text quit{"Quit Kestrune", "Zako\u0144cz Kestrune", "Avsluta Kestrune"};
-constexpr Text file{"File", "Plik", "Arkiv"};
-constexpr Text new_tab{"New Website", "Nowa witryna", "Ny hemsida"};
-constexpr Text close_tab{"Close Tab", "Zamknij kart\u0119", "St\u00e4ng flik"};
-constexpr Text open_in_browser{"Open in Browser", "Otw\u00f3rz w przegl\u0105darce", "\u00d6ppna i webbl\u00e4saren"};
-constexpr Text print{"Print\u2026", "Drukuj\u2026", "Skriv ut\u2026"};
-constexpr Text edit{"Edit", "Edycja", "Redigera"};
-constexpr Text undo{"Undo", "Cofnij", "\u00c5ngra"};
-constexpr Text redo{"Redo", "Pon\u00f3w", "G\u00f6r om"};
-constexpr Text cut{"Cut", "Wytnij", "Klipp ut"};
-constexpr Text copy{"Copy", "Kopiuj", "Kopiera"};
-constexpr Text paste{"Paste", "Wklej", "Klistra in"};
-constexpr Text select_all{"Select All", "Zaznacz wszystko", "Markera allt"};
-constexpr Text find{"Find\u2026", "Znajd\u017a\u2026", "S\u00f6k\u2026"};
-constexpr Text view{"View", "Widok", "Visa"};
-constexpr Text reload{"Reload", "Od\u015bwie\u017c", "Ladda om"};
-constexpr Text zoom_in{"Zoom In", "Powi\u0119ksz", "Zooma in"};
-constexpr Text zoom_out{"Zoom Out", "Pomniejsz", "Zooma ut"};
-constexpr Text zoom_actual{"Actual Size", "Rozmiar rzeczywisty", "Verklig storlek"};
-constexpr Text window{"Window", "Okno", "F\u00f6nster"};
-constexpr Text minimize{"Minimize", "Minimalizuj", "Minimera"};
-constexpr Text close_window{"Close Window", "Zamknij okno", "St\u00e4ng f\u00f6nster"};
-constexpr Text help_menu{"Help", "Pomoc", "Hj\u00e4lp"};
-constexpr Text help{"Kestrune Help", "Pomoc Kestrune", "Hj\u00e4lp f\u00f6r Kestrune"};
-
-constexpr Text find_placeholder{"Find in page", "Znajd\u017a na stronie", "S\u00f6k p\u00e5 sidan"};
-constexpr Text find_matches{"Matches: {count}", "Wyniki: {count}", "Tr\u00e4ffar: {count}"};
-constexpr Text find_no_matches{"No matches", "Brak wynik\u00f3w", "Inga tr\u00e4ffar"};
+using namespace texts;
 
 constexpr char product_name[] = "Kestrune";
 
@@ -117,10 +86,10 @@ shellkit::Status build_menu(const shellkit::AppHandle& app) {
   if (!menu) {
     return std::unexpected(menu.error());
   }
-  if (auto texts = app->backend().set_find_bar_texts(find_bar_texts(lang)); !texts) {
+  if (auto texts = app->set_find_bar_texts(find_bar_texts(lang)); !texts) {
     return texts;
   }
-  return app->backend().set_menu(*menu);
+  return app->set_menu(*menu);
 }
 
 void handle_menu_event(const shellkit::AppHandle& app, std::string_view id) {

@@ -3,8 +3,8 @@
 
 #include <string_view>
 
-#include "shellkit/app.h"
-#include "src/menu/language.h"
+#include "shellkit/app/app.h"
+#include "src/texts/language.h"
 
 namespace kestrune {
 

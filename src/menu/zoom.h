@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "shellkit/window.h"
+#include "shellkit/app/window.h"
 
 namespace kestrune {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "shellkit/activation_token.h"
+#include "shellkit/app/activation_token.h"
 #include "src/notifications/destination_url.h"
 #include "src/settings.h"
 #include "src/windows/desktop_window.h"
@@ -27,12 +27,7 @@ void carry_out(shellkit::App& app, const Destination& destination, const std::op
   const auto now = app.now();
   // The labels of the destination's account; nullopt when the click was queued.
   auto labels = state->with([&](State& s) -> std::optional<std::vector<std::string>> {
-    std::vector<std::string> matching;
-    for (const auto& [label, window] : s.windows) {
-      if (window.account_id == destination.account_id) {
-        matching.push_back(label);
-      }
-    }
+    auto matching = account_windows(s, destination.account_id);
     if (matching.empty() && s.windows.empty()) {
       queue_activation(s, now, destination);
       return std::nullopt;

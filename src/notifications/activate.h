@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "shellkit/app.h"
+#include "shellkit/app/app.h"
 #include "src/notifications/records.h"
 #include "src/notifications/state.h"
 

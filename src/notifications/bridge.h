@@ -1,9 +1,9 @@
 #pragma once
 // The narrow interface between the notification commands and the desktop's
-// notification server. The desktop build speaks the freedesktop Desktop
-// Notifications interface over D-Bus (freedesktop.h); headless tests put a
-// stand-in of their own in its place; without either, no_server() answers as
-// a desktop without a notification server does.
+// notification server. The desktop build speaks to the backend's
+// NotificationServer (server_bridge.h); headless tests put a stand-in of
+// their own in its place; without either, no_server() answers as a desktop
+// without a notification server does.
 //
 // Every answer comes back through a callback, never by blocking: a send that
 // waits for the server holds no thread. Each callback is called at most once,
@@ -15,7 +15,7 @@
 #include <memory>
 #include <string>
 
-#include "shellkit/app.h"
+#include "shellkit/app/app.h"
 #include "src/notifications/records.h"
 
 namespace kestrune::notifications {

@@ -11,7 +11,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "shellkit/app.h"
+#include "shellkit/app/app.h"
 
 namespace kestrune::notifications {
 

@@ -19,15 +19,7 @@ bool reading_inbox(shellkit::App& app, const Destination& destination) {
   if (!state) {
     return false;
   }
-  auto labels = state->with([&](const State& s) {
-    std::vector<std::string> matching;
-    for (const auto& [label, window] : s.windows) {
-      if (window.account_id == destination.account_id) {
-        matching.push_back(label);
-      }
-    }
-    return matching;
-  });
+  auto labels = state->with([&](const State& s) { return account_windows(s, destination.account_id); });
   if (!labels || labels->empty()) {
     return false;
   }

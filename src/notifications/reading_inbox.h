@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "shellkit/app.h"
+#include "shellkit/app/app.h"
 #include "src/notifications/records.h"
 
 namespace kestrune::notifications {

@@ -1,6 +1,6 @@
 #include "src/notifications/records.h"
 
-#include "shellkit/json_strict.h"
+#include "shellkit/support/json_strict.h"
 
 namespace kestrune::notifications {
 

@@ -32,6 +32,16 @@ void clear_window(const shellkit::App& app, std::string_view label) {
   (void)state->with([&](State& s) { (void)reset_window(s, label); });
 }
 
+std::vector<std::string> account_windows(const State& state, std::string_view account_id) {
+  std::vector<std::string> labels;
+  for (const auto& [label, window] : state.windows) {
+    if (window.account_id == account_id) {
+      labels.push_back(label);
+    }
+  }
+  return labels;
+}
+
 bool current_identity(const State& state, std::string_view label, std::uint64_t epoch, std::string_view account_id) {
   const auto epoch_it = state.epochs.find(label);
   if (epoch_it == state.epochs.end() || epoch_it->second != epoch) {

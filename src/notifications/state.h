@@ -15,9 +15,10 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
-#include "shellkit/app.h"
-#include "shellkit/guarded.h"
+#include "shellkit/app/app.h"
+#include "shellkit/support/guarded.h"
 #include "src/notifications/event_keys.h"
 #include "src/notifications/records.h"
 
@@ -78,6 +79,10 @@ void clear_window(const shellkit::App& app, std::string_view label);
 // Lock held. True when the label's epoch is the given one and its page
 // reported exactly this account.
 bool current_identity(const State& state, std::string_view label, std::uint64_t epoch, std::string_view account_id);
+
+// Lock held. The labels of the windows whose page reported this account, in
+// label order.
+std::vector<std::string> account_windows(const State& state, std::string_view account_id);
 
 // 1 to 256 bytes, each an ASCII letter, an ASCII digit, '_' or '-'.
 bool valid_identity(std::string_view text);

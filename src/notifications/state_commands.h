@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shellkit/app.h"
+#include "shellkit/app/app.h"
 #include "src/notifications/records.h"
 #include "src/notifications/state.h"
 

@@ -4,6 +4,7 @@
 
 #include "shellkit/url/url.h"
 #include "src/offline/policy.h"
+#include "src/texts/page_texts.h"
 
 namespace kestrune {
 
@@ -21,15 +22,7 @@ struct Texts {
 };
 
 Texts texts_for(UiLanguage language) {
-  switch (language) {
-    case UiLanguage::pl:
-      return {"pl", "Nie ma internetu.", "Spr\u00f3buj ponownie"};
-    case UiLanguage::sv:
-      return {"sv", "Det finns inget internet.", "F\u00f6rs\u00f6k igen"};
-    case UiLanguage::en:
-      break;
-  }
-  return {"en", "There is no internet.", "Try again"};
+  return {texts::html_lang.in(language), texts::offline_message.in(language), texts::offline_retry.in(language)};
 }
 
 // A JSON string literal that is also safe inside a script element.

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "shellkit/window.h"
-#include "src/menu/language.h"
+#include "shellkit/app/window.h"
+#include "src/texts/language.h"
 
 namespace kestrune::offline {
 

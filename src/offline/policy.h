@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "shellkit/navigation_rule.h"
+#include "shellkit/navigation/navigation_rule.h"
 #include "shellkit/url/url.h"
 
 namespace kestrune::offline {

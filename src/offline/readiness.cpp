@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "shellkit/app.h"
+#include "shellkit/app/app.h"
 #include "src/offline/page.h"
 
 namespace kestrune {

@@ -22,12 +22,12 @@ std::string spelling_dictionary(UiLanguage language) {
 
 std::vector<std::string> start_spell_checking(const shellkit::AppHandle& app) {
   const std::string wanted = spelling_dictionary(ui_language());
-  auto in_use = app->backend().set_spell_checking({wanted});
+  auto in_use = app->set_spell_checking({wanted});
   if (in_use && !in_use->empty()) {
     return *in_use;
   }
   if (wanted != english) {
-    in_use = app->backend().set_spell_checking({english});
+    in_use = app->set_spell_checking({english});
     if (in_use) {
       return *in_use;
     }
@@ -37,7 +37,7 @@ std::vector<std::string> start_spell_checking(const shellkit::AppHandle& app) {
 
 void start_spell_checking_on_typing(const shellkit::AppHandle& app) {
   std::weak_ptr<shellkit::App> weak = app;
-  app->backend().when_typing_starts([weak] {
+  app->when_typing_starts([weak] {
     if (auto handle = weak.lock()) {
       (void)start_spell_checking(handle);
     }

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "shellkit/app.h"
-#include "src/menu/language.h"
+#include "shellkit/app/app.h"
+#include "src/texts/language.h"
 
 namespace kestrune {
 

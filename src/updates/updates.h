@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "shellkit/app.h"
+#include "shellkit/app/app.h"
 
 namespace kestrune {
 

@@ -106,7 +106,7 @@ shellkit::Result<shellkit::Window> open_desktop_window(const shellkit::AppHandle
   blueprint.user_agent = user_agent();
   blueprint.document_start_scripts = document_start_scripts(url);
   // Where the compositor places windows (Wayland), a position is not ours to give.
-  if (position && app->backend().places_windows()) {
+  if (position && app->places_windows()) {
     blueprint.position = shellkit::LogicalPosition{position->first, position->second};
   }
   blueprint.hide_title = true;

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "shellkit/app.h"
+#include "shellkit/app/app.h"
 #include "shellkit/url/url.h"
 
 namespace kestrune {

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "shellkit/json_strict.h"
+#include "shellkit/support/json_strict.h"
 #include "src/windows/desktop_window.h"
 #include "src/windows/site_url.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "shellkit/app.h"
+#include "shellkit/app/app.h"
 
 namespace kestrune {
 

@@ -11,8 +11,8 @@
 #include "shellkit/gtk/gtk_backend.h"
 #include "src/lib.h"
 #include "src/notifications/activate.h"
-#include "src/notifications/freedesktop.h"
 #include "src/notifications/records.h"
+#include "src/notifications/server_bridge.h"
 #include "src/settings.h"
 
 int main() {
@@ -23,6 +23,7 @@ int main() {
               << (settings ? backend.error() : settings.error()) << std::endl;
     return 1;
   }
+  auto bridge = kestrune::notifications::server_bridge((*backend)->notification_server());
   return kestrune::run_with(std::move(*backend), std::move(*settings), std::cerr, [](const shellkit::AppHandle& app) {
     std::thread([weak = std::weak_ptr<shellkit::App>(app)] {
       std::string line;
@@ -38,5 +39,5 @@ int main() {
         std::cout << "click delivered: " << (destination ? "yes" : "unreadable") << std::endl;
       }
     }).detach();
-  }, kestrune::notifications::freedesktop_bridge());
+  }, std::move(bridge));
 }

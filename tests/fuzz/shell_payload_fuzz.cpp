@@ -13,7 +13,7 @@
 #include <unistd.h>
 
 #include "shellkit/headless/headless_backend.h"
-#include "shellkit/json_strict.h"
+#include "shellkit/support/json_strict.h"
 #include "src/command_args.h"
 #include "src/lib.h"
 #include "src/notifications/destination_url.h"

@@ -42,15 +42,61 @@ TEST_F(BridgeTest, RefusedByWindowLabelAndPageOrigin) {
   EXPECT_EQ(ok(backend->call("main", "app.version", {{"unrelated", 1}})), "0.2.2");
 }
 
-TEST_F(BridgeTest, CommandsNotInThisBuildAreUnknown) {
-  for (const auto& command : shell_commands()) {
-    if (command.body) {
-      continue;  // available: the notification tests cover it
+// Whatever a command body does, its page gets exactly one answer.
+struct BodyCase {
+  const char* name;
+  Execution execution;
+  CommandBody body;
+  const char* error;  // the rejection the page gets; nullptr: resolved with 1
+};
+
+class CommandAnswerTest : public BridgeTest, public ::testing::WithParamInterface<BodyCase> {};
+
+TEST_P(CommandAnswerTest, EveryAdmittedCallIsAnsweredOnce) {
+  const auto& c = GetParam();
+  const Command table[] = {{"desktop_update_check", c.execution, c.body}};
+  const auto window = *app->get_window("main");
+  {
+    shellkit::Invocation call{"desktop_update_check", json::object(), window, shellkit::Responder(app, window.id(), 77)};
+    ASSERT_TRUE(dispatch_command(app, call, table));
+  }
+  app->async_runtime().shutdown();  // waits for an asynchronous body
+  backend->drain();
+  std::vector<json> replies;
+  for (const auto& envelope : backend->window("main")->delivered) {
+    if (envelope.value("kind", "") == "reply" && envelope.value("id", 0) == 77) {
+      replies.push_back(envelope);
     }
-    EXPECT_EQ(error(backend->call("main", command.name, json::object())),
-              "command " + std::string(command.name) + " not found");
+  }
+  ASSERT_EQ(replies.size(), 1u);
+  if (c.error == nullptr) {
+    EXPECT_EQ(replies[0]["value"], 1);
+  } else {
+    EXPECT_EQ(replies[0]["error"], c.error);
   }
 }
+
+const auto resolve_twice = [](const shellkit::AppHandle&, const shellkit::Invocation& call) {
+  call.responder.resolve(1);
+  call.responder.resolve(2);
+  call.responder.reject("late");
+};
+const auto drop = [](const shellkit::AppHandle&, const shellkit::Invocation&) {};
+const auto throw_int = [](const shellkit::AppHandle&, const shellkit::Invocation&) { throw 42; };
+const auto throw_error = [](const shellkit::AppHandle&, const shellkit::Invocation&) {
+  throw std::runtime_error("broken");
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Bodies, CommandAnswerTest,
+    ::testing::Values(BodyCase{"sync_answers_twice", Execution::synchronous, resolve_twice, nullptr},
+                      BodyCase{"async_answers_twice", Execution::asynchronous, resolve_twice, nullptr},
+                      BodyCase{"sync_drops", Execution::synchronous, drop, "command ended without an answer"},
+                      BodyCase{"async_drops", Execution::asynchronous, drop, "command ended without an answer"},
+                      BodyCase{"async_throws_int", Execution::asynchronous, throw_int,
+                               "command desktop_update_check failed"},
+                      BodyCase{"async_throws_error", Execution::asynchronous, throw_error, "broken"}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(BridgeTest, DispatchRunsSynchronousCommandsInlineAndAsynchronousOnesOnTheRuntime) {
   std::thread::id sync_thread, async_thread;

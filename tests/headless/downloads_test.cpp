@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "src/downloads/download_notices.h"
-#include "src/downloads/ui_texts.h"
+#include "src/texts/ui_texts.h"
 #include "tests/headless/shell_fixture.h"
 
 namespace kestrune::testing {

@@ -16,7 +16,7 @@
 #include <string>
 #include <thread>
 
-#include "src/auth/unique_fd.h"
+#include "shellkit/support/unique_fd.h"
 
 namespace kestrune::testing {
 

@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "shellkit/access.h"
-#include "shellkit/operations.h"
+#include "shellkit/access/access.h"
+#include "shellkit/bridge/operations.h"
+#include "src/command_permissions.h"
 #include "src/settings.h"
 
 namespace {
@@ -50,7 +51,8 @@ TEST(Capability, MalformedFilesAreRefused) {
 TEST(Capability, DenyWinsOverAllow) {
   const auto cap = shellkit::parse_capability(
       R"({"identifier":"x","windows":["main"],"permissions":["allow-desktop-update-check","deny-desktop-update-check",
-          "allow-desktop-update-install"]})");
+          "allow-desktop-update-install"]})",
+      kestrune::command_permissions());
   ASSERT_TRUE(cap);
   EXPECT_FALSE(cap->granted.contains("desktop_update_check"));
   EXPECT_TRUE(cap->granted.contains("desktop_update_install"));
@@ -130,15 +132,23 @@ TEST(AccessCheck, ADocumentThatIsNoLongerCurrentIsRefusedEverything) {
 }
 
 TEST(Operations, EveryGrantedOperationIsKnownOnce) {
+  // The framework's and the shell's own, together: no operation stands under two permissions.
   std::set<std::string_view> seen;
-  for (const auto& permission : shellkit::operations::known_permissions()) {
-    if (permission.identifier.starts_with("deny-")) {
-      continue;
-    }
-    for (const auto op : permission.operations) {
-      EXPECT_TRUE(seen.insert(op).second) << op;
+  for (const auto list : {shellkit::operations::known_permissions(), kestrune::command_permissions()}) {
+    for (const auto& permission : list) {
+      if (permission.identifier.starts_with("deny-")) {
+        continue;
+      }
+      for (const auto op : permission.operations) {
+        EXPECT_TRUE(seen.insert(op).second) << op;
+      }
     }
   }
+}
+
+TEST(Capability, TheShellsCommandsAreUnknownToTheFrameworkAlone) {
+  EXPECT_FALSE(shellkit::parse_capability(
+      R"({"identifier":"x","windows":["main"],"permissions":["allow-desktop-update-check"]})"));
 }
 
 }  // namespace

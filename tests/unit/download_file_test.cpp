@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "shellkit/download_file.h"
+#include "shellkit/downloads/download_file.h"
 
 namespace {
 

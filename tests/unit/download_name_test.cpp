@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "shellkit/download_name.h"
+#include "shellkit/downloads/download_name.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-#include "shellkit/guarded.h"
+#include "shellkit/support/guarded.h"
 
 namespace {
 

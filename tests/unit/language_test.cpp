@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "src/menu/language.h"
+#include "src/texts/language.h"
 
 namespace {
 

@@ -4,13 +4,15 @@
 
 #include <gtest/gtest.h>
 
-#include "src/notifications/markup.h"
+#include "shellkit/desktop/markup.h"
 #include "src/notifications/send.h"
-#include "src/notifications/shown_notifications.h"
+#include "shellkit/desktop/shown_notifications.h"
 #include "src/notifications/state.h"
 
 namespace kestrune::notifications {
 namespace {
+using shellkit::desktop::escape_markup;
+using shellkit::desktop::ShownNotifications;
 
 std::vector<std::string> ids(const std::string& prefix, int count) {
   std::vector<std::string> made;

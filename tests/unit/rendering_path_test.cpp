@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "shellkit/rendering_path.h"
+#include "shellkit/app/rendering_path.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "shellkit/json_strict.h"
+#include "shellkit/support/json_strict.h"
 
 namespace shellkit::services::update {
 

@@ -1,6 +1,6 @@
 #include "shellkit/services/update/manifest.h"
 
-#include "shellkit/json_strict.h"
+#include "shellkit/support/json_strict.h"
 #include "shellkit/services/update/rfc3339.h"
 #include "shellkit/url/url.h"
 

@@ -1,0 +1,669 @@
+#include "shellkit/app/app.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <iostream>
+
+#include "shellkit/access/access.h"
+#include "shellkit/bridge/bridge_protocol.h"
+#include "shellkit/bridge/operations.h"
+
+namespace shellkit {
+
+using json = nlohmann::json;
+
+namespace {
+
+// Labels and event names: letters, digits, "-", "/", ":" and "_".
+bool is_name_text(std::string_view text) {
+  if (text.empty()) {
+    return false;
+  }
+  for (const char c : text) {
+    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                    c == '/' || c == ':' || c == '_';
+    if (!ok) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// JSON text of a value; a string that is not UTF-8 is written with U+FFFD
+// instead of failing the whole message.
+std::string json_text(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// AppBuilder
+
+AppBuilder& AppBuilder::invoke_handler(CommandHandler handler) {
+  m_parts.command_handler = std::move(handler);
+  m_registrations.emplace_back("commands");
+  return *this;
+}
+
+AppBuilder& AppBuilder::plugin(std::unique_ptr<Service> service) {
+  m_registrations.push_back("service:" + std::string(service->name()));
+  m_parts.services.push_back(std::move(service));
+  return *this;
+}
+
+AppBuilder& AppBuilder::setup(SetupHook hook) {
+  m_parts.setup = std::move(hook);
+  m_registrations.emplace_back("setup");
+  return *this;
+}
+
+AppBuilder& AppBuilder::on_menu_event(MenuEventHandler handler) {
+  m_parts.menu_handler = std::move(handler);
+  m_registrations.emplace_back("menu-events");
+  return *this;
+}
+
+AppBuilder& AppBuilder::on_window_event(WindowEventHandler handler) {
+  m_parts.window_handler = std::move(handler);
+  m_registrations.emplace_back("window-events");
+  return *this;
+}
+
+std::expected<AppHandle, std::string> AppBuilder::build(Settings settings, std::unique_ptr<Backend> backend) {
+  if (!backend) {
+    return std::unexpected("no backend");
+  }
+  if (settings.identifier.empty()) {
+    return std::unexpected("the settings have no identifier");
+  }
+  AppHandle app(new App(std::move(settings), std::move(backend), std::move(m_parts)), &App::release);
+  for (const auto& service : app->m_parts.services) {
+    if (auto built = service->on_build(*app); !built) {
+      return std::unexpected(std::string(service->name()) + ": " + built.error());
+    }
+  }
+  return app;
+}
+
+// ---------------------------------------------------------------------------
+// Backend callbacks
+
+class App::Events final : public BackendEvents {
+ public:
+  explicit Events(App& app) : m_app(app) {}
+
+  NavigationVerdict on_navigation(WindowId window, std::string_view url) override {
+    auto parsed = url::Url::parse(url);
+    if (!parsed) {
+      return NavigationVerdict::cancel;
+    }
+    std::function<bool(const url::Url&)> hook;
+    {
+      std::lock_guard lock(m_app.m_windows_mutex);
+      auto it = m_app.m_windows.find(window);
+      if (it == m_app.m_windows.end()) {
+        return NavigationVerdict::cancel;
+      }
+      hook = it->second.hooks.on_navigation;
+    }
+    if (!hook) {
+      return NavigationVerdict::allow;
+    }
+    try {
+      return hook(*parsed) ? NavigationVerdict::allow : NavigationVerdict::cancel;
+    } catch (...) {
+      return NavigationVerdict::cancel;
+    }
+  }
+
+  void on_page_load(WindowId window, PageLoadPhase phase, std::string_view url) override {
+    std::function<void(const Window&, std::string_view, PageLoadPhase)> hook;
+    std::string label;
+    {
+      std::lock_guard lock(m_app.m_windows_mutex);
+      auto it = m_app.m_windows.find(window);
+      if (it == m_app.m_windows.end()) {
+        return;
+      }
+      hook = it->second.hooks.on_page_load;
+      label = it->second.label;
+    }
+    m_app.m_bridge.load_phase(window, phase);
+    if (phase == PageLoadPhase::started) {
+      // A new document starts without listeners of its own.
+      m_app.m_bus.document_gone(window);
+    }
+    if (hook) {
+      guarded([&] { hook(Window(m_app.weak_from_this(), window, label), url, phase); });
+    }
+  }
+
+  void on_document_ready(WindowId window, const PageDocument& document) override {
+    if (m_app.get_window(window)) {
+      m_app.m_bridge.document_ready(window, document);
+    }
+  }
+
+  void on_page_message(WindowId window, const PageDocument& sender, std::string_view message) override {
+    guarded([&] { m_app.handle_page_message(window, sender, message); });
+  }
+
+  CloseDecision on_close_requested(WindowId window) override {
+    auto handle = m_app.get_window(window);
+    if (!handle) {
+      return CloseDecision::close;
+    }
+    if (!m_app.m_parts.window_handler) {
+      WindowEvent event;
+      event.kind = WindowEvent::Kind::close_requested;
+      m_app.notify_services(*handle, event);
+      return CloseDecision::close;
+    }
+    WindowEvent event;
+    event.kind = WindowEvent::Kind::close_requested;
+    m_app.notify_services(*handle, event);
+    guarded([&] { m_app.m_parts.window_handler(*handle, event); });
+    return event.close_prevented() ? CloseDecision::keep_open : CloseDecision::close;
+  }
+
+  void on_destroyed(WindowId window) override { m_app.window_destroyed(window); }
+
+  void on_focus_changed(WindowId window, bool focused) override {
+    WindowEvent event;
+    event.kind = WindowEvent::Kind::focused;
+    event.focused = focused;
+    notify(window, event);
+  }
+
+  void on_moved(WindowId window, Position position) override {
+    WindowEvent event;
+    event.kind = WindowEvent::Kind::moved;
+    event.position = position;
+    notify(window, event);
+  }
+
+  void on_resized(WindowId window, Size size) override {
+    WindowEvent event;
+    event.kind = WindowEvent::Kind::resized;
+    event.size = size;
+    notify(window, event);
+  }
+
+  void on_menu_item(std::string_view id) override {
+    if (m_app.m_parts.menu_handler) {
+      guarded([&] { m_app.m_parts.menu_handler(m_app.shared_from_this(), id); });
+    }
+  }
+
+  void on_reopen() override {
+    if (m_app.m_run_handler) {
+      guarded([&] { m_app.m_run_handler(m_app.shared_from_this(), RunEvent::reopen); });
+    }
+  }
+
+  void on_new_window_request(WindowId, std::string_view) override {
+    // No window the framework does not manage is ever created, and nothing
+    // opens on the desktop for a request whose sending document nobody can
+    // name: the engine does not say which frame asked, and a frame of
+    // another origin, or a page outside the access rules, may have. A page
+    // of the application reaches the desktop's browser through its page API
+    // (system-open), where the access check judges the document that asked.
+  }
+
+  std::expected<std::shared_ptr<DownloadFile>, std::string> on_download_requested(
+      WindowId window, const DownloadRequest& request) override {
+    const auto label = label_of(window);
+    if (!label) {
+      return std::unexpected("download_refused");
+    }
+    return admit_download(m_app.m_settings.capability, *label, request, m_app.m_backend->download_folder());
+  }
+
+  DownloadReport on_download_ended(WindowId window, DownloadFile& file, DownloadEnd end) override {
+    const DownloadReport report = end_download(file, end, label_of(window).value_or(""));
+    if (m_app.m_download_listener) {
+      guarded([&] { m_app.m_download_listener(report); });
+    }
+    return report;
+  }
+
+  PermissionDecision on_permission_request(WindowId window, const PermissionRequest& request) override {
+    const auto label = label_of(window);
+    const auto page = url::Url::parse(request.page_url);
+    if (!label || !page) {
+      return {PermissionVerdict::deny, {}};
+    }
+    const bool admitted = page_is_admitted(m_app.m_settings.capability, *label, *page);
+    std::string origin = page->origin();
+    return {m_app.m_permissions.decide(admitted, origin, request.kind), std::move(origin)};
+  }
+
+  void on_permission_answer(WindowId window, PermissionKind kind, const std::string& origin,
+                            bool allowed) override {
+    if (label_of(window)) {
+      m_app.m_permissions.remember(origin, kind, allowed);
+    }
+  }
+
+ private:
+  std::optional<std::string> label_of(WindowId window) const {
+    std::lock_guard lock(m_app.m_windows_mutex);
+    const auto found = m_app.m_windows.find(window);
+    if (found == m_app.m_windows.end()) {
+      return std::nullopt;
+    }
+    return found->second.label;
+  }
+
+  void notify(WindowId window, WindowEvent& event) {
+    auto handle = m_app.get_window(window);
+    if (handle) {
+      m_app.notify_services(*handle, event);
+    }
+    if (handle && m_app.m_parts.window_handler) {
+      guarded([&] { m_app.m_parts.window_handler(*handle, event); });
+    }
+  }
+
+  // No exception leaves a backend callback.
+  template <typename Fn>
+  void guarded(Fn&& fn) {
+    try {
+      fn();
+    } catch (const std::exception& e) {
+      *m_app.m_errors << "shellkit: handler failed: " << e.what() << '\n';
+    } catch (...) {
+      *m_app.m_errors << "shellkit: handler failed\n";
+    }
+  }
+
+  App& m_app;
+};
+
+// ---------------------------------------------------------------------------
+// App
+
+App::App(Settings settings, std::unique_ptr<Backend> backend, Registrations parts)
+    : m_settings(std::move(settings)),
+      m_backend(std::move(backend)),
+      m_events(std::make_unique<Events>(*this)),
+      m_parts(std::move(parts)),
+      m_errors(&std::cerr),
+      m_bridge(m_settings.capability) {
+  m_backend->attach(m_events.get());
+  m_backend->set_asset_resolver(make_asset_resolver(m_settings.assets));
+  if (m_settings.navigation_rule) {
+    m_backend->set_navigation_rule(*m_settings.navigation_rule);
+  }
+}
+
+void App::release(App* app) {
+  const auto ui = app->m_ui_thread.load();
+  if (ui == std::thread::id{} || ui == std::this_thread::get_id()) {
+    delete app;  // on the UI thread, or before any loop ran (nothing else uses it then)
+    return;
+  }
+  // Never on a worker of the application's own pools (its destructor joins
+  // them), and never tearing the backend down off the UI thread. A job
+  // posted after the loop ended is dropped with the application unreleased:
+  // the process is ending. (While the loop runs, its caller holds a handle,
+  // so the job never runs inside it.)
+  app->m_backend->post([app] { delete app; });
+}
+
+App::~App() {
+  m_async.shutdown();
+  m_backend->attach(nullptr);
+}
+
+int App::run(RunEventHandler handler) {
+  m_run_handler = std::move(handler);
+  m_ui_thread = std::this_thread::get_id();
+  return m_backend->run([this] { on_ready(); }, [this] { on_loop_ended(); });
+}
+
+void App::on_loop_ended() {
+  if (m_setup_failed) {
+    return;  // start-up failed: nothing ran that could be saved
+  }
+  for (const auto& service : m_parts.services) {
+    service->on_exit(*this);
+  }
+  if (m_run_handler) {
+    m_run_handler(shared_from_this(), RunEvent::exit);
+  }
+}
+
+void App::on_ready() {
+  if (m_run_handler) {
+    m_run_handler(shared_from_this(), RunEvent::ready);
+  }
+  if (m_parts.setup) {
+    Status result;
+    try {
+      result = m_parts.setup(shared_from_this());
+    } catch (const std::exception& e) {
+      result = std::unexpected(std::string(e.what()));
+    }
+    if (!result) {
+      *m_errors << "Failed to setup app: error encountered during setup hook: " << result.error() << std::endl;
+      m_setup_failed = true;
+      m_backend->quit(1);
+      return;
+    }
+  }
+  for (const auto& service : m_parts.services) {
+    service->on_started(shared_from_this());
+  }
+}
+
+void App::exit(int status) { m_backend->quit(status); }
+
+Status App::restart(const std::filesystem::path& executable) {
+  for (const auto& service : m_parts.services) {
+    service->on_exit(*this);
+  }
+  std::error_code ec;
+  const auto self = executable.empty() ? std::filesystem::read_symlink("/proc/self/exe", ec) : executable;
+  if (ec) {
+    return std::unexpected("cannot find the executable: " + ec.message());
+  }
+  const std::string path = self.string();
+  char* const argv[] = {const_cast<char*>(path.c_str()), nullptr};
+  ::execv(path.c_str(), argv);
+  return std::unexpected("cannot restart: exec failed");
+}
+
+bool App::on_ui_thread() const { return m_ui_thread.load() == std::this_thread::get_id(); }
+
+void App::post(std::function<void()> job) { m_backend->post(std::move(job)); }
+
+void App::post_after(std::chrono::milliseconds delay, std::function<void()> job) {
+  m_backend->post_after(delay, std::move(job));
+}
+
+std::filesystem::path App::config_dir() const {
+  std::filesystem::path root = m_settings.config_root;
+  if (root.empty()) {
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && xdg[0] == '/') {
+      root = xdg;
+    } else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '\0') {
+      root = std::filesystem::path(home) / ".config";
+    } else {
+      root = std::filesystem::temp_directory_path();
+    }
+  }
+  return root / m_settings.identifier;
+}
+
+void App::on_download(DownloadListener listener) { m_download_listener = std::move(listener); }
+
+void App::set_ui_texts(UiTexts texts) {
+  m_ui_texts = std::move(texts);
+  m_backend->set_ui_texts(m_ui_texts);
+}
+
+// Windows -------------------------------------------------------------------
+
+Result<Window> App::create_window(const WindowSpec& blueprint, WindowHooks hooks) {
+  if (!is_name_text(blueprint.label)) {
+    return std::unexpected("invalid window label: " + blueprint.label);
+  }
+  WindowId id = 0;
+  {
+    std::lock_guard lock(m_windows_mutex);
+    for (const auto& [_, record] : m_windows) {
+      if (record.label == blueprint.label) {
+        return std::unexpected("a window with label `" + blueprint.label + "` already exists");
+      }
+    }
+    id = m_next_window++;
+    m_windows.emplace(id, WindowRecord{blueprint.label, std::move(hooks)});
+  }
+  WindowSpec full = blueprint;
+  for (const auto& service : m_parts.services) {
+    for (auto& script : service->page_scripts()) {
+      full.document_start_scripts.push_back(std::move(script));
+    }
+  }
+  if (auto created = m_backend->create_window(id, full); !created) {
+    std::lock_guard lock(m_windows_mutex);
+    m_windows.erase(id);
+    return std::unexpected(created.error());
+  }
+  Window window(weak_from_this(), id, blueprint.label);
+  for (const auto& service : m_parts.services) {
+    service->on_window_created(window);
+  }
+  return window;
+}
+
+std::optional<Window> App::get_window(std::string_view label) const {
+  std::lock_guard lock(m_windows_mutex);
+  for (const auto& [id, record] : m_windows) {
+    if (record.label == label) {
+      return Window(std::const_pointer_cast<App>(shared_from_this()), id, record.label);
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<Window> App::get_window(WindowId id) const {
+  std::lock_guard lock(m_windows_mutex);
+  auto it = m_windows.find(id);
+  if (it == m_windows.end()) {
+    return std::nullopt;
+  }
+  return Window(std::const_pointer_cast<App>(shared_from_this()), id, it->second.label);
+}
+
+std::vector<Window> App::windows() const {
+  std::lock_guard lock(m_windows_mutex);
+  std::vector<Window> all;
+  for (const auto& [id, record] : m_windows) {
+    all.emplace_back(std::const_pointer_cast<App>(shared_from_this()), id, record.label);
+  }
+  return all;
+}
+
+void App::window_destroyed(WindowId window) {
+  auto handle = get_window(window);
+  if (!handle) {
+    return;
+  }
+  WindowEvent event;
+  event.kind = WindowEvent::Kind::destroyed;
+  notify_services(*handle, event);
+  if (m_parts.window_handler) {
+    try {
+      m_parts.window_handler(*handle, event);
+    } catch (...) {
+      *m_errors << "shellkit: window-event handler failed\n";
+    }
+  }
+  {
+    std::lock_guard lock(m_windows_mutex);
+    m_windows.erase(window);
+  }
+  m_bus.window_gone(window);
+  m_bridge.window_gone(window);
+}
+
+void App::notify_services(const Window& window, const WindowEvent& event) {
+  for (const auto& service : m_parts.services) {
+    try {
+      service->on_window_event(window, event);
+    } catch (...) {
+      *m_errors << "shellkit: " << service->name() << " failed on a window event\n";
+    }
+  }
+}
+
+// Event bus -----------------------------------------------------------------
+
+ListenerId App::listen_any(std::string event, EventHandler handler) {
+  return m_bus.listen(std::move(event), std::nullopt, std::move(handler));
+}
+
+ListenerId App::listen_window(WindowId window, std::string event, EventHandler handler) {
+  return m_bus.listen(std::move(event), window, std::move(handler));
+}
+
+void App::unlisten(ListenerId id) { m_bus.unlisten(id); }
+
+void App::emit(std::string_view event, const json& payload) {
+  dispatch_event(std::nullopt, std::string(event), json_text(payload));
+}
+
+void App::emit_to(std::string_view label, std::string_view event, const json& payload) {
+  dispatch_event(std::string(label), std::string(event), json_text(payload));
+}
+
+void App::dispatch_event(std::optional<std::string> target, std::string event, std::string payload_text) {
+  if (!on_ui_thread()) {
+    std::weak_ptr<App> weak = weak_from_this();
+    post([weak, target = std::move(target), event = std::move(event), payload_text = std::move(payload_text)] {
+      if (auto app = weak.lock()) {
+        app->dispatch_event(target, event, payload_text);
+      }
+    });
+    return;
+  }
+  // Which windows the event is for: all, or the one with the target label.
+  std::vector<WindowId> addressed;
+  {
+    std::lock_guard lock(m_windows_mutex);
+    for (const auto& [id, record] : m_windows) {
+      if (!target || record.label == *target) {
+        addressed.push_back(id);
+      }
+    }
+  }
+  m_bus.dispatch(addressed, event, payload_text, [this](WindowId id, const json& envelope) { deliver(id, envelope); },
+                 *m_errors);
+}
+
+void App::deliver(WindowId window, const json& envelope) {
+  (void)m_backend->deliver_to_page(window, json_text(envelope));
+}
+
+// Page bridge ---------------------------------------------------------------
+
+void App::handle_page_message(WindowId window, const PageDocument& sender, std::string_view message) {
+  auto handle = get_window(window);
+  if (!handle) {
+    return;
+  }
+  if (auto call = m_bridge.admit(weak_from_this(), *handle, sender, message)) {
+    serve_call(*call);
+  }
+}
+
+void App::serve_call(const Invocation& call) {
+  try {
+    if (serve_event_operation(call) || serve_builtin_operation(call)) {
+      return;
+    }
+    for (const auto& service : m_parts.services) {
+      if (service->serve(shared_from_this(), call)) {
+        return;
+      }
+    }
+    if (m_parts.command_handler && m_parts.command_handler(shared_from_this(), call)) {
+      return;
+    }
+    call.responder.reject("command " + call.command + " not found");
+  } catch (const std::exception& e) {
+    call.responder.reject(e.what());
+  } catch (...) {
+    call.responder.reject("command " + call.command + " failed");
+  }
+}
+
+bool App::serve_event_operation(const Invocation& call) {
+  const auto& cmd = call.command;
+  if (!cmd.starts_with("event.")) {
+    return false;
+  }
+  const auto string_arg = [&](const char* key) -> std::optional<std::string> {
+    const auto it = call.args.find(key);
+    if (it == call.args.end() || !it->is_string()) {
+      call.responder.reject(std::string("invalid args `") + key + "` for command " + cmd + ": expected a string");
+      return std::nullopt;
+    }
+    return it->get<std::string>();
+  };
+  auto event = string_arg("event");
+  if (!event) {
+    return true;
+  }
+  if (!is_name_text(*event)) {
+    call.responder.reject("invalid event name: " + *event);
+    return true;
+  }
+  if (cmd == operations::event_emit || cmd == operations::event_emit_to) {
+    std::optional<std::string> target;
+    if (cmd == operations::event_emit_to) {
+      target = string_arg("target");
+      if (!target) {
+        return true;
+      }
+    }
+    std::string payload = "null";
+    if (const auto it = call.args.find("payload"); it != call.args.end() && !it->is_null()) {
+      if (!it->is_string()) {
+        call.responder.reject("invalid args `payload` for command " + cmd + ": expected a string");
+        return true;
+      }
+      payload = it->get<std::string>();
+    }
+    dispatch_event(std::move(target), std::move(*event), std::move(payload));
+    call.responder.resolve(nullptr);
+    return true;
+  }
+  if (cmd == operations::event_listen) {
+    call.responder.resolve(m_bus.page_listen(call.window.id(), *event));
+    return true;
+  }
+  if (cmd == operations::event_unlisten) {
+    const auto it = call.args.find("id");
+    if (it == call.args.end() || !it->is_number_unsigned()) {
+      call.responder.reject("invalid args `id` for command " + cmd + ": expected an unsigned integer");
+      return true;
+    }
+    m_bus.page_unlisten(call.window.id(), it->get<std::uint64_t>());
+    call.responder.resolve(nullptr);
+    return true;
+  }
+  return false;
+}
+
+Status App::set_menu(const Menu& menu) { return m_backend->set_menu(menu); }
+
+Status App::set_find_bar_texts(const FindBarTexts& texts) { return m_backend->set_find_bar_texts(texts); }
+
+Result<std::vector<std::string>> App::set_spell_checking(const std::vector<std::string>& languages) {
+  return m_backend->set_spell_checking(languages);
+}
+
+void App::when_typing_starts(std::function<void()> callback) {
+  if (callback) {
+    m_backend->when_typing_starts(std::move(callback));
+  }
+}
+
+Status App::show_application() { return m_backend->show_application(); }
+
+bool App::places_windows() const { return m_backend->places_windows(); }
+
+Status App::open_external(std::string_view text) {
+  auto parsed = url::Url::parse(text);
+  if (!parsed) {
+    return std::unexpected("invalid url");
+  }
+  return m_backend->open_external(parsed->href());
+}
+
+std::shared_ptr<NotificationServer> App::notification_server() { return m_backend->notification_server(); }
+
+}  // namespace shellkit

@@ -1,0 +1,259 @@
+#pragma once
+// The application: built from a settings record and the caller's
+// registrations, it owns the backend, the windows registry, the event bus,
+// shared state, the executors and the page bridge.
+//
+// Threading: the backend's UI thread runs the set-up step, every handler and
+// hook, page calls and event listeners. post(), post_after(), emit(),
+// emit_to() and now() may be called from any thread; everything else on the UI thread.
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <iosfwd>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "shellkit/app/backend.h"
+#include "shellkit/bridge/bridge.h"
+#include "shellkit/bridge/event_bus.h"
+#include "shellkit/support/executor.h"
+#include "shellkit/app/settings.h"
+#include "shellkit/url/url.h"
+#include "shellkit/app/window.h"
+
+namespace shellkit {
+
+using AppHandle = std::shared_ptr<App>;
+
+enum class RunEvent { ready, reopen, exit };
+
+struct WindowEvent {
+  enum class Kind { close_requested, destroyed, focused, moved, resized };
+  Kind kind = Kind::close_requested;
+  bool focused = false;
+  Position position;
+  Size size;
+
+  // Close requested only: keep the window.
+  void prevent_close() { m_close_prevented = true; }
+  bool close_prevented() const { return m_close_prevented; }
+
+ private:
+  bool m_close_prevented = false;
+};
+
+// Returns whether it recognised the command; an unrecognised call is rejected
+// by the framework.
+using CommandHandler = std::function<bool(const AppHandle&, const Invocation&)>;
+using SetupHook = std::function<Status(const AppHandle&)>;
+using MenuEventHandler = std::function<void(const AppHandle&, std::string_view id)>;
+using WindowEventHandler = std::function<void(const Window&, WindowEvent&)>;
+using RunEventHandler = std::function<void(const AppHandle&, RunEvent)>;
+
+// Per-window hooks given at creation.
+struct WindowHooks {
+  // Each top-frame navigation, when it starts and at each redirect, before
+  // its request leaves; true lets it proceed. Unset allows all. A URL that
+  // does not parse is cancelled before the hook is asked.
+  std::function<bool(const url::Url&)> on_navigation;
+  // Every phase of each top-frame load (backend.h, PageLoadPhase).
+  std::function<void(const Window&, std::string_view url, PageLoadPhase)> on_page_load;
+};
+
+// A plug-in service of the framework.
+class Service {
+ public:
+  virtual ~Service() = default;
+  virtual std::string_view name() const = 0;
+  // While the application is built; an error fails the build.
+  virtual Status on_build(App&) { return {}; }
+  // Once the event loop runs and the set-up step has succeeded, on the UI thread.
+  virtual void on_started(const AppHandle&) {}
+  virtual void on_window_created(const Window&) {}
+  // Every window event, before the application's window-event handler.
+  virtual void on_window_event(const Window&, const WindowEvent&) {}
+  // Scripts the service adds to every top-frame document, after the window's own.
+  virtual std::vector<std::string> page_scripts() const { return {}; }
+  // Serves one of the service's own operations; false when it is not one.
+  virtual bool serve(const AppHandle&, const Invocation&) { return false; }
+  // When the event loop has ended (and before a restart).
+  virtual void on_exit(App&) {}
+};
+
+// What the caller registers, handed from the builder to the application.
+struct Registrations {
+  std::unordered_map<std::type_index, std::shared_ptr<void>> states;
+  CommandHandler command_handler;
+  std::vector<std::unique_ptr<Service>> services;
+  SetupHook setup;
+  MenuEventHandler menu_handler;
+  WindowEventHandler window_handler;
+};
+
+class AppBuilder {
+ public:
+  template <typename T>
+  AppBuilder& manage(std::shared_ptr<T> state) {
+    m_parts.states.emplace(std::type_index(typeid(T)), std::move(state));
+    m_registrations.emplace_back("state");
+    return *this;
+  }
+  AppBuilder& invoke_handler(CommandHandler handler);
+  AppBuilder& plugin(std::unique_ptr<Service> service);
+  AppBuilder& setup(SetupHook hook);
+  AppBuilder& on_menu_event(MenuEventHandler handler);
+  AppBuilder& on_window_event(WindowEventHandler handler);
+
+  // The registrations in the order given: "state", "commands", "service:<name>",
+  // "setup", "menu-events", "window-events".
+  const std::vector<std::string>& registrations() const { return m_registrations; }
+
+  std::expected<AppHandle, std::string> build(Settings settings, std::unique_ptr<Backend> backend);
+
+ private:
+  Registrations m_parts;
+  std::vector<std::string> m_registrations;
+};
+
+class App : public std::enable_shared_from_this<App> {
+ public:
+  ~App();
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+
+  // Runs the event loop; returns the exit status. A failing set-up step prints
+  // "Failed to setup app: error encountered during setup hook: <error>" and
+  // ends the loop with status 1.
+  int run(RunEventHandler handler);
+  void exit(int status);
+  // Saves what the services keep, then replaces the process with a fresh copy
+  // of the executable: `executable` when given (an updated installation),
+  // else the running one. Returns only on failure.
+  Status restart(const std::filesystem::path& executable = {});
+
+  const Settings& settings() const { return m_settings; }
+  void set_error_stream(std::ostream& out) { m_errors = &out; }
+
+  template <typename T>
+  std::shared_ptr<T> state() const {
+    auto it = m_parts.states.find(std::type_index(typeid(T)));
+    return it == m_parts.states.end() ? nullptr : std::static_pointer_cast<T>(it->second);
+  }
+  template <typename T>
+  T* service() const {
+    for (const auto& s : m_parts.services) {
+      if (auto* typed = dynamic_cast<T*>(s.get())) {
+        return typed;
+      }
+    }
+    return nullptr;
+  }
+
+  // Windows.
+  Result<Window> create_window(const WindowSpec& blueprint, WindowHooks hooks);
+  std::optional<Window> get_window(std::string_view label) const;
+  std::optional<Window> get_window(WindowId id) const;
+  std::vector<Window> windows() const;  // in creation order
+
+  // Event bus. Payloads are JSON; native listeners receive the JSON text.
+  void emit(std::string_view event, const nlohmann::json& payload);
+  void emit_to(std::string_view label, std::string_view event, const nlohmann::json& payload);
+  // Receives every event of that name, whatever its target.
+  ListenerId listen_any(std::string event, EventHandler handler);
+  ListenerId listen_window(WindowId window, std::string event, EventHandler handler);
+  void unlisten(ListenerId id);
+
+  // Jobs on the UI thread.
+  void post(std::function<void()> job);
+  void post_after(std::chrono::milliseconds delay, std::function<void()> job);
+  // The backend's monotonic clock (virtual time on the headless backend). Any thread.
+  std::chrono::nanoseconds now() const { return m_backend->now(); }
+  bool on_ui_thread() const;
+  Executor& async_runtime() { return m_async; }
+
+  // Downloads and permissions. The listener hears every download that ends
+  // (UI thread); the texts go to the backend's download bar and prompts.
+  void on_download(DownloadListener listener);
+  void set_ui_texts(UiTexts texts);
+  const UiTexts& ui_texts() const { return m_ui_texts; }
+  PermissionMemory& permissions() { return m_permissions; }
+
+  // The per-user configuration folder: <config root>/<identifier>.
+  std::filesystem::path config_dir() const;
+
+  // The desktop around the windows (UI thread; backend.h says what each does).
+  Status set_menu(const Menu& menu);
+  Status set_find_bar_texts(const FindBarTexts& texts);
+  Result<std::vector<std::string>> set_spell_checking(const std::vector<std::string>& languages);
+  void when_typing_starts(std::function<void()> callback);
+  Status show_application();
+  bool places_windows() const;
+  // Opens an absolute URL in the desktop's handler; what is handed on is the
+  // parser's serialization of the text, never the text itself.
+  Status open_external(std::string_view url);
+  // The desktop's notification server; null when there is none.
+  std::shared_ptr<NotificationServer> notification_server();
+
+ private:
+  friend class AppBuilder;
+  friend class Window;
+  friend class Responder;
+  friend Status focus_with_token(App& app, const Window& window, const std::string& token);
+  class Events;
+  Backend& backend() { return *m_backend; }
+  // Releases the application: on the UI thread at once; from any other
+  // thread (a task that held the last handle), as a job on the UI thread.
+  static void release(App* app);
+
+  App(Settings settings, std::unique_ptr<Backend> backend, Registrations parts);
+
+  struct WindowRecord {
+    std::string label;
+    WindowHooks hooks;
+  };
+
+  void on_ready();
+  void on_loop_ended();
+  void dispatch_event(std::optional<std::string> target, std::string event, std::string payload_text);
+  void handle_page_message(WindowId window, const PageDocument& sender, std::string_view message);
+  void serve_call(const Invocation& call);
+  bool serve_event_operation(const Invocation& call);
+  bool serve_builtin_operation(const Invocation& call);
+  void deliver(WindowId window, const nlohmann::json& envelope);
+  void window_destroyed(WindowId window);
+  void notify_services(const Window& window, const WindowEvent& event);
+
+  Settings m_settings;
+  std::unique_ptr<Backend> m_backend;
+  std::unique_ptr<Events> m_events;
+  Registrations m_parts;
+  RunEventHandler m_run_handler;
+  std::ostream* m_errors;
+  bool m_setup_failed = false;
+
+  mutable std::mutex m_windows_mutex;
+  std::map<WindowId, WindowRecord> m_windows;
+  WindowId m_next_window = 1;
+
+  EventBus m_bus;
+  Bridge m_bridge;
+  DownloadListener m_download_listener;
+  UiTexts m_ui_texts;
+  PermissionMemory m_permissions;
+
+  std::atomic<std::thread::id> m_ui_thread{};
+  Executor m_async{2};
+};
+
+}  // namespace shellkit

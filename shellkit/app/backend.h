@@ -1,0 +1,250 @@
+#pragma once
+// The seam between the portable framework and a platform. A backend owns the
+// event loop, the native windows with their web views, the menu bar and the
+// timers; the framework (App) owns every decision.
+//
+// Threading contract: every method except post(), post_after() and now() is called on
+// the UI thread only, and every BackendEvents callback is made on the UI thread.
+// Methods on a window that no longer exists fail softly with an error value.
+
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shellkit/app/geometry.h"
+#include "shellkit/desktop/notification_server.h"
+#include "shellkit/downloads/downloads.h"
+#include "shellkit/menu/menu.h"
+#include "shellkit/navigation/navigation_rule.h"
+#include "shellkit/permissions/permissions.h"
+#include "shellkit/app/ui_texts.h"
+
+namespace shellkit {
+
+using WindowId = std::uint64_t;
+
+template <typename T>
+using Result = std::expected<T, std::string>;
+using Status = std::expected<void, std::string>;
+
+// The phases of a top-frame load, in the order they happen:
+//   requested  the load began; the old document, if any, still runs
+//   started    the new document replaced the old one (nothing of the old runs any more)
+//   finished   the new document finished loading
+//   abandoned  the load ended without a new document (refused, failed, turned
+//              into a download); the old document stays
+enum class PageLoadPhase { requested, started, finished, abandoned };
+enum class NavigationVerdict { allow, cancel };
+enum class CloseDecision { close, keep_open };
+
+// Everything a window is built with. The URL is the framework's serialization
+// of an already checked URL; backends hand it to the engine unchanged.
+struct WindowSpec {
+  std::string label;
+  std::string url;
+  std::string title;
+  LogicalSize inner_size;
+  LogicalSize min_inner_size;
+  std::string user_agent;
+  // Run at the start of every top-frame document, in this order, before the
+  // document's own scripts. Sub-frames never get them.
+  std::vector<std::string> document_start_scripts;
+  std::optional<LogicalPosition> position;
+  bool hide_title = true;
+};
+
+// The top-frame document a page message came from, as the window's bridge
+// saw it in that document: its own address at the time it sent the message
+// (never the web view's, which moves ahead to a load still on its way) and
+// the identifier the bridge drew for it when the document started.
+struct PageDocument {
+  std::string url;
+  std::string id;
+};
+
+// A page asks for a device or service (permissions.h). page_url: the
+// window's committed top-frame document.
+struct PermissionRequest {
+  PermissionKind kind = PermissionKind::camera;
+  std::string page_url;
+};
+
+// allow and deny are final; ask: the backend shows the user the question
+// for origin in the window and reports the answer (on_permission_answer).
+struct PermissionDecision {
+  PermissionVerdict verdict = PermissionVerdict::deny;
+  std::string origin;
+};
+
+// Callbacks from the backend into the framework, always on the UI thread.
+class BackendEvents {
+ public:
+  virtual ~BackendEvents() = default;
+  // Every navigation of a window's top frame (link, script, reload, each
+  // redirect), before its request leaves. The URL is the engine's text of
+  // the target. Sub-frames are not asked: they are the page's business.
+  virtual NavigationVerdict on_navigation(WindowId window, std::string_view url) = 0;
+  virtual void on_page_load(WindowId window, PageLoadPhase phase, std::string_view url) = 0;
+  // The bridge of a new top-frame document announced itself, before any
+  // message of that document.
+  virtual void on_document_ready(WindowId window, const PageDocument& document) = 0;
+  // One message from the top frame's bridge: the JSON envelope text and the
+  // document that sent it.
+  virtual void on_page_message(WindowId window, const PageDocument& sender, std::string_view message) = 0;
+  virtual CloseDecision on_close_requested(WindowId window) = 0;
+  virtual void on_destroyed(WindowId window) = 0;
+  virtual void on_focus_changed(WindowId window, bool focused) = 0;
+  virtual void on_moved(WindowId window, Position outer_position) = 0;
+  virtual void on_resized(WindowId window, Size inner_size) = 0;
+  virtual void on_menu_item(std::string_view id) = 0;
+  // The user activated the running application again (a second launch).
+  virtual void on_reopen() = 0;
+  // A new window was asked for from inside the window (window.open, a
+  // target="_blank" link that nothing handled), by a frame the engine does
+  // not name. The backend never creates that window itself.
+  virtual void on_new_window_request(WindowId window, std::string_view url) = 0;
+  // A download begins in the window: the file to write it to (its partial
+  // path), or the refusal; a refused download is cancelled before anything
+  // is written.
+  virtual std::expected<std::shared_ptr<DownloadFile>, std::string> on_download_requested(
+      WindowId window, const DownloadRequest& request) = 0;
+  // The download of that file ended (the window may be gone by then).
+  virtual DownloadReport on_download_ended(WindowId window, DownloadFile& file, DownloadEnd end) = 0;
+  virtual PermissionDecision on_permission_request(WindowId window, const PermissionRequest& request) = 0;
+  // The user answered a question the backend asked for origin.
+  virtual void on_permission_answer(WindowId window, PermissionKind kind, const std::string& origin,
+                                    bool allowed) = 0;
+};
+
+// The texts of a window's find bar, in the application's language.
+// matches holds "{count}", replaced by the number of matches.
+struct FindBarTexts {
+  std::string placeholder = "Find in page";
+  std::string matches = "Matches: {count}";
+  std::string no_matches = "No matches";
+};
+
+// One embedded local asset, served at the application's local origin.
+struct Asset {
+  std::string mime_type;
+  std::string bytes;
+};
+// Resolves a path of the local origin ("/index.html"); nullopt when the
+// asset does not exist.
+using AssetResolver = std::function<std::optional<Asset>(std::string_view path)>;
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+
+  virtual void attach(BackendEvents* events) = 0;
+  // Serves the local origin (bridge::local_scheme, host bridge::local_host).
+  virtual void set_asset_resolver(AssetResolver resolver) = 0;
+  // The rule for every window's top frame, applied before each of its
+  // requests leaves. Called once, before any window exists.
+  virtual void set_navigation_rule(const NavigationRule& rule) = 0;
+  // Runs the event loop on the calling thread; on_ready is called once from
+  // inside the loop, on_exit once on the UI thread when the loop has ended
+  // (before run returns). Returns the exit status given to quit(), 0 when the
+  // loop ended otherwise (the menu's Quit, the session ending).
+  virtual int run(std::function<void()> on_ready, std::function<void()> on_exit) = 0;
+  virtual void quit(int status) = 0;
+  // Any thread. Jobs run on the UI thread in the order posted; a job posted
+  // after the loop ended is dropped.
+  virtual void post(std::function<void()> job) = 0;
+  // Any thread. The job runs on the UI thread no earlier than delay from now.
+  virtual void post_after(std::chrono::milliseconds delay, std::function<void()> job) = 0;
+  // Any thread. The application's monotonic clock, the one post_after counts
+  // on: time since an unspecified start, never going back.
+  virtual std::chrono::nanoseconds now() const = 0;
+
+  // Windows.
+  virtual Status create_window(WindowId window, const WindowSpec& blueprint) = 0;
+  // Asks the window to close as its close button would: on_close_requested decides.
+  virtual Status request_close(WindowId window) = 0;
+  virtual Result<std::string> url(WindowId window) = 0;
+  virtual Status navigate(WindowId window, const std::string& url) = 0;
+  virtual Status reload(WindowId window) = 0;
+  virtual Status set_zoom(WindowId window, double factor) = 0;
+  virtual Result<double> zoom(WindowId window) = 0;
+  virtual Result<bool> is_focused(WindowId window) = 0;
+  virtual Status set_focus(WindowId window) = 0;
+  virtual Status show(WindowId window) = 0;
+  virtual Status hide(WindowId window) = 0;
+  virtual Result<bool> is_visible(WindowId window) = 0;
+  virtual Status minimize(WindowId window) = 0;
+  virtual Status unminimize(WindowId window) = 0;
+  virtual Result<bool> is_minimized(WindowId window) = 0;
+  virtual Status maximize(WindowId window) = 0;
+  virtual Status toggle_maximize(WindowId window) = 0;
+  virtual Result<bool> is_maximized(WindowId window) = 0;
+  virtual Result<Position> outer_position(WindowId window) = 0;
+  virtual Result<Size> outer_size(WindowId window) = 0;
+  virtual Result<Position> inner_position(WindowId window) = 0;
+  virtual Result<Size> inner_size(WindowId window) = 0;
+  virtual Result<double> scale_factor(WindowId window) = 0;
+  virtual Status set_inner_size(WindowId window, Size physical) = 0;
+  virtual Status set_outer_position(WindowId window, Position physical) = 0;
+  // Centres the window on the display it is on.
+  virtual Status center(WindowId window) = 0;
+  virtual Result<std::string> title(WindowId window) = 0;
+  virtual Status start_dragging(WindowId window) = 0;
+
+  // Opens the window's find bar with the keyboard in it (the text already
+  // there selected). Enter and Shift+Enter go to the next and previous
+  // match, Escape closes it.
+  virtual Status show_find_bar(WindowId window) = 0;
+  // Opens the print dialog for the window's page; the page prints when the
+  // user confirms. Returns at once.
+  virtual Status print(WindowId window) = 0;
+
+  // Delivers one JSON envelope to the window's top-frame bridge.
+  virtual Status deliver_to_page(WindowId window, const std::string& message) = 0;
+
+  // Displays.
+  virtual Result<std::vector<Display>> displays() = 0;
+  virtual Result<std::optional<Display>> primary_display() = 0;
+
+  // Whether the window system lets the application place its windows. X11
+  // does; Wayland leaves positions to the compositor, where placing a
+  // window does nothing and positions read back mean nothing.
+  virtual bool places_windows() const = 0;
+
+  // Application.
+  virtual Status set_menu(const Menu& menu) = 0;
+  virtual Status set_find_bar_texts(const FindBarTexts& texts) = 0;
+  // Turns spell checking of text fields on with the first dictionaries of
+  // languages ("pl_PL") that are installed; returns those in use, empty
+  // when none is (spell checking is then off).
+  virtual Result<std::vector<std::string>> set_spell_checking(const std::vector<std::string>& languages) = 0;
+  // Runs callback once, on the UI thread, when the user first types a
+  // character in any window's page, before the page gets that key (at once
+  // when that has already happened); shortcuts and keys such as Return do
+  // not count. What only typing needs, such as the spelling
+  // dictionaries, is loaded there rather than at start.
+  virtual void when_typing_starts(std::function<void()> callback) = 0;
+  // Hides every window of the application (the menu's Hide), remembering
+  // which were shown.
+  virtual Status hide_application() = 0;
+  // Shows again the windows the last hide_application hid that still exist
+  // and are still hidden (the application activated again).
+  virtual Status show_application() = 0;
+  // Opens a URL in the desktop's default handler.
+  virtual Status open_external(const std::string& url) = 0;
+  virtual Status set_badge_count(std::optional<std::int64_t> count) = 0;
+  // The desktop's folder for downloads.
+  virtual Result<std::filesystem::path> download_folder() = 0;
+  // The texts of the backend's own window furniture (download bar, permission prompt).
+  virtual void set_ui_texts(const UiTexts& texts) = 0;
+  // The desktop's notification server; null when the desktop offers none.
+  virtual std::shared_ptr<NotificationServer> notification_server() = 0;
+};
+
+}  // namespace shellkit

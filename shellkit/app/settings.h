@@ -1,0 +1,49 @@
+#pragma once
+// The settings record an application is built from: identity, bundle settings,
+// the plug-in services' settings and the access rules. Fixed at build time.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "shellkit/app/assets.h"
+#include "shellkit/access/capability.h"
+#include "shellkit/navigation/navigation_rule.h"
+
+namespace shellkit {
+
+struct Settings {
+  // Identity.
+  std::string product_name;
+  std::string version;      // semantic version
+  std::string identifier;   // reverse-DNS bundle identifier; names the config folder
+  std::string description;
+  std::string package_name;
+
+  // Build and bundle settings.
+  std::string dev_url;                         // loaded only by development builds
+  std::string frontend_dist;                   // folder of the embedded pages
+  std::vector<std::string> declared_windows;   // windows created at start; none for the shell
+  std::optional<std::string> content_security_policy;
+  std::vector<std::string> icons;
+  // The embedded local pages, served at the local origin.
+  std::vector<EmbeddedAsset> assets;
+
+  // Plug-in services: service key -> settings object.
+  nlohmann::json plugins = nlohmann::json::object();
+
+  Capability capability;
+
+  // What every window's top frame may load, enforced by the engine before
+  // each request leaves (navigation_rule.h); none: the windows' hooks alone.
+  std::optional<NavigationRule> navigation_rule;
+
+  // Where the configuration folder lives; empty means the platform's default
+  // ($XDG_CONFIG_HOME or ~/.config, then the identifier). Tests set their own.
+  std::filesystem::path config_root;
+};
+
+}  // namespace shellkit

@@ -1,0 +1,85 @@
+#pragma once
+// A cheap handle to one window and its web view. Copies refer to the same
+// window. Every operation on a window that is gone (or whose application is
+// gone) fails softly with an error value.
+//
+// Threading: call on the UI thread only (from other threads, App::post first).
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shellkit/app/backend.h"
+
+namespace shellkit {
+
+class App;
+using ListenerId = std::uint64_t;
+using EventHandler = std::function<void(std::string_view payload)>;
+
+class Window {
+ public:
+  Window(std::weak_ptr<App> app, WindowId id, std::string label);
+
+  WindowId id() const { return m_id; }
+  const std::string& label() const { return m_label; }
+  bool exists() const;
+
+  Result<std::string> url() const;
+  Status navigate(const std::string& url) const;
+  Status reload() const;
+  Status set_zoom(double factor) const;
+  Result<double> zoom() const;
+  Result<bool> is_focused() const;
+  Status set_focus() const;
+  Status show() const;
+  Status hide() const;
+  Result<bool> is_visible() const;
+  Status minimize() const;
+  Status unminimize() const;
+  Result<bool> is_minimized() const;
+  Status maximize() const;
+  Result<bool> is_maximized() const;
+  Status request_close() const;
+  Result<Position> outer_position() const;
+  Result<Size> outer_size() const;
+  Result<Position> inner_position() const;
+  Result<Size> inner_size() const;
+  Result<double> scale_factor() const;
+  // Logical sizes are multiplied by the window's scale factor.
+  Status set_size(LogicalSize size) const;
+  Status set_inner_size(Size physical) const;
+  Status set_position(Position physical) const;
+  Status center() const;
+  Status show_find_bar() const;
+  Status print() const;
+  // Whether set_position and the positions read back mean anything (not on Wayland).
+  bool placeable() const;
+  Result<std::vector<Display>> displays() const;
+  Result<std::optional<Display>> primary_display() const;
+
+  // Listens for an event on this window: receives the events addressed to
+  // this window's label and the events sent to all. The handler runs on the
+  // UI thread and is dropped when the window is destroyed.
+  ListenerId listen(std::string event, EventHandler handler) const;
+
+  // The application, while it lives.
+  std::shared_ptr<App> app() const;
+
+  friend bool operator==(const Window& a, const Window& b) { return a.m_id == b.m_id; }
+
+ private:
+  // Runs fn with the backend of a living application that still holds this
+  // window; otherwise fails softly.
+  template <typename Fn>
+  static auto on_backend(const std::weak_ptr<App>& weak, WindowId id, Fn&& fn);
+
+  std::weak_ptr<App> m_app;
+  WindowId m_id;
+  std::string m_label;
+};
+
+}  // namespace shellkit

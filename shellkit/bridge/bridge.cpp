@@ -1,0 +1,167 @@
+#include "shellkit/bridge/bridge.h"
+
+#include "shellkit/app/app.h"
+#include "shellkit/bridge/bridge_protocol.h"
+#include "shellkit/bridge/operations.h"
+
+namespace shellkit {
+
+using json = nlohmann::json;
+
+// ---------------------------------------------------------------------------
+// Responder
+
+Responder::Responder(std::weak_ptr<App> app, WindowId window, std::uint64_t call_id)
+    : m_state(std::make_shared<State>()) {
+  m_state->app = std::move(app);
+  m_state->window = window;
+  m_state->call_id = call_id;
+}
+
+void Responder::resolve(json value) const {
+  if (!m_state || m_state->settled.exchange(true)) {
+    return;
+  }
+  send(*m_state, json{{"kind", bridge::kind_reply}, {"id", m_state->call_id}, {"ok", true}, {"value", std::move(value)}});
+}
+
+void Responder::reject(std::string error) const {
+  if (!m_state || m_state->settled.exchange(true)) {
+    return;
+  }
+  send(*m_state, json{{"kind", bridge::kind_reply}, {"id", m_state->call_id}, {"ok", false}, {"error", std::move(error)}});
+}
+
+bool Responder::settled() const { return m_state && m_state->settled.load(); }
+
+Responder::State::~State() {
+  if (settled.exchange(true)) {
+    return;
+  }
+  try {
+    send(*this, json{{"kind", bridge::kind_reply}, {"id", call_id}, {"ok", false}, {"error", unanswered_error}});
+  } catch (...) {
+    // The page cannot be told; its call stays open as its document goes.
+  }
+}
+
+void Responder::send(const State& state, json envelope) {
+  auto app = state.app.lock();
+  if (!app) {
+    return;
+  }
+  const WindowId window = state.window;
+  if (app->on_ui_thread()) {
+    app->deliver(window, envelope);
+    return;
+  }
+  std::weak_ptr<App> weak = app;
+  app->post([weak, window, envelope = std::move(envelope)] {
+    if (auto a = weak.lock()) {
+      a->deliver(window, envelope);
+    }
+  });
+}
+
+// ---------------------------------------------------------------------------
+// Bridge
+
+void Bridge::load_phase(WindowId window, PageLoadPhase phase) {
+  std::lock_guard lock(m_mutex);
+  Frame& frame = m_frames[window];
+  switch (phase) {
+    case PageLoadPhase::requested:
+      frame.load_under_way = true;
+      break;
+    case PageLoadPhase::started:
+      // A new document: until its bridge announces itself, no document is current.
+      frame.document.reset();
+      frame.load_under_way = false;
+      break;
+    case PageLoadPhase::abandoned:
+      frame.load_under_way = false;
+      break;
+    case PageLoadPhase::finished:
+      break;
+  }
+}
+
+void Bridge::document_ready(WindowId window, const PageDocument& document) {
+  std::lock_guard lock(m_mutex);
+  Frame& frame = m_frames[window];
+  // The first announcement after a document started names it; any later one
+  // comes from a document that already ran, and changes nothing.
+  if (!frame.document && !document.id.empty()) {
+    frame.document = document.id;
+  }
+}
+
+void Bridge::window_gone(WindowId window) {
+  std::lock_guard lock(m_mutex);
+  m_frames.erase(window);
+}
+
+DocumentStanding Bridge::standing(WindowId window, const PageDocument& sender) const {
+  std::lock_guard lock(m_mutex);
+  const auto it = m_frames.find(window);
+  if (it == m_frames.end() || it->second.load_under_way || !it->second.document ||
+      *it->second.document != sender.id) {
+    return DocumentStanding::superseded;
+  }
+  return DocumentStanding::current;
+}
+
+std::optional<Invocation> Bridge::admit(const std::weak_ptr<App>& app, const Window& window,
+                                        const PageDocument& sender, std::string_view message) const {
+  const json envelope = json::parse(message, nullptr, false);
+  if (!envelope.is_object() || envelope.value("kind", "") != bridge::kind_invoke) {
+    return std::nullopt;
+  }
+  const auto id_it = envelope.find("id");
+  const auto cmd_it = envelope.find("cmd");
+  if (id_it == envelope.end() || !id_it->is_number_unsigned() || cmd_it == envelope.end() ||
+      !cmd_it->is_string()) {
+    return std::nullopt;
+  }
+  Invocation call{cmd_it->get<std::string>(), json::object(), window,
+                  Responder(app, window.id(), id_it->get<std::uint64_t>())};
+  if (const auto args_it = envelope.find("args"); args_it != envelope.end() && !args_it->is_null()) {
+    if (!args_it->is_object()) {
+      call.responder.reject("invalid args for command " + call.command + ": expected an object");
+      return std::nullopt;
+    }
+    call.args = *args_it;
+  }
+
+  // Judged on the sending document's own address and standing.
+  const auto page_url = url::Url::parse(sender.url);
+  AccessRequest request{call.command, window.label(), page_url ? &*page_url : nullptr, std::nullopt,
+                        standing(window.id(), sender)};
+  std::string open_url;
+  if (call.command == operations::open_url) {
+    const auto it = call.args.find("url");
+    if (it == call.args.end() || !it->is_string()) {
+      call.responder.reject("invalid args `url` for command " + call.command + ": expected a string");
+      return std::nullopt;
+    }
+    // The scope is matched against, and the desktop handed, our own
+    // serialization of the URL, never the page's raw text.
+    auto parsed = url::Url::parse(it->get<std::string>());
+    open_url = parsed ? parsed->href() : it->get<std::string>();
+    request.open_url = open_url;
+    call.args["url"] = open_url;
+    if (!parsed) {
+      // Still checked first, so that a page without the grant learns nothing more.
+      auto allowed = check_access(m_capability, request);
+      call.responder.reject(allowed ? "Not allowed to open url " + open_url : allowed.error());
+      return std::nullopt;
+    }
+  }
+  if (auto allowed = check_access(m_capability, request); !allowed) {
+    call.responder.reject(allowed.error());
+    return std::nullopt;
+  }
+  return call;
+}
+
+}  // namespace shellkit

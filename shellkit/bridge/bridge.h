@@ -1,0 +1,102 @@
+#pragma once
+// The page bridge: what a page's message must be, and pass, before anything
+// native runs for it.
+//
+// Every message names the document that sent it (backend.h, PageDocument).
+// The bridge keeps, per window, which top-frame document is the committed
+// one and whether a load of another is under way; a message from any other
+// document, or sent while the frame is between documents, is refused like a
+// page outside the access rules. The access check itself stays the pure
+// check_access (access.h), judged on the sending document's own URL.
+//
+// Threading: the bridge's methods run on the UI thread (they are called from
+// backend callbacks); a Responder may be used from any thread.
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "shellkit/access/access.h"
+#include "shellkit/app/backend.h"
+#include "shellkit/access/capability.h"
+#include "shellkit/app/window.h"
+
+namespace shellkit {
+
+class App;
+
+// The one-shot reply channel of a page's call. Any thread; the reply reaches
+// the page on the UI thread. Only the first resolve or reject counts.
+// The answer to one page call. Copies share it; the first resolve or reject
+// answers, later ones do nothing. Every admitted call is answered exactly
+// once: when the last copy goes without an answer (a body that dropped it),
+// the call is rejected with `unanswered_error`.
+class Responder {
+ public:
+  Responder() = default;
+  Responder(std::weak_ptr<App> app, WindowId window, std::uint64_t call_id);
+  void resolve(nlohmann::json value) const;
+  void reject(std::string error) const;
+  bool settled() const;
+
+  static constexpr std::string_view unanswered_error = "command ended without an answer";
+
+ private:
+  struct State {
+    State() = default;
+    State(const State&) = delete;
+    State& operator=(const State&) = delete;
+    ~State();
+    std::weak_ptr<App> app;
+    WindowId window = 0;
+    std::uint64_t call_id = 0;
+    std::atomic<bool> settled{false};
+  };
+  static void send(const State& state, nlohmann::json envelope);
+  std::shared_ptr<State> m_state;
+};
+
+// A page's call that passed the access check.
+struct Invocation {
+  std::string command;
+  nlohmann::json args;  // always a JSON object
+  Window window;        // the calling window
+  Responder responder;
+};
+
+class Bridge {
+ public:
+  explicit Bridge(const Capability& capability) : m_capability(capability) {}
+
+  // The top frame's load phases and the announcements of new documents.
+  void load_phase(WindowId window, PageLoadPhase phase);
+  void document_ready(WindowId window, const PageDocument& document);
+  void window_gone(WindowId window);
+
+  DocumentStanding standing(WindowId window, const PageDocument& sender) const;
+
+  // Reads one envelope and puts its call to the access check. Returns the
+  // admitted call; a malformed envelope is dropped, and a refused or invalid
+  // call is rejected on its responder (both give nullopt).
+  std::optional<Invocation> admit(const std::weak_ptr<App>& app, const Window& window, const PageDocument& sender,
+                                  std::string_view message) const;
+
+ private:
+  struct Frame {
+    std::optional<std::string> document;  // the committed document's id, once its bridge announced it
+    bool load_under_way = false;
+  };
+
+  const Capability& m_capability;
+  mutable std::mutex m_mutex;
+  std::map<WindowId, Frame> m_frames;
+};
+
+}  // namespace shellkit

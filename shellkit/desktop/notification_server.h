@@ -1,0 +1,59 @@
+#pragma once
+// The desktop's notification server, as the framework sees it: show a
+// notification, learn whether a server answers, hear the clicks. A backend
+// that has one offers it (Backend::notification_server); the GTK backend's
+// speaks the freedesktop Desktop Notifications interface over D-Bus.
+//
+// Threading: every method is called on the UI thread and every callback is
+// made there. No call blocks: answers come back through the callbacks, each
+// called at most once (a server that can no longer answer drops it uncalled).
+
+#include <chrono>
+#include <expected>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace shellkit {
+
+// How a call to the notification server failed.
+enum class NotificationFailure { absent, refused, timed_out };
+using NotificationResult = std::expected<void, NotificationFailure>;
+using NotificationDone = std::function<void(NotificationResult)>;
+
+enum class NotificationKind {
+  // A message the user may click: it offers the default action, names the
+  // application's desktop entry, plays a sound where the server does, and
+  // replaces a shown notification with the same identifier.
+  message,
+  // A plain notice: no action, nothing replaced, no sound.
+  notice,
+};
+
+struct DesktopNotification {
+  NotificationKind kind = NotificationKind::message;
+  std::string title;       // shown as plain text
+  std::string body;        // shown as plain text (escaped for servers that read markup)
+  std::string identifier;  // messages: what a click on it reports
+};
+
+class NotificationServer {
+ public:
+  virtual ~NotificationServer() = default;
+
+  // The handler of clicks on messages this server showed: the message's
+  // identifier, and the activation token the server handed over with the
+  // click, if any. Set once, at start-up; the server starts listening.
+  using ClickHandler = std::function<void(const std::string& identifier, std::optional<std::string> token)>;
+  virtual void on_click(ClickHandler handler) = 0;
+
+  // Whether a server answers within limit: absent when there is none.
+  virtual void probe(std::chrono::milliseconds limit, NotificationDone done) = 0;
+
+  // Shows the notification; done when the server has taken it, or with the
+  // failure (timed_out: no answer within limit).
+  virtual void show(const DesktopNotification& notification, std::chrono::milliseconds limit,
+                    NotificationDone done) = 0;
+};
+
+}  // namespace shellkit

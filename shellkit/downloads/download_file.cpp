@@ -1,0 +1,107 @@
+#include "shellkit/downloads/download_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "shellkit/downloads/download_name.h"
+
+namespace shellkit {
+
+namespace {
+
+constexpr unsigned alternatives = 1000;
+constexpr const char* partial_suffix = ".part";
+
+bool exists_at(int folder_fd, const std::string& name) {
+  struct stat info {};
+  return ::fstatat(folder_fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT;
+}
+
+}  // namespace
+
+std::expected<std::unique_ptr<DownloadFile>, std::string> DownloadFile::reserve(const std::filesystem::path& folder,
+                                                                                std::string_view suggested_name) {
+  std::error_code error;
+  if (folder.empty() || !folder.is_absolute()) {
+    return std::unexpected("download_folder");
+  }
+  std::filesystem::create_directories(folder, error);
+  const int folder_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder_fd < 0) {
+    return std::unexpected("download_folder");
+  }
+  const std::string base = safe_download_name(suggested_name);
+  for (unsigned n = 0; n < alternatives; ++n) {
+    const std::string name = n == 0 ? base : numbered_download_name(base, n);
+    if (exists_at(folder_fd, name + partial_suffix)) {
+      continue;
+    }
+    const int fd = ::openat(folder_fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) {
+      if (errno == EEXIST) {
+        continue;
+      }
+      ::close(folder_fd);
+      return std::unexpected("download_create");
+    }
+    struct stat info {};
+    const bool known = ::fstat(fd, &info) == 0;
+    ::close(fd);
+    if (!known) {
+      ::unlinkat(folder_fd, name.c_str(), 0);
+      ::close(folder_fd);
+      return std::unexpected("download_create");
+    }
+    return std::unique_ptr<DownloadFile>(new DownloadFile(folder, folder_fd, name, info.st_dev, info.st_ino));
+  }
+  ::close(folder_fd);
+  return std::unexpected("download_name");
+}
+
+DownloadFile::DownloadFile(std::filesystem::path folder, int folder_fd, std::string name, dev_t device, ino_t inode)
+    : m_folder(std::move(folder)),
+      m_folder_fd(folder_fd),
+      m_name(std::move(name)),
+      m_partial(m_name + partial_suffix),
+      m_device(device),
+      m_inode(inode) {}
+
+DownloadFile::~DownloadFile() {
+  discard();
+  ::close(m_folder_fd);
+}
+
+std::expected<std::filesystem::path, std::string> DownloadFile::complete() {
+  if (m_settled) {
+    return std::unexpected("download_incomplete");
+  }
+  struct stat info {};
+  if (::fstatat(m_folder_fd, m_partial.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode) ||
+      ::renameat(m_folder_fd, m_partial.c_str(), m_folder_fd, m_name.c_str()) != 0) {
+    discard();
+    return std::unexpected("download_incomplete");
+  }
+  m_settled = true;
+  return final_path();
+}
+
+void DownloadFile::discard() {
+  if (m_settled) {
+    return;
+  }
+  m_settled = true;
+  struct stat info {};
+  if (::fstatat(m_folder_fd, m_partial.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode)) {
+    ::unlinkat(m_folder_fd, m_partial.c_str(), 0);
+  }
+  // The claimed name only while it is still the empty file made for it.
+  if (::fstatat(m_folder_fd, m_name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && info.st_dev == m_device &&
+      info.st_ino == m_inode && info.st_size == 0) {
+    ::unlinkat(m_folder_fd, m_name.c_str(), 0);
+  }
+}
+
+}  // namespace shellkit

@@ -1,0 +1,108 @@
+#include "shellkit/gtk/bridge/gtk_bridge.h"
+
+#include <nlohmann/json.hpp>
+
+#include "shellkit/gtk/bridge/gtk_bridge_scripts.h"
+#include "shellkit/gtk/gtk_guard.h"
+
+namespace shellkit::gtk {
+
+namespace {
+
+// The names the relay script uses; they exist only inside the bridge world.
+constexpr const char* world_name = "kestrune-bridge";
+constexpr const char* handler_name = "kestrune";
+
+void on_delivered(GObject* source, GAsyncResult* result, gpointer) {
+  GError* raw_error = nullptr;
+  JSCValue* value =
+      webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &raw_error);
+  // A document between loads has no relay yet; the envelope is lost with it.
+  GErrorPtr error(raw_error);
+  if (value != nullptr) {
+    g_object_unref(value);
+  }
+}
+
+}  // namespace
+
+void add_document_start_script(WebKitUserContentManager* manager, std::string_view source, const char* world) {
+  const std::string text(source);  // WebKit wants a NUL-terminated copy
+  WebKitUserScript* script =
+      world == nullptr
+          ? webkit_user_script_new(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr)
+          : webkit_user_script_new_for_world(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world, nullptr,
+                                             nullptr);
+  webkit_user_content_manager_add_script(manager, script);
+  webkit_user_script_unref(script);
+}
+
+PageBridge::PageBridge(WebKitUserContentManager* manager, MessageHandler on_message)
+    : m_manager(retain(manager)), m_on_message(std::move(on_message)), m_cancellable(adopt(g_cancellable_new())) {
+  const std::string signal = std::string("script-message-received::") + handler_name;
+  m_message_signal = SignalConnection(manager, signal.c_str(), G_CALLBACK(on_script_message), this);
+  webkit_user_content_manager_register_script_message_handler_in_world(manager, handler_name, world_name);
+  // Relay first: the page API hands its port over while it runs.
+  add_document_start_script(manager, scripts::bridge_relay, world_name);
+  add_document_start_script(manager, scripts::bridge_page);
+}
+
+PageBridge::~PageBridge() {
+  g_cancellable_cancel(m_cancellable.get());
+  m_message_signal.disconnect();
+  webkit_user_content_manager_unregister_script_message_handler_in_world(m_manager.get(), handler_name,
+                                                                         world_name);
+}
+
+Status PageBridge::deliver(WebKitWebView* view, const std::string& message) {
+  // GVariant strings must be valid UTF-8 without NUL bytes; the envelope is JSON text.
+  if (!g_utf8_validate(message.data(), static_cast<gssize>(message.size()), nullptr)) {
+    return std::unexpected("envelope is not valid UTF-8 text");
+  }
+  GVariantDict arguments;
+  g_variant_dict_init(&arguments, nullptr);
+  g_variant_dict_insert_value(&arguments, "message", g_variant_new_string(message.c_str()));
+  webkit_web_view_call_async_javascript_function(view, scripts::bridge_deliver.data(),
+                                                 static_cast<gssize>(scripts::bridge_deliver.size()),
+                                                 g_variant_dict_end(&arguments), world_name, nullptr,
+                                                 m_cancellable.get(), on_delivered, nullptr);
+  return {};
+}
+
+void PageBridge::on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self) {
+  guarded("bridge message", [&] {
+    JSCValue* value = webkit_javascript_result_get_js_value(result);
+    if (!jsc_value_is_string(value)) {
+      return;
+    }
+    GCharPtr text(jsc_value_to_string(value));
+    if (!text) {
+      return;
+    }
+    // {"document":{"url":..,"id":..}, "hello":true | "envelope":<text>}, written by the relay.
+    const auto message = nlohmann::json::parse(text.get(), nullptr, false);
+    if (!message.is_object()) {
+      return;
+    }
+    const auto document = message.find("document");
+    if (document == message.end() || !document->is_object()) {
+      return;
+    }
+    const auto url = document->find("url");
+    const auto id = document->find("id");
+    if (url == document->end() || !url->is_string() || id == document->end() || !id->is_string()) {
+      return;
+    }
+    const PageDocument sender{url->get<std::string>(), id->get<std::string>()};
+    auto* bridge = static_cast<PageBridge*>(self);
+    if (const auto envelope = message.find("envelope"); envelope != message.end() && envelope->is_string()) {
+      bridge->m_on_message(sender, envelope->get_ref<const std::string&>());
+    } else if (message.value("hello", false)) {
+      bridge->m_on_message(sender, std::nullopt);
+    }
+  });
+}
+
+}  // namespace shellkit::gtk

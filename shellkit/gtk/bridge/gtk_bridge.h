@@ -1,0 +1,58 @@
+#pragma once
+// The page bridge of one web view (see bridge_relay.js and bridge_page.js).
+//
+// The native message handler lives in an isolated script world that only the
+// relay script of the top frame runs in: a sub-frame of any origin can
+// neither post to the handler nor receive from it. The page reaches the relay
+// through a private line handed over at document start: events on an element
+// that is in no document and that only the page API and the relay hold.
+
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "shellkit/app/backend.h"
+#include "shellkit/gtk/gtk_handles.h"
+
+namespace shellkit::gtk {
+
+// Adds a script that runs at the start of every top-frame document, in the
+// page's world or in the named one; scripts of one world run in the order added.
+void add_document_start_script(WebKitUserContentManager* manager, std::string_view source,
+                               const char* world = nullptr);
+
+class PageBridge {
+ public:
+  // Called on the UI thread for each message of the top frame's relay: the
+  // document that sent it, and its envelope text, or nullopt for the
+  // document's announcement of itself.
+  using MessageHandler =
+      std::function<void(const PageDocument& sender, std::optional<std::string_view> envelope)>;
+
+  // Registers the handler and adds the relay and page API scripts to the
+  // manager. Add them before any other document-start script, so the page
+  // API exists when those run.
+  PageBridge(WebKitUserContentManager* manager, MessageHandler on_message);
+  ~PageBridge();
+  PageBridge(const PageBridge&) = delete;
+  PageBridge& operator=(const PageBridge&) = delete;
+
+  // Hands one envelope to the page of the view's current top-frame document.
+  // Asynchronous: a document that is going away may miss it.
+  Status deliver(WebKitWebView* view, const std::string& message);
+
+ private:
+  static void on_script_message(WebKitUserContentManager* manager, WebKitJavascriptResult* result,
+                                gpointer self);
+
+  GObjectPtr<WebKitUserContentManager> m_manager;
+  MessageHandler m_on_message;
+  SignalConnection m_message_signal;
+  // Cancels deliveries still in flight when the bridge goes.
+  GObjectPtr<GCancellable> m_cancellable;
+};
+
+}  // namespace shellkit::gtk

@@ -1,0 +1,279 @@
+#include "shellkit/gtk/desktop/gtk_notification_server.h"
+
+#include <gio/gio.h>
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "shellkit/desktop/markup.h"
+#include "shellkit/desktop/shown_notifications.h"
+#include "shellkit/gtk/gtk_guard.h"
+#include "shellkit/gtk/gtk_handles.h"
+
+namespace shellkit::gtk {
+
+namespace {
+
+constexpr char bus_name[] = "org.freedesktop.Notifications";
+constexpr char object_path[] = "/org/freedesktop/Notifications";
+constexpr char interface_name[] = "org.freedesktop.Notifications";
+constexpr char application_name[] = "Kestrune";
+constexpr char default_action[] = "default";
+constexpr char default_action_label[] = "Open";
+constexpr char sound_name[] = "message-new-instant";  // the freedesktop sound theme's name
+constexpr std::size_t tokens_limit = 64;
+
+NotificationFailure classify(const GError* error) {
+  if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT) ||
+      g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_NO_REPLY) ||
+      g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_TIMEOUT) ||
+      g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_TIMED_OUT)) {
+    return NotificationFailure::timed_out;
+  }
+  if (g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN) ||
+      g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_NAME_HAS_NO_OWNER) ||
+      g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CLOSED)) {
+    return NotificationFailure::absent;
+  }
+  return NotificationFailure::refused;
+}
+
+using Bus = std::shared_ptr<GDBusConnection>;
+using Reply = std::expected<GVariantPtr, NotificationFailure>;
+using ReplyDone = std::function<void(Reply)>;
+
+Bus share(GDBusConnection* adopted) {
+  return Bus(adopted, [](GDBusConnection* bus) { g_object_unref(bus); });
+}
+
+gint milliseconds(std::chrono::milliseconds limit) {
+  return gint(std::clamp<std::chrono::milliseconds::rep>(limit.count(), 1, G_MAXINT));
+}
+
+struct PendingCall {
+  ReplyDone done;
+};
+
+void on_reply(GObject* source, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<PendingCall> call(static_cast<PendingCall*>(data));
+  GError* raw_error = nullptr;
+  GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &raw_error);
+  GErrorPtr error(raw_error);
+  guarded("a notification server reply", [&] {
+    if (reply != nullptr) {
+      call->done(GVariantPtr(reply));
+    } else {
+      call->done(std::unexpected(classify(error.get())));
+    }
+  });
+}
+
+// One method call to the server; done runs on the calling thread's main context.
+void call_server(const Bus& bus, const char* method, GVariant* parameters, const GVariantType* reply_type,
+                 gint timeout_ms, ReplyDone done) {
+  g_dbus_connection_call(bus.get(), bus_name, object_path, interface_name, method, parameters, reply_type,
+                         G_DBUS_CALL_FLAGS_NONE, timeout_ms, nullptr, on_reply, new PendingCall{std::move(done)});
+}
+
+class Freedesktop final : public NotificationServer, public std::enable_shared_from_this<Freedesktop> {
+ public:
+  explicit Freedesktop(std::string desktop_entry) : m_desktop_entry(std::move(desktop_entry)) {}
+
+  ~Freedesktop() override {
+    if (m_bus && m_subscription != 0) {
+      g_dbus_connection_signal_unsubscribe(m_bus.get(), m_subscription);
+    }
+  }
+
+  void on_click(ClickHandler handler) override {
+    m_clicked = std::move(handler);
+    // Listen for clicks from the start; a missing bus is looked for again later.
+    with_bus([](const Bus&) {});
+  }
+
+  void probe(std::chrono::milliseconds limit, NotificationDone done) override {
+    with_bus([limit, done = std::move(done)](const Bus& bus) {
+      if (!bus) {
+        return done(std::unexpected(NotificationFailure::absent));
+      }
+      call_server(bus, "GetServerInformation", nullptr, G_VARIANT_TYPE("(ssss)"), milliseconds(limit),
+                  [done](Reply reply) {
+                    if (!reply) {
+                      return done(std::unexpected(reply.error()));
+                    }
+                    done({});
+                  });
+    });
+  }
+
+  void show(const DesktopNotification& notification, std::chrono::milliseconds limit,
+            NotificationDone done) override {
+    with_bus([self = shared_from_this(), notification, limit, done = std::move(done)](const Bus& bus) {
+      if (!bus) {
+        return done(std::unexpected(NotificationFailure::absent));
+      }
+      // One limit for both calls: the server's capabilities, then the notification.
+      const gint64 deadline = g_get_monotonic_time() + gint64(milliseconds(limit)) * 1000;
+      call_server(bus, "GetCapabilities", nullptr, G_VARIANT_TYPE("(as)"), milliseconds(limit),
+                  [self, bus, notification, done, deadline](Reply capabilities) {
+                    if (!capabilities) {
+                      return done(std::unexpected(capabilities.error()));
+                    }
+                    self->notify(bus, notification, capabilities->get(), deadline, done);
+                  });
+    });
+  }
+
+ private:
+  // Hands the session bus (null when there is none) to use; the first use
+  // connects, and a bus that went away is connected to again.
+  void with_bus(std::function<void(const Bus&)> use) {
+    if (m_bus && g_dbus_connection_is_closed(m_bus.get())) {
+      m_bus.reset();
+      m_subscription = 0;
+    }
+    if (m_bus) {
+      return use(m_bus);
+    }
+    m_waiting.push_back(std::move(use));
+    if (m_waiting.size() == 1) {
+      g_bus_get(G_BUS_TYPE_SESSION, nullptr, on_bus, new std::shared_ptr<Freedesktop>(shared_from_this()));
+    }
+  }
+
+  static void on_bus(GObject*, GAsyncResult* result, gpointer data) {
+    const std::unique_ptr<std::shared_ptr<Freedesktop>> self(static_cast<std::shared_ptr<Freedesktop>*>(data));
+    GError* raw_error = nullptr;
+    GDBusConnection* connection = g_bus_get_finish(result, &raw_error);
+    GErrorPtr error(raw_error);
+    (*self)->connected(connection != nullptr ? share(connection) : Bus());
+  }
+
+  void connected(Bus bus) {
+    if (bus) {
+      m_bus = bus;
+      m_subscription = g_dbus_connection_signal_subscribe(
+          bus.get(), bus_name, interface_name, nullptr, object_path, nullptr, G_DBUS_SIGNAL_FLAGS_NONE, on_signal,
+          new std::weak_ptr<Freedesktop>(weak_from_this()),
+          [](gpointer data) { delete static_cast<std::weak_ptr<Freedesktop>*>(data); });
+    }
+    auto waiting = std::exchange(m_waiting, {});
+    for (auto& use : waiting) {
+      guarded("a notification server connection", [&] { use(bus); });
+    }
+  }
+
+  void notify(const Bus& bus, const DesktopNotification& n, GVariant* capabilities, gint64 deadline,
+              NotificationDone done) {
+    bool markup = false;
+    bool sound = false;
+    GVariantIter* names = nullptr;
+    g_variant_get(capabilities, "(as)", &names);
+    const gchar* name = nullptr;
+    while (g_variant_iter_loop(names, "&s", &name)) {
+      markup = markup || std::string_view(name) == "body-markup";
+      sound = sound || std::string_view(name) == "sound";
+    }
+    g_variant_iter_free(names);
+
+    const bool message = n.kind == NotificationKind::message;
+    const std::uint32_t replaces = message ? m_shown.server_id(n.identifier).value_or(0) : 0;
+    const std::string body = markup ? desktop::escape_markup(n.body) : n.body;
+
+    GVariantBuilder actions;
+    g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
+    GVariantBuilder hints;
+    g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
+    if (message) {
+      g_variant_builder_add(&actions, "s", default_action);
+      g_variant_builder_add(&actions, "s", default_action_label);
+      g_variant_builder_add(&hints, "{sv}", "desktop-entry", g_variant_new_string(m_desktop_entry.c_str()));
+      if (sound) {
+        g_variant_builder_add(&hints, "{sv}", "sound-name", g_variant_new_string(sound_name));
+      }
+    }
+    GVariant* parameters = g_variant_new("(susssasa{sv}i)", application_name, replaces, "", n.title.c_str(),
+                                         body.c_str(), &actions, &hints, -1);
+    const gint remaining = gint(std::max<gint64>(1, (deadline - g_get_monotonic_time()) / 1000));
+    call_server(bus, "Notify", parameters, G_VARIANT_TYPE("(u)"), remaining,
+                [self = shared_from_this(), message, identifier = n.identifier, done](Reply reply) mutable {
+                  if (!reply) {
+                    return done(std::unexpected(reply.error()));
+                  }
+                  if (message) {
+                    std::uint32_t id = 0;
+                    g_variant_get(reply->get(), "(u)", &id);
+                    self->m_shown.shown(id, std::move(identifier));
+                  }
+                  done({});
+                });
+  }
+
+  static void on_signal(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* signal,
+                        GVariant* parameters, gpointer data) {
+    const auto self = static_cast<std::weak_ptr<Freedesktop>*>(data)->lock();
+    if (!self) {
+      return;
+    }
+    // A click that cannot be handled is dropped.
+    guarded("a notification server signal", [&] { self->signal(signal, parameters); });
+  }
+
+  void signal(std::string_view name, GVariant* parameters) {
+    std::uint32_t id = 0;
+    if (name == "ActionInvoked" && g_variant_is_of_type(parameters, G_VARIANT_TYPE("(us)"))) {
+      const gchar* action = nullptr;
+      g_variant_get(parameters, "(u&s)", &id, &action);
+      auto identifier = m_shown.identifier(id);
+      if (!identifier) {
+        return;  // not one of ours
+      }
+      std::optional<std::string> token;
+      if (const auto it = m_tokens.find(id); it != m_tokens.end()) {
+        token = std::move(it->second);
+      }
+      forget(id);
+      if (std::string_view(action) == default_action && m_clicked) {
+        m_clicked(*identifier, std::move(token));
+      }
+    } else if (name == "ActivationToken" && g_variant_is_of_type(parameters, G_VARIANT_TYPE("(us)"))) {
+      const gchar* token = nullptr;
+      g_variant_get(parameters, "(u&s)", &id, &token);
+      if (m_shown.identifier(id)) {
+        if (m_tokens.size() >= tokens_limit) {
+          m_tokens.erase(m_tokens.begin());
+        }
+        m_tokens.insert_or_assign(id, token);
+      }
+    } else if (name == "NotificationClosed" && g_variant_is_of_type(parameters, G_VARIANT_TYPE("(uu)"))) {
+      std::uint32_t reason = 0;
+      g_variant_get(parameters, "(uu)", &id, &reason);
+      forget(id);
+    }
+  }
+
+  void forget(std::uint32_t id) {
+    m_shown.forget(id);
+    m_tokens.erase(id);
+  }
+
+  std::string m_desktop_entry;
+  ClickHandler m_clicked;
+  Bus m_bus;
+  guint m_subscription = 0;
+  std::vector<std::function<void(const Bus&)>> m_waiting;
+  desktop::ShownNotifications m_shown;
+  std::map<std::uint32_t, std::string> m_tokens;
+};
+
+}  // namespace
+
+std::shared_ptr<NotificationServer> make_notification_server(std::string desktop_entry) {
+  return std::make_shared<Freedesktop>(std::move(desktop_entry));
+}
+
+}  // namespace shellkit::gtk

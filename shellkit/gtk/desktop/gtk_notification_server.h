@@ -1,0 +1,32 @@
+#pragma once
+// The desktop's notification server: the freedesktop Desktop Notifications
+// interface (org.freedesktop.Notifications on the session bus), through
+// GIO's D-Bus client.
+//
+// - probe: the server's information within the limit; absent when there is
+//   no session bus or no server (one may appear later: every call looks
+//   again).
+// - show: the title as summary and the body as body, both shown as plain
+//   text (escaped when the server reads the body as markup), application
+//   name "Kestrune". A message also offers the `default` action, names the
+//   desktop entry, asks for a sound where the server plays them, and
+//   replaces a message with the same identifier that the server still shows.
+// - Clicks: the server's `default` action on a message we showed reports its
+//   identifier, with the activation token the server sent for it; any action
+//   or closing forgets the message.
+//
+// Every D-Bus call is asynchronous and made on the UI thread's main context,
+// where its answers and the server's signals arrive: no thread ever waits
+// for the server.
+
+#include <memory>
+#include <string>
+
+#include "shellkit/desktop/notification_server.h"
+
+namespace shellkit::gtk {
+
+// desktop_entry: the application's identifier, as its desktop entry is named.
+std::shared_ptr<NotificationServer> make_notification_server(std::string desktop_entry);
+
+}  // namespace shellkit::gtk

@@ -1,0 +1,169 @@
+#pragma once
+// One native window: a GtkApplicationWindow holding a WebKitWebView, with
+// its bridge, its hooks into the framework and its geometry.
+//
+// UI thread only. The window reports to BackendEvents and, once GTK has
+// destroyed it, to the on_gone callback, which is expected to delete it; no
+// member is touched after that call.
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "shellkit/app/backend.h"
+#include "shellkit/gtk/bridge/gtk_bridge.h"
+#include "shellkit/gtk/window/gtk_download_bar.h"
+#include "shellkit/gtk/window/gtk_find_bar.h"
+#include "shellkit/gtk/gtk_handles.h"
+#include "shellkit/gtk/window/gtk_permission_prompts.h"
+#include "shellkit/app/rendering_path.h"
+
+namespace shellkit::gtk {
+
+// What every window gets beside its blueprint: the texts of its download
+// bar, permission prompts and find bar (outliving the window), and whether the engine
+// offers made-up capture devices instead of real ones (tests).
+struct WindowFurniture {
+  const UiTexts& texts;
+  const FindBarTexts& find_texts;
+  bool mock_capture_devices = false;
+  // Each key press in the page that types a character, before the page
+  // gets it.
+  std::function<void()> on_key_press;
+};
+
+class NativeWindow {
+ public:
+  using GoneCallback = std::function<void(WindowId)>;
+
+  // Builds, shows and starts loading the window. The events outlive it.
+  // rule: the application's top-frame rule, checked again on each top-frame
+  // response (the engine's guard applied it to the requests). compositing:
+  // the rendering path chosen for this process.
+  NativeWindow(GtkApplication* app, WebKitWebContext* context, Compositing compositing, WindowId id,
+               const WindowSpec& blueprint, BackendEvents& events, const std::optional<NavigationRule>& rule,
+               GoneCallback on_gone, const WindowFurniture& furniture);
+  // Destroys the native window if GTK has not already; reports nothing.
+  ~NativeWindow();
+  NativeWindow(const NativeWindow&) = delete;
+  NativeWindow& operator=(const NativeWindow&) = delete;
+
+  GtkWindow* gtk_window() const { return GTK_WINDOW(m_window.get()); }
+  WebKitWebView* web_view() const { return m_view.get(); }
+  // The address of the top frame's committed document; empty before the first.
+  const std::string& document_uri() const { return m_document_uri; }
+  DownloadBar* download_bar() const { return m_download_bar.get(); }
+  // Shows this menu above the page (nullptr: none), replacing the one shown.
+  void set_menu_model(GMenuModel* model);
+
+  Status request_close();
+  Result<std::string> url() const;
+  Status navigate(const std::string& url);
+  Status reload();
+  Status set_zoom(double factor);
+  Result<double> zoom() const;
+  Result<bool> is_focused() const;
+  Status set_focus();
+  Status set_focus_with_token(const std::string& token);
+  Status show();
+  Status hide();
+  Result<bool> is_visible() const;
+  Status minimize();
+  Status unminimize();
+  Result<bool> is_minimized() const;
+  Status maximize();
+  Status toggle_maximize();
+  Result<bool> is_maximized() const;
+  Result<Position> outer_position() const;
+  Result<Size> outer_size() const;
+  Result<Position> inner_position() const;
+  Result<Size> inner_size() const;
+  Result<double> scale_factor() const;
+  Status set_inner_size(Size physical);
+  Status set_outer_position(Position physical);
+  Status center();
+  Result<std::string> title() const;
+  Status start_dragging();
+  Status deliver_to_page(const std::string& message);
+  Status show_find_bar();
+  void set_find_bar_texts(const FindBarTexts& texts);
+  Status print();
+  // Runs one of WebKit's editing commands ("Copy", "Undo", ...) on the page.
+  void execute_editing_command(const char* command);
+
+ private:
+  static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
+                                   WebKitPolicyDecisionType type, gpointer self);
+  static GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer self);
+  static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+  static gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent event, gchar* uri, GError* error,
+                                 gpointer self);
+  static gboolean on_user_message(WebKitWebView* view, WebKitUserMessage* message, gpointer self);
+  static gboolean on_delete(GtkWidget* widget, GdkEvent* event, gpointer self);
+  static void on_destroy(GtkWidget* widget, gpointer self);
+  static void on_active_changed(GObject* window, GParamSpec* property, gpointer self);
+  static gboolean on_configure(GtkWidget* widget, GdkEventConfigure* event, gpointer self);
+  static gboolean on_key_press(GtkWidget* widget, GdkEventKey* event, gpointer self);
+
+  using Logical = std::pair<int, int>;
+
+  bool gone() const { return m_destroyed; }
+  bool iconified() const;
+  Status require_alive() const;
+  int scale() const;
+  // Asks the framework's navigation hook; remembers that this load was asked about.
+  NavigationVerdict ask_navigation_hook(const std::string& uri);
+  // A top-frame load's target (its first request, each redirect): the hook
+  // decides it once.
+  NavigationVerdict decide_top_frame_load(const std::string& uri);
+  bool rule_allows(const std::string& uri) const;
+  void remember_request(std::optional<Logical>& slot, Logical value);
+  Logical client_size() const;
+  Logical decorations() const;
+  Logical frame_origin() const;
+  void move_frame(Logical origin);
+
+  WindowId m_id;
+  BackendEvents& m_events;
+  std::optional<NavigationRule> m_rule;
+  GoneCallback m_on_gone;
+  std::function<void()> m_on_key_press;
+  GObjectPtr<GtkWidget> m_window;
+  GObjectPtr<WebKitWebView> m_view;
+  GtkWidget* m_layout = nullptr;   // owned by the window
+  GtkWidget* m_menu_bar = nullptr;  // owned by m_layout
+  GObjectPtr<WebKitUserContentManager> m_content;
+  std::unique_ptr<PageBridge> m_bridge;
+  std::string m_document_uri;
+  std::unique_ptr<DownloadBar> m_download_bar;
+  std::unique_ptr<PermissionPrompts> m_prompts;
+  std::unique_ptr<FindBar> m_find_bar;
+  std::vector<SignalConnection> m_signals;
+  bool m_destroyed = false;
+  // The URI last put to the navigation hook for the top frame's coming
+  // document, cleared when a document commits or the load ends: a target
+  // already decided before its load started is not asked about twice.
+  std::optional<std::string> m_hook_asked_for;
+  NavigationVerdict m_hook_verdict = NavigationVerdict::allow;  // the hook's answer for it
+  // Whether the current top-frame load produced a document.
+  bool m_committed = false;
+  // Between a top-frame load's start and its document (or its end without one).
+  bool m_load_under_way = false;
+  // Where the window was when it was hidden, to bring it back there.
+  std::optional<Logical> m_hidden_at;
+  Logical m_min_size{0, 0};
+  // Placement asked for in the current burst of calls (see remember_request).
+  std::optional<Logical> m_requested_position;
+  std::optional<Logical> m_requested_size;
+  guint m_forget_requests = 0;
+  std::optional<Position> m_reported_position;
+  std::optional<Size> m_reported_size;
+};
+
+}  // namespace shellkit::gtk
