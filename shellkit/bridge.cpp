@@ -18,23 +18,25 @@ Responder::Responder(std::weak_ptr<App> app, WindowId window, std::uint64_t call
   m_state->call_id = call_id;
 }
 
-void Responder::resolve(json value) const {
+void Responder::resolve(nlohmann::ordered_json value) const {
   if (!m_state || m_state->settled.exchange(true)) {
     return;
   }
-  send(json{{"kind", bridge::kind_reply}, {"id", m_state->call_id}, {"ok", true}, {"value", std::move(value)}});
+  send(nlohmann::ordered_json{
+      {"kind", bridge::kind_reply}, {"id", m_state->call_id}, {"ok", true}, {"value", std::move(value)}});
 }
 
 void Responder::reject(std::string error) const {
   if (!m_state || m_state->settled.exchange(true)) {
     return;
   }
-  send(json{{"kind", bridge::kind_reply}, {"id", m_state->call_id}, {"ok", false}, {"error", std::move(error)}});
+  send(nlohmann::ordered_json{
+      {"kind", bridge::kind_reply}, {"id", m_state->call_id}, {"ok", false}, {"error", std::move(error)}});
 }
 
 bool Responder::settled() const { return m_state && m_state->settled.load(); }
 
-void Responder::send(json envelope) const {
+void Responder::send(nlohmann::ordered_json envelope) const {
   auto app = m_state->app.lock();
   if (!app) {
     return;
