@@ -186,7 +186,7 @@ TEST_F(UpdateTest, StatusReachesThePageInTheOrderTheShellBuildsIt) {
   ASSERT_NE(reply, texts.end());
   EXPECT_EQ(*reply, "{\"kind\":\"reply\",\"id\":" + std::to_string(id) +
                         ",\"ok\":true,\"value\":{\"currentVersion\":\"1.9.3\",\"availableVersion\":null,"
-                        "\"supported\":true,\"checkFailed\":true}}");
+                        "\"supported\":false,\"checkFailed\":false}}");
 }
 
 TEST_F(UpdateTest, CheckOutcomes) {

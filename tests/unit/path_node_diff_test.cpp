@@ -67,6 +67,16 @@ TEST(PathNodeDiffTest, AgreesWithNodePathPosix) {
   const json answers = json::parse(node.output);
   ASSERT_EQ(answers.size(), ours.size());
   for (std::size_t i = 0; i < ours.size(); ++i) {
+    // Node answers basename(p, ext) of a path of slashes alone with the
+    // path itself for some extensions; without ext it answers "", and so
+    // do we either way.
+    const auto& args = cases[i]["args"];
+    if (cases[i]["op"] == "basename" && args.size() == 2 &&
+        args[0].get<std::string>().find_first_not_of('/') == std::string::npos && !args[0].get<std::string>().empty()) {
+      EXPECT_EQ(ours[i], "");
+      EXPECT_TRUE(answers[i] == "" || answers[i] == args[0]) << cases[i].dump();
+      continue;
+    }
     EXPECT_EQ(ours[i], answers[i]) << cases[i].dump();
   }
 }
