@@ -1,5 +1,8 @@
 #include "src/settings.h"
 
+#include <cstdlib>
+#include <string_view>
+
 #include "kestrune/deployment_config.h"
 #include "src/command_permissions.h"
 #include "src/offline/policy.h"
@@ -29,6 +32,15 @@ const Deployment& deployment() {
 
 std::string default_app_url() { return "https://" + deployment().production_host + "/dashboard"; }
 
+bool developer_tools_wanted() {
+#ifdef KESTRUNE_DEVELOPMENT_BUILD
+  return true;
+#else
+  const char* wanted = std::getenv("KESTRUNE_DEVTOOLS");
+  return wanted != nullptr && std::string_view(wanted) == "1";
+#endif
+}
+
 std::expected<shellkit::Settings, std::string> make_settings() {
   auto capability = shellkit::parse_capability(default_capability_json, command_permissions());
   if (!capability) {
@@ -52,6 +64,7 @@ std::expected<shellkit::Settings, std::string> make_settings() {
   };
   s.capability = std::move(*capability);
   s.navigation_rule = offline::navigation_rule();
+  s.developer_tools = developer_tools_wanted();
   return s;
 }
 

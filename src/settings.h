@@ -30,6 +30,10 @@ std::string default_app_url();
 
 // The settings record with the compiled-in capability. An error means the
 // build carries malformed settings.
+// Whether the engine's developer tools may be opened: always in a
+// development (Debug) build, otherwise only with KESTRUNE_DEVTOOLS=1.
+bool developer_tools_wanted();
+
 std::expected<shellkit::Settings, std::string> make_settings();
 
 }  // namespace kestrune

@@ -8,6 +8,7 @@
 #include "shellkit/access/access.h"
 #include "shellkit/bridge/bridge_protocol.h"
 #include "shellkit/bridge/operations.h"
+#include "shellkit/operations/names.h"
 
 namespace shellkit {
 
@@ -15,24 +16,10 @@ using json = nlohmann::json;
 
 namespace {
 
-// Labels and event names: letters, digits, "-", "/", ":" and "_".
-bool is_name_text(std::string_view text) {
-  if (text.empty()) {
-    return false;
-  }
-  for (const char c : text) {
-    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-                    c == '/' || c == ':' || c == '_';
-    if (!ok) {
-      return false;
-    }
-  }
-  return true;
-}
-
 // JSON text of a value; a string that is not UTF-8 is written with U+FFFD
 // instead of failing the whole message.
-std::string json_text(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
+template <typename Json>
+std::string json_text(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
 }  // namespace
 
@@ -406,7 +393,7 @@ void App::set_ui_texts(UiTexts texts) {
 // Windows -------------------------------------------------------------------
 
 Result<Window> App::create_window(const WindowSpec& blueprint, WindowHooks hooks) {
-  if (!is_name_text(blueprint.label)) {
+  if (!operations::is_name_text(blueprint.label)) {
     return std::unexpected("invalid window label: " + blueprint.label);
   }
   WindowId id = 0;
@@ -421,6 +408,7 @@ Result<Window> App::create_window(const WindowSpec& blueprint, WindowHooks hooks
     m_windows.emplace(id, WindowRecord{blueprint.label, std::move(hooks)});
   }
   WindowSpec full = blueprint;
+  full.developer_tools = m_settings.developer_tools;
   for (const auto& service : m_parts.services) {
     for (auto& script : service->page_scripts()) {
       full.document_start_scripts.push_back(std::move(script));
@@ -511,11 +499,11 @@ ListenerId App::listen_window(WindowId window, std::string event, EventHandler h
 
 void App::unlisten(ListenerId id) { m_bus.unlisten(id); }
 
-void App::emit(std::string_view event, const json& payload) {
+void App::emit(std::string_view event, const nlohmann::ordered_json& payload) {
   dispatch_event(std::nullopt, std::string(event), json_text(payload));
 }
 
-void App::emit_to(std::string_view label, std::string_view event, const json& payload) {
+void App::emit_to(std::string_view label, std::string_view event, const nlohmann::ordered_json& payload) {
   dispatch_event(std::string(label), std::string(event), json_text(payload));
 }
 
@@ -539,11 +527,12 @@ void App::dispatch_event(std::optional<std::string> target, std::string event, s
       }
     }
   }
-  m_bus.dispatch(addressed, event, payload_text, [this](WindowId id, const json& envelope) { deliver(id, envelope); },
+  m_bus.dispatch(addressed, event, payload_text,
+                 [this](WindowId id, const nlohmann::ordered_json& envelope) { deliver(id, envelope); },
                  *m_errors);
 }
 
-void App::deliver(WindowId window, const json& envelope) {
+void App::deliver(WindowId window, const nlohmann::ordered_json& envelope) {
   (void)m_backend->deliver_to_page(window, json_text(envelope));
 }
 
@@ -578,64 +567,6 @@ void App::serve_call(const Invocation& call) {
   } catch (...) {
     call.responder.reject("command " + call.command + " failed");
   }
-}
-
-bool App::serve_event_operation(const Invocation& call) {
-  const auto& cmd = call.command;
-  if (!cmd.starts_with("event.")) {
-    return false;
-  }
-  const auto string_arg = [&](const char* key) -> std::optional<std::string> {
-    const auto it = call.args.find(key);
-    if (it == call.args.end() || !it->is_string()) {
-      call.responder.reject(std::string("invalid args `") + key + "` for command " + cmd + ": expected a string");
-      return std::nullopt;
-    }
-    return it->get<std::string>();
-  };
-  auto event = string_arg("event");
-  if (!event) {
-    return true;
-  }
-  if (!is_name_text(*event)) {
-    call.responder.reject("invalid event name: " + *event);
-    return true;
-  }
-  if (cmd == operations::event_emit || cmd == operations::event_emit_to) {
-    std::optional<std::string> target;
-    if (cmd == operations::event_emit_to) {
-      target = string_arg("target");
-      if (!target) {
-        return true;
-      }
-    }
-    std::string payload = "null";
-    if (const auto it = call.args.find("payload"); it != call.args.end() && !it->is_null()) {
-      if (!it->is_string()) {
-        call.responder.reject("invalid args `payload` for command " + cmd + ": expected a string");
-        return true;
-      }
-      payload = it->get<std::string>();
-    }
-    dispatch_event(std::move(target), std::move(*event), std::move(payload));
-    call.responder.resolve(nullptr);
-    return true;
-  }
-  if (cmd == operations::event_listen) {
-    call.responder.resolve(m_bus.page_listen(call.window.id(), *event));
-    return true;
-  }
-  if (cmd == operations::event_unlisten) {
-    const auto it = call.args.find("id");
-    if (it == call.args.end() || !it->is_number_unsigned()) {
-      call.responder.reject("invalid args `id` for command " + cmd + ": expected an unsigned integer");
-      return true;
-    }
-    m_bus.page_unlisten(call.window.id(), it->get<std::uint64_t>());
-    call.responder.resolve(nullptr);
-    return true;
-  }
-  return false;
 }
 
 Status App::set_menu(const Menu& menu) { return m_backend->set_menu(menu); }

@@ -167,8 +167,9 @@ class App : public std::enable_shared_from_this<App> {
   std::vector<Window> windows() const;  // in creation order
 
   // Event bus. Payloads are JSON; native listeners receive the JSON text.
-  void emit(std::string_view event, const nlohmann::json& payload);
-  void emit_to(std::string_view label, std::string_view event, const nlohmann::json& payload);
+  // Payload objects keep the member order in which they were built.
+  void emit(std::string_view event, const nlohmann::ordered_json& payload);
+  void emit_to(std::string_view label, std::string_view event, const nlohmann::ordered_json& payload);
   // Receives every event of that name, whatever its target.
   ListenerId listen_any(std::string event, EventHandler handler);
   ListenerId listen_window(WindowId window, std::string event, EventHandler handler);
@@ -230,7 +231,7 @@ class App : public std::enable_shared_from_this<App> {
   void serve_call(const Invocation& call);
   bool serve_event_operation(const Invocation& call);
   bool serve_builtin_operation(const Invocation& call);
-  void deliver(WindowId window, const nlohmann::json& envelope);
+  void deliver(WindowId window, const nlohmann::ordered_json& envelope);
   void window_destroyed(WindowId window);
   void notify_services(const Window& window, const WindowEvent& event);
 

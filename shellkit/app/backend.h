@@ -58,7 +58,25 @@ struct WindowSpec {
   std::vector<std::string> document_start_scripts;
   std::optional<LogicalPosition> position;
   bool hide_title = true;
+  // The engine's developer tools (the web inspector) may be opened.
+  bool developer_tools = false;
 };
+
+// What the window system says about a window, read from the window itself.
+struct WindowTraits {
+  bool fullscreen = false;
+  bool always_on_top = false;
+  bool decorated = true;
+  bool resizable = true;
+  bool maximizable = true;
+  bool minimizable = true;
+  bool closable = true;
+  bool enabled = true;
+  friend bool operator==(const WindowTraits&, const WindowTraits&) = default;
+};
+
+// The desktop's colour scheme.
+enum class Theme { light, dark };
 
 // The top-frame document a page message came from, as the window's bridge
 // saw it in that document: its own address at the time it sent the message
@@ -196,6 +214,13 @@ class Backend {
   virtual Status center(WindowId window) = 0;
   virtual Result<std::string> title(WindowId window) = 0;
   virtual Status start_dragging(WindowId window) = 0;
+  virtual Result<WindowTraits> traits(WindowId window) = 0;
+  // The web view's own area: physical pixels, its position relative to the
+  // window's inner (client) area, which may also hold a menu bar.
+  virtual Result<Rect> web_view_bounds(WindowId window) = 0;
+  // Opens the engine's developer tools for the window's page, or closes
+  // them when open. Only for windows made with developer_tools.
+  virtual Status toggle_developer_tools(WindowId window) = 0;
 
   // Opens the window's find bar with the keyboard in it (the text already
   // there selected). Enter and Shift+Enter go to the next and previous
@@ -211,6 +236,10 @@ class Backend {
   // Displays.
   virtual Result<std::vector<Display>> displays() = 0;
   virtual Result<std::optional<Display>> primary_display() = 0;
+  // The pointer's position on the desktop, physical pixels.
+  virtual Result<Position> cursor_position() = 0;
+  // The desktop's colour-scheme setting (light when it states no preference).
+  virtual Result<Theme> theme() = 0;
 
   // Whether the window system lets the application place its windows. X11
   // does; Wayland leaves positions to the compositor, where placing a

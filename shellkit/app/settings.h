@@ -44,6 +44,9 @@ struct Settings {
   // Where the configuration folder lives; empty means the platform's default
   // ($XDG_CONFIG_HOME or ~/.config, then the identifier). Tests set their own.
   std::filesystem::path config_root;
+
+  // Whether windows are made with the engine's developer tools available.
+  bool developer_tools = false;
 };
 
 }  // namespace shellkit

@@ -18,18 +18,18 @@ Responder::Responder(std::weak_ptr<App> app, WindowId window, std::uint64_t call
   m_state->call_id = call_id;
 }
 
-void Responder::resolve(json value) const {
+void Responder::resolve(nlohmann::ordered_json value) const {
   if (!m_state || m_state->settled.exchange(true)) {
     return;
   }
-  send(*m_state, json{{"kind", bridge::kind_reply}, {"id", m_state->call_id}, {"ok", true}, {"value", std::move(value)}});
+  send(*m_state, nlohmann::ordered_json{{"kind", bridge::kind_reply}, {"id", m_state->call_id}, {"ok", true}, {"value", std::move(value)}});
 }
 
 void Responder::reject(std::string error) const {
   if (!m_state || m_state->settled.exchange(true)) {
     return;
   }
-  send(*m_state, json{{"kind", bridge::kind_reply}, {"id", m_state->call_id}, {"ok", false}, {"error", std::move(error)}});
+  send(*m_state, nlohmann::ordered_json{{"kind", bridge::kind_reply}, {"id", m_state->call_id}, {"ok", false}, {"error", std::move(error)}});
 }
 
 bool Responder::settled() const { return m_state && m_state->settled.load(); }
@@ -39,13 +39,13 @@ Responder::State::~State() {
     return;
   }
   try {
-    send(*this, json{{"kind", bridge::kind_reply}, {"id", call_id}, {"ok", false}, {"error", unanswered_error}});
+    send(*this, nlohmann::ordered_json{{"kind", bridge::kind_reply}, {"id", call_id}, {"ok", false}, {"error", unanswered_error}});
   } catch (...) {
     // The page cannot be told; its call stays open as its document goes.
   }
 }
 
-void Responder::send(const State& state, json envelope) {
+void Responder::send(const State& state, nlohmann::ordered_json envelope) {
   auto app = state.app.lock();
   if (!app) {
     return;

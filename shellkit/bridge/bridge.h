@@ -42,7 +42,8 @@ class Responder {
  public:
   Responder() = default;
   Responder(std::weak_ptr<App> app, WindowId window, std::uint64_t call_id);
-  void resolve(nlohmann::json value) const;
+  // Objects keep the member order in which they were built (ordered_json).
+  void resolve(nlohmann::ordered_json value) const;
   void reject(std::string error) const;
   bool settled() const;
 
@@ -59,7 +60,7 @@ class Responder {
     std::uint64_t call_id = 0;
     std::atomic<bool> settled{false};
   };
-  static void send(const State& state, nlohmann::json envelope);
+  static void send(const State& state, nlohmann::ordered_json envelope);
   std::shared_ptr<State> m_state;
 };
 

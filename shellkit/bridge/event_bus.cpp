@@ -80,10 +80,12 @@ void EventBus::dispatch(const std::vector<WindowId>& addressed, std::string_view
   if (listening_pages.empty()) {
     return;
   }
-  const json payload = json::parse(payload_text, nullptr, false);
-  const json envelope{{"kind", bridge::kind_event},
-                      {"event", event},
-                      {"payload", payload.is_discarded() ? json(nullptr) : payload}};
+  // The payload keeps the member order its sender wrote.
+  using ordered = nlohmann::ordered_json;
+  const ordered payload = ordered::parse(payload_text, nullptr, false);
+  const ordered envelope{{"kind", bridge::kind_event},
+                         {"event", event},
+                         {"payload", payload.is_discarded() ? ordered(nullptr) : payload}};
   for (const WindowId window : listening_pages) {
     deliver(window, envelope);
   }

@@ -27,7 +27,7 @@ namespace shellkit {
 
 class EventBus {
  public:
-  using Deliver = std::function<void(WindowId, const nlohmann::json& envelope)>;
+  using Deliver = std::function<void(WindowId, const nlohmann::ordered_json& envelope)>;
 
   // A native listener for every event of that name (window empty), or for
   // the events addressed to one window and those sent to all.

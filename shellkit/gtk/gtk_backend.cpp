@@ -226,6 +226,11 @@ class GtkBackend final : public Backend, public ActivationTokenFocus {
   Status center(WindowId window) override { return with(window, &NativeWindow::center); }
   Result<std::string> title(WindowId window) override { return with(window, &NativeWindow::title); }
   Status start_dragging(WindowId window) override { return with(window, &NativeWindow::start_dragging); }
+  Result<WindowTraits> traits(WindowId window) override { return with(window, &NativeWindow::traits); }
+  Result<Rect> web_view_bounds(WindowId window) override { return with(window, &NativeWindow::web_view_bounds); }
+  Status toggle_developer_tools(WindowId window) override {
+    return with(window, &NativeWindow::toggle_developer_tools);
+  }
   Status deliver_to_page(WindowId window, const std::string& message) override {
     return with(window, &NativeWindow::deliver_to_page, message);
   }
@@ -236,6 +241,8 @@ class GtkBackend final : public Backend, public ActivationTokenFocus {
 
   Result<std::vector<Display>> displays() override { return list_displays(); }
   Result<std::optional<Display>> primary_display() override { return gtk::primary_display(); }
+  Result<Position> cursor_position() override { return gtk::cursor_position(); }
+  Result<Theme> theme() override { return gtk::desktop_theme(); }
 
   Status set_menu(const Menu& menu) override {
     auto bar = MenuBar::build(menu, [this](const MenuItem& item) { on_menu_item(item); });

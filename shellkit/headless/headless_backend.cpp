@@ -408,12 +408,41 @@ Status HeadlessBackend::start_dragging(WindowId id) {
   return find(id) ? Status{} : std::unexpected(no_window);
 }
 
+Result<WindowTraits> HeadlessBackend::traits(WindowId id) {
+  const auto* w = find(id);
+  if (w == nullptr) {
+    return std::unexpected(no_window);
+  }
+  return w->traits;
+}
+
+Result<Rect> HeadlessBackend::web_view_bounds(WindowId id) {
+  const auto* w = find(id);
+  if (w == nullptr) {
+    return std::unexpected(no_window);
+  }
+  return w->web_view.value_or(Rect{0, 0, w->size.width, w->size.height});
+}
+
+Status HeadlessBackend::toggle_developer_tools(WindowId id) {
+  auto* w = find(id);
+  if (w == nullptr) {
+    return std::unexpected(no_window);
+  }
+  if (!w->blueprint.developer_tools) {
+    return std::unexpected("developer tools are off");
+  }
+  ++w->developer_tools_toggles;
+  return {};
+}
+
 Status HeadlessBackend::deliver_to_page(WindowId id, const std::string& message) {
   auto* w = find(id);
   if (w == nullptr) {
     return std::unexpected(no_window);
   }
   w->delivered.push_back(json::parse(message));
+  w->delivered_text.push_back(message);
   return {};
 }
 

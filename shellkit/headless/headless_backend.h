@@ -49,7 +49,12 @@ struct HeadlessWindow {
   double scale_factor = 1.0;
   Position position;
   Size size;
+  WindowTraits traits;
+  // The web view's area inside the window; unset: the whole inner area.
+  std::optional<Rect> web_view;
+  int developer_tools_toggles = 0;
   std::vector<nlohmann::json> delivered;  // envelopes that reached the page
+  std::vector<std::string> delivered_text;  // the same, as the page received them
   // Permission questions shown in the window and not answered yet, oldest
   // first; a new document takes them away unanswered.
   struct Prompt {
@@ -110,12 +115,17 @@ class HeadlessBackend final : public Backend, public ActivationTokenFocus {
   Status center(WindowId window) override;
   Result<std::string> title(WindowId window) override;
   Status start_dragging(WindowId window) override;
+  Result<WindowTraits> traits(WindowId window) override;
+  Result<Rect> web_view_bounds(WindowId window) override;
+  Status toggle_developer_tools(WindowId window) override;
   Status deliver_to_page(WindowId window, const std::string& message) override;
   Status show_find_bar(WindowId window) override;
   Status print(WindowId window) override;
   bool places_windows() const override { return m_places_windows; }
   Result<std::vector<Display>> displays() override;
   Result<std::optional<Display>> primary_display() override;
+  Result<Position> cursor_position() override { return m_cursor; }
+  Result<Theme> theme() override { return m_theme; }
   Status set_menu(const Menu& menu) override;
   Status set_find_bar_texts(const FindBarTexts& texts) override;
   Result<std::vector<std::string>> set_spell_checking(const std::vector<std::string>& languages) override;
@@ -188,6 +198,8 @@ class HeadlessBackend final : public Backend, public ActivationTokenFocus {
   void reopen();
   void request_new_window(std::string_view label, std::string_view url);
   void set_displays(std::vector<Display> displays, std::optional<std::size_t> primary = 0);
+  void set_cursor_position(Position at) { m_cursor = at; }
+  void set_theme(Theme theme) { m_theme = theme; }
   // A download started by the window's committed document: the framework
   // admits it and claims a file, the engine writes the bytes to the partial
   // file and the download ends as told. The saved file's path, or the
@@ -261,6 +273,8 @@ class HeadlessBackend final : public Backend, public ActivationTokenFocus {
   UiTexts m_ui_texts;
   std::vector<Display> m_displays;
   std::optional<std::size_t> m_primary;
+  Position m_cursor;
+  Theme m_theme = Theme::light;
   Failures m_failures;
   std::optional<int> m_exit_status;
   std::function<void()> m_on_exit;

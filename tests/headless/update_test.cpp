@@ -169,6 +169,26 @@ class UpdateTest : public ShellTest {
   fs::path m_case, m_apps, m_folder, m_record;
 };
 
+TEST_F(UpdateTest, StatusReachesThePageInTheOrderTheShellBuildsIt) {
+  start_shell(updater_settings({}));
+  const auto id = backend->invoke("main", "desktop_update_check", json::object());
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!backend->reply("main", id) && std::chrono::steady_clock::now() < deadline) {
+    backend->drain();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ASSERT_TRUE(backend->reply("main", id));
+  // The text the page received, not a re-read of it.
+  const auto& texts = backend->window("main")->delivered_text;
+  const auto reply = std::ranges::find_if(texts, [&](const std::string& text) {
+    return text.find("\"id\":" + std::to_string(id) + ",") != std::string::npos;
+  });
+  ASSERT_NE(reply, texts.end());
+  EXPECT_EQ(*reply, "{\"kind\":\"reply\",\"id\":" + std::to_string(id) +
+                        ",\"ok\":true,\"value\":{\"currentVersion\":\"1.9.3\",\"availableVersion\":null,"
+                        "\"supported\":false,\"checkFailed\":false}}");
+}
+
 TEST_F(UpdateTest, CheckOutcomes) {
   start_shell(updater_settings({}));
   const auto package = make_package("check.tar.gz", "2.0.0");

@@ -67,6 +67,7 @@ NativeWindow::NativeWindow(GtkApplication* app, WebKitWebContext* context, Compo
   // document the window shows started in it, with its own bridge, listeners
   // and readiness watch, instead of coming back frozen from before.
   webkit_settings_set_enable_page_cache(settings.get(), FALSE);
+  webkit_settings_set_enable_developer_extras(settings.get(), blueprint.developer_tools ? TRUE : FALSE);
   if (compositing == Compositing::off) {
     webkit_settings_set_hardware_acceleration_policy(settings.get(), WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   }
@@ -778,6 +779,62 @@ Status NativeWindow::start_dragging() {
   int y = 0;
   gdk_device_get_position(pointer, nullptr, &x, &y);
   gtk_window_begin_move_drag(gtk_window(), GDK_BUTTON_PRIMARY, x, y, gtk_get_current_event_time());
+  return {};
+}
+
+Result<WindowTraits> NativeWindow::traits() const {
+  if (gone()) {
+    return std::unexpected(window_gone);
+  }
+  WindowTraits traits;
+  if (GdkWindow* gdk_window = gtk_widget_get_window(m_window.get()); gdk_window != nullptr) {
+    const GdkWindowState state = gdk_window_get_state(gdk_window);
+    traits.fullscreen = (state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+    traits.always_on_top = (state & GDK_WINDOW_STATE_ABOVE) != 0;
+  }
+  traits.decorated = gtk_window_get_decorated(gtk_window()) != FALSE;
+  traits.resizable = gtk_window_get_resizable(gtk_window()) != FALSE;
+  // GTK has no switch of its own for these: a window that cannot be
+  // resized cannot be maximized either, and every toplevel can be iconified.
+  traits.maximizable = traits.resizable;
+  traits.minimizable = true;
+  traits.closable = gtk_window_get_deletable(gtk_window()) != FALSE;
+  traits.enabled = gtk_widget_get_sensitive(m_window.get()) != FALSE;
+  return traits;
+}
+
+Result<Rect> NativeWindow::web_view_bounds() const {
+  if (gone()) {
+    return std::unexpected(window_gone);
+  }
+  GtkWidget* view = GTK_WIDGET(m_view.get());
+  int x = 0;
+  int y = 0;
+  // Relative to the window's own area, the one inner_position names.
+  if (!gtk_widget_translate_coordinates(view, m_window.get(), 0, 0, &x, &y)) {
+    x = 0;
+    y = 0;
+  }
+  const int s = scale();
+  return Rect{x * s, y * s, static_cast<std::uint32_t>(std::max(0, gtk_widget_get_allocated_width(view)) * s),
+              static_cast<std::uint32_t>(std::max(0, gtk_widget_get_allocated_height(view)) * s)};
+}
+
+Status NativeWindow::toggle_developer_tools() {
+  if (auto alive = require_alive(); !alive) {
+    return alive;
+  }
+  WebKitSettings* settings = webkit_web_view_get_settings(m_view.get());
+  if (!webkit_settings_get_enable_developer_extras(settings)) {
+    return std::unexpected("developer tools are off");
+  }
+  WebKitWebInspector* inspector = webkit_web_view_get_inspector(m_view.get());
+  if (m_inspector_shown) {
+    webkit_web_inspector_close(inspector);
+  } else {
+    webkit_web_inspector_show(inspector);
+  }
+  m_inspector_shown = !m_inspector_shown;
   return {};
 }
 

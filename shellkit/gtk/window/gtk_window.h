@@ -90,6 +90,9 @@ class NativeWindow {
   Status center();
   Result<std::string> title() const;
   Status start_dragging();
+  Result<WindowTraits> traits() const;
+  Result<Rect> web_view_bounds() const;
+  Status toggle_developer_tools();
   Status deliver_to_page(const std::string& message);
   Status show_find_bar();
   void set_find_bar_texts(const FindBarTexts& texts);
@@ -131,6 +134,7 @@ class NativeWindow {
 
   WindowId m_id;
   BackendEvents& m_events;
+  bool m_inspector_shown = false;
   std::optional<NavigationRule> m_rule;
   GoneCallback m_on_gone;
   std::function<void()> m_on_key_press;

@@ -1,0 +1,11 @@
+#pragma once
+// Names a page may use for windows and events.
+
+#include <string_view>
+
+namespace shellkit::operations {
+
+// Letters, digits, "-", "/", ":" and "_"; not empty.
+bool is_name_text(std::string_view text);
+
+}  // namespace shellkit::operations
