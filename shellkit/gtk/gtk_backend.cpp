@@ -23,6 +23,7 @@
 #include "shellkit/gtk/gtk_menu.h"
 #include "shellkit/gtk/gtk_navigation_guard.h"
 #include "shellkit/gtk/gtk_spell_checking.h"
+#include "shellkit/gtk/gtk_website_data.h"
 #include "shellkit/gtk/gtk_window.h"
 #include "shellkit/once_signal.h"
 
@@ -75,7 +76,7 @@ class GtkBackend final : public Backend, public ActivationTokenFocus {
   GtkBackend(const GtkBackendOptions& options, std::unique_ptr<CompositingChoice> compositing)
       : m_compositing(std::move(compositing)),
         m_app(adopt(gtk_application_new(nullptr, G_APPLICATION_NON_UNIQUE))),
-        m_context(adopt(webkit_web_context_new())),
+        m_context(make_web_context(options.desktop_id)),
         m_assets(AssetServer::register_on(m_context.get())),
         m_badge(options.desktop_id),
         m_mock_capture_devices(options.mock_capture_devices),
