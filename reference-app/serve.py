@@ -33,9 +33,12 @@ Routes (the dashboard is a single-page app, so each route serves its page):
   POST /__control                       (--control) {"documentId": ID, "command": {...}}:
                                         queues a command for that document
 
+  GET /__cookie?value=V                 sets the session cookie "session=V" (HttpOnly,
+                                        Max-Age ten days), as a sign-in does; 204
+
 Every beacon and record is printed on standard output as one line
 ("READY <query>", "LOG <json>", or "REQUEST <json>" for each page requested,
-with its host and user agent) and, with --log, appended to FILE as one JSON
+with its host, user agent, query and the cookies it carried) and, with --log, appended to FILE as one JSON
 line, so scripts and tests can follow what the pages saw.
 
 With --control, a test drives the pages: each page of the app asks for the
@@ -188,6 +191,12 @@ def static_file(path):
 class Handler(BaseHTTPRequestHandler):
     server_version = "KestruneReference/1"
 
+    def record_request(self, url, **extra):
+        """One REQUEST record for a page (or redirect) requested."""
+        record("REQUEST", {"path": url.path, "query": url.query, "host": self.headers.get("Host"),
+                           "userAgent": self.headers.get("User-Agent"), "cookie": self.headers.get("Cookie"),
+                           **extra})
+
     def log_message(self, format, *args):  # noqa: A002 - the base class's name
         pass  # quiet: the beacons are the output that matters
 
@@ -218,8 +227,7 @@ class Handler(BaseHTTPRequestHandler):
         if url.path == "/__redirect":
             # A server-side redirect to ?to=<address>, as a login or a short link does.
             target = parse_qs(url.query).get("to", [""])[0]
-            record("REQUEST", {"path": url.path, "host": self.headers.get("Host"),
-                               "userAgent": self.headers.get("User-Agent")})
+            self.record_request(url)
             self.send_response(HTTPStatus.FOUND)
             self.send_header("Location", target)
             self.send_header("Content-Length", "0")
@@ -227,8 +235,7 @@ class Handler(BaseHTTPRequestHandler):
             return
         if url.path == "/__slow":
             # The dashboard, after ?seconds=<n>: a page still on its way.
-            record("REQUEST", {"path": url.path, "host": self.headers.get("Host"),
-                               "userAgent": self.headers.get("User-Agent")})
+            self.record_request(url)
             time.sleep(min(float(parse_qs(url.query).get("seconds", ["0"])[0]), 30))
             self.send_body(HTTPStatus.OK, "text/html; charset=utf-8", (PAGES / "dashboard.html").read_bytes())
             return
@@ -243,6 +250,14 @@ class Handler(BaseHTTPRequestHandler):
             self.send_body(HTTPStatus.OK, "application/octet-stream", download_bytes(size, seed),
                            {"Content-Disposition": f'attachment; filename="{name}"'})
             return
+        if url.path == "/__cookie":
+            value = parse_qs(url.query).get("value", [""])[0]
+            if not re.fullmatch(r"[A-Za-z0-9_-]{1,64}", value):
+                self.send_body(HTTPStatus.BAD_REQUEST, "text/plain; charset=utf-8", b"bad value\n")
+                return
+            self.send_body(HTTPStatus.NO_CONTENT, "text/plain", b"",
+                           {"Set-Cookie": f"session={value}; Max-Age=864000; Path=/; HttpOnly; SameSite=Lax"})
+            return
         if url.path == "/provider/authorize":
             self.authorize(url)
             return
@@ -251,8 +266,7 @@ class Handler(BaseHTTPRequestHandler):
         else:
             file = page_for(url.path)
             if file is not None:
-                record("REQUEST", {"path": url.path, "host": self.headers.get("Host"),
-                                   "userAgent": self.headers.get("User-Agent")})
+                self.record_request(url)
         if file is None:
             self.send_body(HTTPStatus.NOT_FOUND, "text/plain; charset=utf-8", b"not found\n")
             return

@@ -701,6 +701,15 @@
         paragraph.contains(selection.getRangeAt(0).startContainer);
       return { text: selection.toString(), start: inParagraph ? selection.getRangeAt(0).startOffset : -1 };
     },
+    // Asks the app's server for url (same origin); the response's status.
+    fetch: async ({ url }) => (await fetch(url, { cache: 'no-store' })).status,
+    // This origin's local storage: sets key to value when one is given; the value kept.
+    storage: ({ key, value }) => {
+      if (value !== undefined) {
+        localStorage.setItem(key, value);
+      }
+      return localStorage.getItem(key);
+    },
     // Keyboard focus on an element, for a test that then presses keys.
     focus: ({ element }) => {
       const target = $(element);

@@ -125,6 +125,26 @@ class App::Events final : public BackendEvents {
     }
   }
 
+  void on_web_process_terminated(WindowId window) override {
+    std::function<void(const Window&)> hook;
+    std::string label;
+    {
+      std::lock_guard lock(m_app.m_windows_mutex);
+      auto it = m_app.m_windows.find(window);
+      if (it == m_app.m_windows.end()) {
+        return;
+      }
+      hook = it->second.hooks.on_web_process_terminated;
+      label = it->second.label;
+    }
+    // The document went with its process: nothing it sent or registered counts any more.
+    m_app.m_bridge.process_gone(window);
+    m_app.m_bus.document_gone(window);
+    if (hook) {
+      guarded([&] { hook(Window(m_app.weak_from_this(), window, label)); });
+    }
+  }
+
   void on_document_ready(WindowId window, const PageDocument& document) override {
     if (m_app.get_window(window)) {
       m_app.m_bridge.document_ready(window, document);

@@ -69,6 +69,10 @@ struct WindowHooks {
   std::function<bool(const url::Url&)> on_navigation;
   // Every phase of each top-frame load (backend.h, PageLoadPhase).
   std::function<void(const Window&, std::string_view url, PageLoadPhase)> on_page_load;
+  // The window's engine process ended (backend.h): its document and that
+  // document's listeners are gone already when this runs. Unset: the window
+  // stays as the engine left it.
+  std::function<void(const Window&)> on_web_process_terminated;
 };
 
 // A plug-in service of the framework.

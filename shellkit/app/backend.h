@@ -38,9 +38,13 @@ using Status = std::expected<void, std::string>;
 //   requested  the load began; the old document, if any, still runs
 //   started    the new document replaced the old one (nothing of the old runs any more)
 //   finished   the new document finished loading
-//   abandoned  the load ended without a new document (refused, failed, turned
-//              into a download); the old document stays
-enum class PageLoadPhase { requested, started, finished, abandoned };
+//   abandoned  the load was given up without a new document: refused (at its
+//              request, a redirect or its response), stopped, or turned into
+//              a download; the old document stays
+//   failed     the load ended without a new document because what it asked
+//              for did not arrive (no network, no answer, a broken
+//              connection); the old document stays
+enum class PageLoadPhase { requested, started, finished, abandoned, failed };
 enum class NavigationVerdict { allow, cancel };
 enum class CloseDecision { close, keep_open };
 
@@ -110,6 +114,11 @@ class BackendEvents {
   // the target. Sub-frames are not asked: they are the page's business.
   virtual NavigationVerdict on_navigation(WindowId window, std::string_view url) = 0;
   virtual void on_page_load(WindowId window, PageLoadPhase phase, std::string_view url) = 0;
+  // The engine process that ran the window's pages ended (it crashed or
+  // went over its memory limit): the window's document is gone with
+  // everything it had registered, and a load under way ended with it. The
+  // window itself stays; its next load starts a new process.
+  virtual void on_web_process_terminated(WindowId window) = 0;
   // The bridge of a new top-frame document announced itself, before any
   // message of that document.
   virtual void on_document_ready(WindowId window, const PageDocument& document) = 0;

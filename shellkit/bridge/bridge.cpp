@@ -79,6 +79,7 @@ void Bridge::load_phase(WindowId window, PageLoadPhase phase) {
       frame.load_under_way = false;
       break;
     case PageLoadPhase::abandoned:
+    case PageLoadPhase::failed:
       frame.load_under_way = false;
       break;
     case PageLoadPhase::finished:
@@ -94,6 +95,13 @@ void Bridge::document_ready(WindowId window, const PageDocument& document) {
   if (!frame.document && !document.id.empty()) {
     frame.document = document.id;
   }
+}
+
+void Bridge::process_gone(WindowId window) {
+  std::lock_guard lock(m_mutex);
+  Frame& frame = m_frames[window];
+  frame.document.reset();
+  frame.load_under_way = false;
 }
 
 void Bridge::window_gone(WindowId window) {

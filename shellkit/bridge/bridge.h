@@ -79,6 +79,9 @@ class Bridge {
   // The top frame's load phases and the announcements of new documents.
   void load_phase(WindowId window, PageLoadPhase phase);
   void document_ready(WindowId window, const PageDocument& document);
+  // The window's engine process ended: no document runs in it until the
+  // next one starts and announces itself.
+  void process_gone(WindowId window);
   void window_gone(WindowId window);
 
   DocumentStanding standing(WindowId window, const PageDocument& sender) const;

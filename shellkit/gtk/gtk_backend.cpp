@@ -26,6 +26,7 @@
 #include "shellkit/gtk/window/gtk_spell_checking.h"
 #include "shellkit/gtk/window/gtk_window.h"
 #include "shellkit/support/once_signal.h"
+#include "shellkit/gtk/gtk_website_data.h"
 
 namespace shellkit::gtk {
 
@@ -76,7 +77,7 @@ class GtkBackend final : public Backend, public ActivationTokenFocus {
   GtkBackend(const GtkBackendOptions& options, std::unique_ptr<CompositingChoice> compositing)
       : m_compositing(std::move(compositing)),
         m_app(adopt(gtk_application_new(nullptr, G_APPLICATION_NON_UNIQUE))),
-        m_context(adopt(webkit_web_context_new())),
+        m_context(make_web_context(options.desktop_id)),
         m_assets(AssetServer::register_on(m_context.get())),
         m_badge(options.desktop_id),
         m_desktop_id(options.desktop_id),

@@ -678,10 +678,22 @@ void HeadlessBackend::commit(HeadlessWindow& w) {
   }
 }
 
-void HeadlessBackend::abandon(HeadlessWindow& w) {
+void HeadlessBackend::abandon(HeadlessWindow& w, PageLoadPhase phase) {
   w.loading.reset();
   w.url = w.document.url;
-  m_events->on_page_load(w.id, PageLoadPhase::abandoned, w.url);
+  m_events->on_page_load(w.id, phase, w.url);
+}
+
+void HeadlessBackend::crash_page(std::string_view label) {
+  auto* w = window(label);
+  if (w == nullptr || !m_events) {
+    return;
+  }
+  // The view keeps its address; no document runs behind it any more.
+  w->loading.reset();
+  w->prompts.clear();
+  w->document = PageDocument{w->url, {}};
+  m_events->on_web_process_terminated(w->id);
 }
 
 void HeadlessBackend::report_load(std::string_view label, PageLoadPhase phase) {
@@ -702,7 +714,8 @@ void HeadlessBackend::report_load(std::string_view label, PageLoadPhase phase) {
       m_events->on_page_load(w->id, phase, w->url);
       break;
     case PageLoadPhase::abandoned:
-      abandon(*w);
+    case PageLoadPhase::failed:
+      abandon(*w, phase);
       break;
   }
 }

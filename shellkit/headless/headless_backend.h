@@ -181,10 +181,16 @@ class HeadlessBackend final : public Backend, public ActivationTokenFocus {
   // like a navigation; a refused redirect abandons the load.
   NavigationVerdict redirect(std::string_view label, std::string_view url);
   // started: the load's document replaces the old one (a fresh document id,
-  // announced by its bridge); finished; abandoned: the load ends without a
-  // document and the old one stays; requested: a load of the window's URL
+  // announced by its bridge); finished; abandoned (given up: refused,
+  // stopped, a download) and failed (nothing arrived): the load ends without
+  // a document and the old one stays; requested: a load of the window's URL
   // begins (a reload).
   void report_load(std::string_view label, PageLoadPhase phase);
+  // The engine process of the window's pages ends (a crash, the memory
+  // limit): its document is gone (the window's page sends nothing until a
+  // new one starts), a load under way ends with it, and the framework hears
+  // of it. The window stays on its address.
+  void crash_page(std::string_view label);
   void user_focus(std::string_view label);
   // The user types a character in the window's page.
   void user_key_press(std::string_view label);
@@ -253,7 +259,7 @@ class HeadlessBackend final : public Backend, public ActivationTokenFocus {
   BackendEvents* m_events = nullptr;
   AssetResolver m_assets;
   void commit(HeadlessWindow& w);
-  void abandon(HeadlessWindow& w);
+  void abandon(HeadlessWindow& w, PageLoadPhase phase = PageLoadPhase::abandoned);
   NavigationVerdict decide(WindowId id, std::string_view url);
 
   std::map<WindowId, HeadlessWindow> m_windows;

@@ -17,10 +17,16 @@ std::uint64_t PendingLoad::begin(std::string_view new_url) {
     url = std::string(new_url);
     return generation;
   }
+  if (started && *started == generation) {
+    // The current generation's document is the one on show. (Otherwise its
+    // load never produced one, and what is shown is still what was before.)
+    shown = Shown{url, ready, loaded, watching};
+  }
   ++generation;
   url = std::string(new_url);
   ready = false;
   loaded = false;
+  watching = true;
   started.reset();
   return generation;
 }
@@ -38,12 +44,44 @@ std::optional<std::uint64_t> PendingLoad::challenge_generation(std::string_view 
   return generation;
 }
 
-void PendingLoad::report_started() { started = generation; }
+void PendingLoad::report_started() {
+  started = generation;
+  shown.reset();
+}
 
 void PendingLoad::report_finished() {
   if (started && *started == generation) {
     loaded = true;
+  } else if (shown) {
+    // The document on show finished while a newer load was on its way.
+    shown->loaded = true;
   }
+}
+
+void PendingLoad::abandon() {
+  if (!watching || (started && *started == generation)) {
+    // Nothing watched was under way: the load was not one of the web app's
+    // documents, or the offline page already took over for it.
+    return;
+  }
+  if (!shown) {
+    watching = false;
+    return;
+  }
+  url = std::move(shown->url);
+  ready = shown->ready;
+  loaded = shown->loaded;
+  watching = shown->watching;
+  started = generation;
+  shown.reset();
+}
+
+void PendingLoad::document_gone() {
+  ready = false;
+  loaded = false;
+  watching = false;
+  started.reset();
+  shown.reset();
 }
 
 namespace offline {
@@ -117,7 +155,8 @@ void arm_timeout(const shellkit::Window& window, const SharedPendingLoad& record
   app->post_after(std::chrono::duration_cast<std::chrono::milliseconds>(readiness_timeout),
                   [window, record, generation] {
                     (void)record->with([&](PendingLoad& load) {
-                      if (!load.ready && load.generation == generation) {
+                      if (load.offline_due(generation)) {
+                        load.offline_shown();
                         show_offline(window, std::string(load.url));
                       }
                     });

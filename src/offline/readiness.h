@@ -23,6 +23,20 @@ struct PendingLoad {
   std::uint64_t generation = 0;
   bool ready = false;
   bool loaded = false;
+  // Whether the current generation's timer may still show the offline page:
+  // not once it has, nor once the load was given up, nor while the window's
+  // document is gone with its engine process.
+  bool watching = true;
+  // The document the window showed when begin started the current
+  // generation, as it was watched then; kept until the new document starts.
+  // It is what stays when the new load is given up.
+  struct Shown {
+    std::string url;
+    bool ready = false;
+    bool loaded = false;
+    bool watching = false;
+  };
+  std::optional<Shown> shown;
 
   // Starts watching url and returns the generation to watch; a fragment jump
   // within a ready document keeps the current one.
@@ -31,6 +45,18 @@ struct PendingLoad {
   std::optional<std::uint64_t> challenge_generation(std::string_view href) const;
   void report_started();
   void report_finished();
+  // The current generation's load was refused or given up before its
+  // document started: its watch is cancelled and the document still shown
+  // is watched as before that load began (ready stays ready). With nothing
+  // shown, nothing is watched: a refused address is never retried.
+  void abandon();
+  // Whether the timer of generation g is to show the offline page now.
+  bool offline_due(std::uint64_t g) const { return watching && !ready && generation == g; }
+  // The offline page replaced the window's page for the current generation.
+  void offline_shown() { watching = false; }
+  // The window's document ended with its engine process; nothing is watched
+  // until the next begin.
+  void document_gone();
 };
 
 using SharedPendingLoad = std::shared_ptr<shellkit::Guarded<PendingLoad>>;

@@ -11,6 +11,7 @@
 #include "src/notifications/state.h"
 #include "src/offline/policy.h"
 #include "src/offline/readiness.h"
+#include "src/offline/recovery.h"
 
 namespace kestrune {
 
@@ -96,6 +97,7 @@ shellkit::Result<shellkit::Window> open_desktop_window(const shellkit::AppHandle
   auto record = std::make_shared<shellkit::Guarded<PendingLoad>>();
   (void)record->with([&](PendingLoad& load) { load.begin(url.href()); });
   auto slot = std::make_shared<shellkit::Guarded<std::optional<shellkit::Window>>>();
+  auto crashes = std::make_shared<shellkit::Guarded<offline::CrashRecord>>();
 
   shellkit::WindowSpec blueprint;
   blueprint.label = label;
@@ -127,7 +129,8 @@ shellkit::Result<shellkit::Window> open_desktop_window(const shellkit::AppHandle
     }
     return allowed;
   };
-  hooks.on_page_load = [record](const shellkit::Window& window, std::string_view, shellkit::PageLoadPhase phase) {
+  hooks.on_page_load = [record, crashes](const shellkit::Window& window, std::string_view address,
+                                         shellkit::PageLoadPhase phase) {
     if (phase == shellkit::PageLoadPhase::started) {
       // The new document starts over: its window has no reading state until
       // it reports one under a fresh epoch. Before the pending-load lock, so
@@ -135,14 +138,31 @@ shellkit::Result<shellkit::Window> open_desktop_window(const shellkit::AppHandle
       if (const auto owner = window.app()) {
         notifications::clear_window(*owner, window.label());
       }
+      offline::document_started(crashes, address);
     }
     (void)record->with([&](PendingLoad& load) {
-      if (phase == shellkit::PageLoadPhase::started) {
-        load.report_started();
-      } else if (phase == shellkit::PageLoadPhase::finished) {
-        load.report_finished();
+      switch (phase) {
+        case shellkit::PageLoadPhase::started:
+          load.report_started();
+          break;
+        case shellkit::PageLoadPhase::finished:
+          load.report_finished();
+          break;
+        case shellkit::PageLoadPhase::abandoned:
+          // Refused or given up: the page that was there stays, and no
+          // offline page comes for an address that was never going to load.
+          load.abandon();
+          break;
+        case shellkit::PageLoadPhase::requested:
+        case shellkit::PageLoadPhase::failed:
+          // A failed load keeps its watch: the offline page and its retry
+          // follow when nothing arrives.
+          break;
       }
     });
+  };
+  hooks.on_web_process_terminated = [record, crashes](const shellkit::Window& window) {
+    offline::recover_from_crash(window, record, crashes);
   };
 
   auto window = app->create_window(blueprint, std::move(hooks));

@@ -55,3 +55,65 @@ TEST(PendingLoad, MarkReadyOnlyForTheSameDocument) {
 }
 
 }  // namespace
+
+namespace {
+
+using kestrune::PendingLoad;
+
+// A window showing a ready page at a, then a load of b under way.
+PendingLoad ready_then_loading() {
+  PendingLoad load;
+  load.begin("https://kestrune.com/a");
+  load.report_started();
+  load.report_finished();
+  load.mark_ready("https://kestrune.com/a");
+  load.begin("https://kestrune.com/b");
+  return load;
+}
+
+TEST(PendingLoad, AnAbandonedLoadLeavesThePageThatWasShownReady) {
+  PendingLoad load = ready_then_loading();
+  const auto generation = load.generation;
+  load.abandon();
+  EXPECT_EQ(load.url, "https://kestrune.com/a");
+  EXPECT_TRUE(load.ready);
+  EXPECT_TRUE(load.loaded);
+  EXPECT_FALSE(load.offline_due(generation));
+  EXPECT_EQ(load.challenge_generation("https://kestrune.com/a"), generation);
+  // The next load is a new generation, which snapshots a again.
+  EXPECT_EQ(load.begin("https://kestrune.com/c"), generation + 1);
+  ASSERT_TRUE(load.shown);
+  EXPECT_EQ(load.shown->url, "https://kestrune.com/a");
+}
+
+TEST(PendingLoad, AbandonOnlyUndoesALoadWhoseDocumentNeverStarted) {
+  PendingLoad load = ready_then_loading();
+  load.report_started();  // b's document is there
+  load.abandon();
+  EXPECT_EQ(load.url, "https://kestrune.com/b");
+  EXPECT_TRUE(load.offline_due(load.generation));
+
+  PendingLoad first;  // nothing shown before: the watch ends, nothing is retried
+  first.begin("https://kestrune.com/a");
+  first.abandon();
+  EXPECT_FALSE(first.offline_due(first.generation));
+
+  PendingLoad offline = ready_then_loading();  // b's watch ran out and the offline page is shown
+  offline.offline_shown();
+  offline.abandon();
+  EXPECT_EQ(offline.url, "https://kestrune.com/b");
+  EXPECT_FALSE(offline.ready);
+}
+
+TEST(PendingLoad, AGoneDocumentIsNotWatchedUntilTheNextBegin) {
+  PendingLoad load = ready_then_loading();
+  load.report_started();
+  load.document_gone();
+  EXPECT_FALSE(load.ready);
+  EXPECT_FALSE(load.offline_due(load.generation));
+  const auto generation = load.begin("https://kestrune.com/b");
+  EXPECT_TRUE(load.offline_due(generation));
+  EXPECT_FALSE(load.shown);
+}
+
+}  // namespace

@@ -25,6 +25,11 @@ namespace shellkit::gtk {
 // the document commits).
 inline constexpr const char* top_frame_request_message = "shellkit-top-frame-request";
 
+// What the guard turns a refused request's address into: a scheme the engine
+// does not know, which fails at once without anything leaving the machine.
+// A load that fails on it was refused.
+inline constexpr const char* refused_request_address = "shellkit-refused:";
+
 enum class NavigationCheckpoint { at_load, before_request, not_asked };
 
 NavigationCheckpoint navigation_checkpoint(std::string_view uri);

@@ -87,6 +87,7 @@ NativeWindow::NativeWindow(GtkApplication* app, WebKitWebContext* context, Compo
   m_signals.emplace_back(m_view.get(), "load-changed", G_CALLBACK(on_load_changed), this);
   m_signals.emplace_back(m_view.get(), "load-failed", G_CALLBACK(on_load_failed), this);
   m_signals.emplace_back(m_view.get(), "user-message-received", G_CALLBACK(on_user_message), this);
+  m_signals.emplace_back(m_view.get(), "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
   if (m_on_key_press) {
     m_signals.emplace_back(m_view.get(), "key-press-event", G_CALLBACK(on_key_press), this);
   }
@@ -233,6 +234,7 @@ gboolean NativeWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* de
             if (self->decide_top_frame_load(uri) == NavigationVerdict::allow && self->rule_allows(uri)) {
               return FALSE;  // the engine's default: show it, or download what it cannot show
             }
+            self->m_load_refused = true;
             webkit_policy_decision_ignore(decision);
             return TRUE;
           }
@@ -270,6 +272,7 @@ void NativeWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, g
         // engine's guard reports it, on_user_message), or at its response.
         self->m_committed = false;
         self->m_load_under_way = true;
+        self->m_load_refused = false;
         self->m_events.on_page_load(self->m_id, PageLoadPhase::requested, view_uri(view));
         break;
       case WEBKIT_LOAD_REDIRECTED:
@@ -323,7 +326,12 @@ gboolean NativeWindow::on_user_message(WebKitWebView* view, WebKitUserMessage* m
     // stopping is not done for what the guard held back, as it also ends
     // the loads the shown document has under way.
     const std::string uri = g_variant_get_string(parameters, nullptr);
-    if (self->decide_top_frame_load(uri) == NavigationVerdict::cancel && self->rule_allows(uri)) {
+    const bool hook_allows = self->decide_top_frame_load(uri) == NavigationVerdict::allow;
+    const bool rule_allows = self->rule_allows(uri);
+    if (!hook_allows || !rule_allows) {
+      self->m_load_refused = true;
+    }
+    if (!hook_allows && rule_allows) {
       webkit_web_view_stop_loading(view);
     }
   });
@@ -338,22 +346,48 @@ bool NativeWindow::rule_allows(const std::string& uri) const {
   return parsed && m_rule->allows(*parsed);
 }
 
-gboolean NativeWindow::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer data) {
+gboolean NativeWindow::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri, GError* error,
+                                      gpointer data) {
   auto* self = static_cast<NativeWindow*>(data);
   guarded("page load failure", [&] {
     if (self->gone()) {
       return;
     }
-    // A load that ends before its document exists leaves the old document in place.
+    // A load that ends before its document exists leaves the old document
+    // in place. It was given up when it was refused (here, or by the
+    // engine's guard, whose refused address it failed on) or turned into
+    // something else than a document (a download); anything else is a
+    // failure to get what it asked for.
     if (!self->m_committed) {
+      const bool given_up = self->m_load_refused || g_strcmp0(failing_uri, refused_request_address) == 0 ||
+                            (error != nullptr && error->domain == WEBKIT_POLICY_ERROR);
       self->m_load_under_way = false;
+      self->m_load_refused = false;
       self->m_hook_asked_for.reset();
-      self->m_events.on_page_load(self->m_id, PageLoadPhase::abandoned, view_uri(self->m_view.get()));
+      self->m_events.on_page_load(self->m_id, given_up ? PageLoadPhase::abandoned : PageLoadPhase::failed,
+                                  view_uri(self->m_view.get()));
     }
   });
   // The engine's own error page is never shown: the framework's offline page
   // stands in for documents that do not arrive.
   return TRUE;
+}
+
+void NativeWindow::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
+  auto* self = static_cast<NativeWindow*>(data);
+  guarded("web process ended", [&] {
+    if (self->gone()) {
+      return;
+    }
+    // The document, and any load it had under way, ended with the process.
+    self->m_committed = false;
+    self->m_load_under_way = false;
+    self->m_load_refused = false;
+    self->m_hook_asked_for.reset();
+    self->m_document_uri.clear();
+    self->m_prompts->document_changed();
+    self->m_events.on_web_process_terminated(self->m_id);
+  });
 }
 
 gboolean NativeWindow::on_delete(GtkWidget*, GdkEvent*, gpointer data) {

@@ -108,6 +108,8 @@ class NativeWindow {
   static gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent event, gchar* uri, GError* error,
                                  gpointer self);
   static gboolean on_user_message(WebKitWebView* view, WebKitUserMessage* message, gpointer self);
+  static void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                                        gpointer self);
   static gboolean on_delete(GtkWidget* widget, GdkEvent* event, gpointer self);
   static void on_destroy(GtkWidget* widget, gpointer self);
   static void on_active_changed(GObject* window, GParamSpec* property, gpointer self);
@@ -159,6 +161,9 @@ class NativeWindow {
   bool m_committed = false;
   // Between a top-frame load's start and its document (or its end without one).
   bool m_load_under_way = false;
+  // The current top-frame load was refused (its request, a redirect or its
+  // response): when it ends without a document, it was given up, not failed.
+  bool m_load_refused = false;
   // Where the window was when it was hidden, to bring it back there.
   std::optional<Logical> m_hidden_at;
   Logical m_min_size{0, 0};

@@ -30,7 +30,6 @@ namespace {
 std::optional<shellkit::NavigationRule> RULE;
 
 
-constexpr const char* refused_address = "shellkit-refused:";
 
 struct PageGuard {
   std::string top_frame_request;  // the last request identified as the top frame's document
@@ -62,7 +61,7 @@ gboolean on_send_request(WebKitWebPage* page, WebKitURIRequest* request, WebKitU
   const auto parsed = shellkit::url::Url::parse(target);
   const bool allowed = RULE && parsed && RULE->allows(*parsed);
   if (!allowed) {
-    webkit_uri_request_set_uri(request, refused_address);
+    webkit_uri_request_set_uri(request, shellkit::gtk::refused_request_address);
   }
   return FALSE;
 }

@@ -1,0 +1,91 @@
+#include "shellkit/support/private_folder.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+namespace shellkit {
+
+namespace {
+
+constexpr mode_t owner_only_folder = 0700;
+constexpr mode_t owner_only_file = 0600;
+
+std::string failure(const std::string& what, const std::filesystem::path& path, int error) {
+  return what + " " + path.string() + ": " + std::strerror(error);
+}
+
+// Closes a descriptor when it goes.
+struct Descriptor {
+  int fd = -1;
+  ~Descriptor() {
+    if (fd >= 0) {
+      ::close(fd);
+    }
+  }
+};
+
+}  // namespace
+
+Status make_private_folder(const std::filesystem::path& folder) {
+  if (folder.empty() || !folder.is_absolute()) {
+    return std::unexpected("not an absolute folder: " + folder.string());
+  }
+  // Each missing part, from the top down, made owner-only as it is made.
+  std::filesystem::path part;
+  for (const auto& name : folder) {
+    part /= name;
+    if (::mkdir(part.c_str(), owner_only_folder) != 0 && errno != EEXIST) {
+      return std::unexpected(failure("cannot create", part, errno));
+    }
+  }
+  struct stat info {};
+  if (::lstat(folder.c_str(), &info) != 0) {
+    return std::unexpected(failure("cannot read", folder, errno));
+  }
+  if (!S_ISDIR(info.st_mode)) {
+    return std::unexpected("not a folder: " + folder.string());
+  }
+  if ((info.st_mode & 07777) != owner_only_folder && ::chmod(folder.c_str(), owner_only_folder) != 0) {
+    return std::unexpected(failure("cannot make owner-only", folder, errno));
+  }
+  // Creating a file can succeed where writing to it cannot (a full disk).
+  std::string probe = (folder / ".write-probe-XXXXXX").string();
+  Descriptor written{::mkstemp(probe.data())};
+  if (written.fd < 0) {
+    return std::unexpected(failure("cannot write in", folder, errno));
+  }
+  const std::string bytes(4096, '\0');
+  const bool wrote = ::write(written.fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()) &&
+                     ::fsync(written.fd) == 0;
+  const int error = errno;
+  ::unlink(probe.c_str());
+  if (!wrote) {
+    return std::unexpected(failure("cannot write in", folder, error));
+  }
+  return {};
+}
+
+Status make_private_file(const std::filesystem::path& file) {
+  Descriptor opened{::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, owner_only_file)};
+  if (opened.fd < 0) {
+    return std::unexpected(failure("cannot open", file, errno));
+  }
+  struct stat info {};
+  if (::fstat(opened.fd, &info) != 0) {
+    return std::unexpected(failure("cannot read", file, errno));
+  }
+  if (!S_ISREG(info.st_mode)) {
+    return std::unexpected("not a file: " + file.string());
+  }
+  if ((info.st_mode & 07777) != owner_only_file && ::fchmod(opened.fd, owner_only_file) != 0) {
+    return std::unexpected(failure("cannot make owner-only", file, errno));
+  }
+  return {};
+}
+
+}  // namespace shellkit
