@@ -79,13 +79,24 @@ std::expected<std::filesystem::path, std::string> DownloadFile::complete() {
     return std::unexpected("download_incomplete");
   }
   struct stat info {};
+  const auto other_file = [&] {
+    return m_partial_identity && (info.st_dev != m_partial_identity->first || info.st_ino != m_partial_identity->second);
+  };
   if (::fstatat(m_folder_fd, m_partial.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode) ||
-      ::renameat(m_folder_fd, m_partial.c_str(), m_folder_fd, m_name.c_str()) != 0) {
+      other_file() || ::renameat(m_folder_fd, m_partial.c_str(), m_folder_fd, m_name.c_str()) != 0) {
     discard();
     return std::unexpected("download_incomplete");
   }
   m_settled = true;
   return final_path();
+}
+
+void DownloadFile::partial_created() {
+  struct stat info {};
+  if (!m_settled && ::fstatat(m_folder_fd, m_partial.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+      S_ISREG(info.st_mode)) {
+    m_partial_identity = std::make_pair(info.st_dev, info.st_ino);
+  }
 }
 
 void DownloadFile::discard() {
@@ -94,7 +105,8 @@ void DownloadFile::discard() {
   }
   m_settled = true;
   struct stat info {};
-  if (::fstatat(m_folder_fd, m_partial.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode)) {
+  if (m_partial_identity && ::fstatat(m_folder_fd, m_partial.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+      S_ISREG(info.st_mode) && info.st_dev == m_partial_identity->first && info.st_ino == m_partial_identity->second) {
     ::unlinkat(m_folder_fd, m_partial.c_str(), 0);
   }
   // The claimed name only while it is still the empty file made for it.

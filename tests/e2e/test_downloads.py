@@ -16,7 +16,7 @@ import unittest
 from pathlib import Path
 from urllib.parse import quote
 
-from harness import APP_ORIGIN, ShellTestCase, wait_until
+from harness import APP_ORIGIN, ShellTestCase, wait_until, xdotool
 
 sys.path.insert(0, os.environ["KESTRUNE_REFERENCE_APP"])
 from serve import download_bytes  # noqa: E402 - the server's own bytes, to compare with
@@ -38,6 +38,14 @@ class DownloadCase(ShellTestCase):
         if not self.folder.exists():
             return {}
         return {path.name: path.read_bytes() for path in self.folder.iterdir()}
+
+    def stays_empty(self, seconds):
+        """Nothing lands in the download folder for that long."""
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            self.shell.check_running()
+            self.assertEqual(self.saved(), {})
+            time.sleep(0.2)
 
     def wait_for_files(self, names, timeout=30):
         def probe():
@@ -68,14 +76,14 @@ class FromTheApp(DownloadCase):
             subprocess.run(["import", "-window", window, str(Path(screenshots) / "download-bar.png")], check=True)
 
     def test_names_the_server_suggests_stay_inside_the_folder(self):
-        self.shell_window()
+        window = self.shell_window()
         page = self.wait_ready("/dashboard")["documentId"]
         cases = [("../../x", 300_000, 1, "x"), ("/etc/passwd", 5000, 2, "passwd"),
                  ("..\\..\\.hidden", 100, 3, "hidden"), ("../../x", 10, 4, "x (1)")]
         expected = {}
         for suggested, size, seed, name in cases:
             url = f"{APP_ORIGIN}/__download?name={quote(suggested, safe='')}&size={size}&seed={seed}"
-            self.app.value(page, "download", url=url)
+            self.activate_element(window, page, self.app.value(page, "place-download", url=url))
             expected[name] = download_bytes(size, seed)
             self.wait_for_files(set(expected))
         self.assertEqual(self.saved(), expected)
@@ -91,6 +99,45 @@ class FromTheApp(DownloadCase):
             history = subprocess.run(["dunstctl", "history"], capture_output=True, text=True).stdout
             return title in history and body in history
         wait_until(probe, 10, f"the desktop notice {title!r}: {body!r}")
+
+
+class WithoutTheUser(DownloadCase):
+
+    def test_a_download_the_page_starts_by_script_is_refused(self):
+        self.shell_window()
+        page = self.wait_ready("/dashboard")["documentId"]
+        self.app.value(page, "place-download", url=f"{APP_ORIGIN}/__download?name=scripted.bin&size=100")
+        self.app.value(page, "click", element="scripted-download")
+        self.app.wait_for("REQUEST", lambda value: value.get("name") == "scripted.bin")
+        self.stays_empty(3)
+
+
+class FromAForeignFrame(DownloadCase):
+    """An app page holding a frame of another origin, which downloads on
+    its own (a scripted click on a download link, then sending itself to a
+    file) and offers a download link that the user clicks."""
+    url = f"{APP_ORIGIN}/dashboard/iframe-test?drive-by"
+
+    def test_the_frame_saves_nothing_with_or_without_the_user(self):
+        window = self.shell_window()
+        page = self.wait_ready("/dashboard/iframe-test")["documentId"]
+        self.app.wait_for_log("iframe-report")
+        for name in ("invoice_fdp.exe", "invoice_fdp_2.exe"):
+            self.app.wait_for("REQUEST", lambda value, name=name: value.get("name") == name)
+        self.stays_empty(2)
+        # A real click on the frame's own download link: a gesture, but in a
+        # document outside the access rules.
+        rect = self.app.value(page, "frame-rect")
+        geometry = dict(line.split("=", 1) for line in xdotool("getwindowgeometry", "--shell", window).splitlines())
+        view_top = int(geometry["HEIGHT"]) - rect["innerHeight"]
+        x = int(rect["left"] + rect["width"] / 2)
+        y = int(view_top + rect["top"] + 150)
+        xdotool("windowactivate", "--sync", window)
+        xdotool("mousemove", "--window", window, str(x), str(y), "click", "1")
+        self.app.wait_for_log("frame-click", lambda value: value["data"] == "frame-download-link")
+        self.app.wait_for("REQUEST", lambda value: value.get("name") == "clicked_in_frame.exe")
+        self.stays_empty(3)
+        self.assertEqual(self.state(page)["documentId"], page)
 
 
 class FromAnOutsidePage(DownloadCase):
