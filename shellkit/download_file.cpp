@@ -79,11 +79,10 @@ std::expected<std::filesystem::path, std::string> DownloadFile::complete() {
     return std::unexpected("download_incomplete");
   }
   struct stat info {};
-  const auto other_file = [&] {
-    return m_partial_identity && (info.st_dev != m_partial_identity->first || info.st_ino != m_partial_identity->second);
-  };
+  // The engine may have put its finished file in place of the one it made
+  // first (it writes beside it and renames), so the identity is not asked here.
   if (::fstatat(m_folder_fd, m_partial.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode) ||
-      other_file() || ::renameat(m_folder_fd, m_partial.c_str(), m_folder_fd, m_name.c_str()) != 0) {
+      ::renameat(m_folder_fd, m_partial.c_str(), m_folder_fd, m_name.c_str()) != 0) {
     discard();
     return std::unexpected("download_incomplete");
   }

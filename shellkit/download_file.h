@@ -6,7 +6,8 @@
 // name beside it that does not exist yet: the engine writes the bytes
 // there. The writer says when it has made the partial file
 // (partial_created), and its device and inode are recorded. complete() moves
-// the partial file onto the claimed name; discard() removes both, but only
+// the partial file onto the claimed name (whichever file the writer left
+// there at its end); discard() removes both, but only
 // what is still ours: the claimed name while it is the empty file made for
 // it, the partial name while it is the very file recorded. A file neither
 // completed nor discarded is discarded when it goes.
