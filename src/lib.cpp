@@ -90,9 +90,10 @@ shellkit::Status setup(const shellkit::AppHandle& app) {
     return std::unexpected(menu.error());
   }
   std::weak_ptr<shellkit::App> weak = app;
-  app->listen_any("desktop-auth-start", [weak](std::string_view payload) {
+  auto sign_ins = std::make_shared<auth::SignInListeners>();
+  app->listen_any("desktop-auth-start", [weak, sign_ins](std::string_view payload) {
     if (auto handle = weak.lock()) {
-      auth::start_auth_listener(handle, auth::auth_request_id(payload));
+      sign_ins->start(handle, handle->event_source(), auth::auth_request_id(payload));
     }
   });
   app->listen_any("desktop-open-site-window", [weak](std::string_view payload) {

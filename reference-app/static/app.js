@@ -538,7 +538,9 @@
       return;
     }
     const frameOrigin = `${location.protocol}//${location.hostname}:${Number(location.port || 80) + 1}`;
-    frame.src = `${frameOrigin}/frame?parent=${encodeURIComponent(location.origin)}`;
+    // ?drive-by: the frame also tries to download on its own.
+    const driveBy = new URLSearchParams(location.search).has('drive-by') ? '&drive-by=1' : '';
+    frame.src = `${frameOrigin}/frame?parent=${encodeURIComponent(location.origin)}${driveBy}`;
     window.addEventListener('message', (event) => {
       if (event.origin !== frameOrigin || event.source !== frame.contentWindow) {
         return;
@@ -676,15 +678,18 @@
       sendNotification(options).then((outcome) => report('started-call', { tag, ...outcome }));
       return tag;
       },
-    // Downloads url as a link with the download attribute would, without
-    // leaving the page; the name is the server's.
-    download: ({ url }) => {
+    // Puts a link with the download attribute to url in the page (id
+    // "scripted-download"), for the user to follow: the shell saves only what
+    // a user gesture asked for. The name is the server's.
+    'place-download': ({ url }) => {
+      $('scripted-download')?.remove();
       const link = document.createElement('a');
+      link.id = 'scripted-download';
       link.href = url;
       link.download = '';
+      link.textContent = 'Download';
       document.body.append(link);
-      link.click();
-      link.remove();
+      return link.id;
     },
     // Asks for the camera; answers at once, the outcome follows as a "camera" record.
     camera: () => {
@@ -718,6 +723,15 @@
       }
       target.focus();
       return document.activeElement === target;
+    },
+    // A scripted click on an element: no user gesture.
+    click: ({ element }) => {
+      const target = $(element);
+      if (!target) {
+        throw new Error(`no element ${element}`);
+      }
+      target.click();
+      return true;
     },
   };
 

@@ -223,7 +223,8 @@ class App::Events final : public BackendEvents {
     if (!label) {
       return std::unexpected("download_refused");
     }
-    return admit_download(m_app.m_settings.capability, *label, request, m_app.m_backend->download_folder());
+    return admit_download(m_app.m_settings.capability, *label, request, m_app.m_backend->download_folder(),
+                          [&] { return m_app.m_download_pace.admit(window, m_app.now()); });
   }
 
   DownloadReport on_download_ended(WindowId window, DownloadFile& file, DownloadEnd end) override {
@@ -394,10 +395,10 @@ std::filesystem::path App::config_dir() const {
   if (root.empty()) {
     if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && xdg[0] == '/') {
       root = xdg;
-    } else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '\0') {
+    } else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
       root = std::filesystem::path(home) / ".config";
     } else {
-      root = std::filesystem::temp_directory_path();
+      return {};  // no folder of this user's: never a shared one such as /tmp
     }
   }
   return root / m_settings.identifier;
@@ -482,6 +483,7 @@ void App::window_destroyed(WindowId window) {
   WindowEvent event;
   event.kind = WindowEvent::Kind::destroyed;
   notify_services(*handle, event);
+  m_download_pace.forget(window);
   if (m_parts.window_handler) {
     try {
       m_parts.window_handler(*handle, event);
@@ -527,7 +529,8 @@ void App::emit_to(std::string_view label, std::string_view event, const nlohmann
   dispatch_event(std::string(label), std::string(event), json_text(payload));
 }
 
-void App::dispatch_event(std::optional<std::string> target, std::string event, std::string payload_text) {
+void App::dispatch_event(std::optional<std::string> target, std::string event, std::string payload_text,
+                         std::optional<EventSource> source) {
   if (!on_ui_thread()) {
     std::weak_ptr<App> weak = weak_from_this();
     post([weak, target = std::move(target), event = std::move(event), payload_text = std::move(payload_text)] {
@@ -547,6 +550,14 @@ void App::dispatch_event(std::optional<std::string> target, std::string event, s
       }
     }
   }
+  // Events that listeners emit meanwhile are native ones: each dispatch
+  // names its own source and gives back the outer one.
+  std::swap(m_event_source, source);
+  struct Restore {
+    std::optional<EventSource>& current;
+    std::optional<EventSource>& outer;
+    ~Restore() { std::swap(current, outer); }
+  } restore{m_event_source, source};
   m_bus.dispatch(addressed, event, payload_text,
                  [this](WindowId id, const nlohmann::ordered_json& envelope) { deliver(id, envelope); },
                  *m_errors);
@@ -564,7 +575,9 @@ void App::handle_page_message(WindowId window, const PageDocument& sender, std::
     return;
   }
   if (auto call = m_bridge.admit(weak_from_this(), *handle, sender, message)) {
+    const PageDocument* outer = std::exchange(m_serving, &sender);
     serve_call(*call);
+    m_serving = outer;
   }
 }
 

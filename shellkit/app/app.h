@@ -29,6 +29,7 @@
 #include "shellkit/bridge/event_bus.h"
 #include "shellkit/support/executor.h"
 #include "shellkit/app/settings.h"
+#include "shellkit/downloads/download_pace.h"
 #include "shellkit/url/url.h"
 #include "shellkit/app/window.h"
 
@@ -37,6 +38,13 @@ namespace shellkit {
 using AppHandle = std::shared_ptr<App>;
 
 enum class RunEvent { ready, reopen, exit };
+
+// The page document that emitted an event.
+struct EventSource {
+  WindowId window = 0;
+  std::string document;  // the document's id (backend.h, PageDocument)
+  bool operator==(const EventSource&) const = default;
+};
 
 struct WindowEvent {
   enum class Kind { close_requested, destroyed, focused, moved, resized };
@@ -178,6 +186,9 @@ class App : public std::enable_shared_from_this<App> {
   ListenerId listen_any(std::string event, EventHandler handler);
   ListenerId listen_window(WindowId window, std::string event, EventHandler handler);
   void unlisten(ListenerId id);
+  // UI thread, while a native listener runs: the page document that emitted
+  // the event it hears; nullopt for an event emitted by native code.
+  const std::optional<EventSource>& event_source() const { return m_event_source; }
 
   // Jobs on the UI thread.
   void post(std::function<void()> job);
@@ -194,7 +205,10 @@ class App : public std::enable_shared_from_this<App> {
   const UiTexts& ui_texts() const { return m_ui_texts; }
   PermissionMemory& permissions() { return m_permissions; }
 
-  // The per-user configuration folder: <config root>/<identifier>.
+  // The per-user configuration folder: <config root>/<identifier>; the root
+  // is the settings' own, else $XDG_CONFIG_HOME, else $HOME/.config (each
+  // only as an absolute path). Empty when there is none: what the services
+  // keep then stays in memory, and no file is written anywhere else.
   std::filesystem::path config_dir() const;
 
   // The desktop around the windows (UI thread; backend.h says what each does).
@@ -230,7 +244,8 @@ class App : public std::enable_shared_from_this<App> {
 
   void on_ready();
   void on_loop_ended();
-  void dispatch_event(std::optional<std::string> target, std::string event, std::string payload_text);
+  void dispatch_event(std::optional<std::string> target, std::string event, std::string payload_text,
+                      std::optional<EventSource> source = std::nullopt);
   void handle_page_message(WindowId window, const PageDocument& sender, std::string_view message);
   void serve_call(const Invocation& call);
   bool serve_event_operation(const Invocation& call);
@@ -252,8 +267,11 @@ class App : public std::enable_shared_from_this<App> {
   WindowId m_next_window = 1;
 
   EventBus m_bus;
+  std::optional<EventSource> m_event_source;   // during the dispatch of a page's event
+  const PageDocument* m_serving = nullptr;     // the document whose message is being served
   Bridge m_bridge;
   DownloadListener m_download_listener;
+  DownloadPace m_download_pace;  // UI thread
   UiTexts m_ui_texts;
   PermissionMemory m_permissions;
 

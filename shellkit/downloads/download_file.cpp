@@ -79,6 +79,8 @@ std::expected<std::filesystem::path, std::string> DownloadFile::complete() {
     return std::unexpected("download_incomplete");
   }
   struct stat info {};
+  // The engine may have put its finished file in place of the one it made
+  // first (it writes beside it and renames), so the identity is not asked here.
   if (::fstatat(m_folder_fd, m_partial.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode) ||
       ::renameat(m_folder_fd, m_partial.c_str(), m_folder_fd, m_name.c_str()) != 0) {
     discard();
@@ -88,13 +90,22 @@ std::expected<std::filesystem::path, std::string> DownloadFile::complete() {
   return final_path();
 }
 
+void DownloadFile::partial_created() {
+  struct stat info {};
+  if (!m_settled && ::fstatat(m_folder_fd, m_partial.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+      S_ISREG(info.st_mode)) {
+    m_partial_identity = std::make_pair(info.st_dev, info.st_ino);
+  }
+}
+
 void DownloadFile::discard() {
   if (m_settled) {
     return;
   }
   m_settled = true;
   struct stat info {};
-  if (::fstatat(m_folder_fd, m_partial.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode)) {
+  if (m_partial_identity && ::fstatat(m_folder_fd, m_partial.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+      S_ISREG(info.st_mode) && info.st_dev == m_partial_identity->first && info.st_ino == m_partial_identity->second) {
     ::unlinkat(m_folder_fd, m_partial.c_str(), 0);
   }
   // The claimed name only while it is still the empty file made for it.

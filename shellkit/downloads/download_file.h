@@ -4,9 +4,13 @@
 // reserve() claims a name nobody uses by creating it, empty and exclusively
 // (never following or replacing what is there), and hands out a partial
 // name beside it that does not exist yet: the engine writes the bytes
-// there. complete() moves the partial file onto the claimed name; discard()
-// removes both, but only what is still ours. A file neither completed nor
-// discarded is discarded when it goes.
+// there. The writer says when it has made the partial file
+// (partial_created), and its device and inode are recorded. complete() moves
+// the partial file onto the claimed name (whichever file the writer left
+// there at its end); discard() removes both, but only
+// what is still ours: the claimed name while it is the empty file made for
+// it, the partial name while it is the very file recorded. A file neither
+// completed nor discarded is discarded when it goes.
 //
 // Not thread-safe: one owner at a time.
 
@@ -16,6 +20,7 @@
 #include <expected>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -40,6 +45,8 @@ class DownloadFile {
   // "download_incomplete" when there is no such file (it is discarded then).
   std::expected<std::filesystem::path, std::string> complete();
   void discard();
+  // The writer has just made the partial file: records which file it is.
+  void partial_created();
 
  private:
   DownloadFile(std::filesystem::path folder, int folder_fd, std::string name, dev_t device, ino_t inode);
@@ -50,6 +57,7 @@ class DownloadFile {
   std::string m_partial;
   dev_t m_device;
   ino_t m_inode;
+  std::optional<std::pair<dev_t, ino_t>> m_partial_identity;
   bool m_settled = false;
 };
 

@@ -87,7 +87,9 @@ class GtkBackend final : public Backend, public ActivationTokenFocus {
             [this](WebKitWebView* view) -> std::optional<DownloadWindow> {
               for (const auto& [id, window] : m_windows) {
                 if (window->web_view() == view) {
-                  return DownloadWindow{id, window->document_uri(), window->download_bar()};
+                  NativeWindow* native = window.get();
+                  return DownloadWindow{id, window->document_uri(), window->download_bar(),
+                                        [native](std::string_view uri) { return native->take_download_gesture(uri); }};
                 }
               }
               return std::nullopt;

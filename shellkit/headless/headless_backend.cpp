@@ -831,16 +831,30 @@ Result<std::filesystem::path> HeadlessBackend::download_folder() {
 Result<std::filesystem::path> HeadlessBackend::download(std::string_view label, std::string_view suggested_name,
                                                         std::string_view bytes, DownloadEnd end) {
   const auto* w = window(label);
+  if (w == nullptr) {
+    return std::unexpected("no such window");
+  }
+  return download_from(label, DownloadAsker{w->document.url, w->document.url + "/download", true}, suggested_name,
+                       bytes, end);
+}
+
+Result<std::filesystem::path> HeadlessBackend::download_from(std::string_view label, const DownloadAsker& asker,
+                                                             std::string_view suggested_name, std::string_view bytes,
+                                                             DownloadEnd end) {
+  const auto* w = window(label);
   if (w == nullptr || !m_events) {
     return std::unexpected("no such window");
   }
   const WindowId id = w->id;
-  auto file = m_events->on_download_requested(id, DownloadRequest{w->document.url, "", std::string(suggested_name)});
+  auto file = m_events->on_download_requested(
+      id, DownloadRequest{w->document.url, asker.source_url, std::string(suggested_name), asker.referer,
+                          asker.user_gesture});
   if (!file) {
     return std::unexpected(file.error());
   }
   if (end != DownloadEnd::cancelled) {
     std::ofstream out((*file)->partial_path(), std::ios::binary | std::ios::trunc);
+    (*file)->partial_created();
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   }
   const DownloadReport report = m_events->on_download_ended(id, **file, end);

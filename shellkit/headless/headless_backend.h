@@ -212,6 +212,18 @@ class HeadlessBackend final : public Backend, public ActivationTokenFocus {
   // refusal or failure code.
   Result<std::filesystem::path> download(std::string_view label, std::string_view suggested_name,
                                          std::string_view bytes, DownloadEnd end = DownloadEnd::finished);
+  // Who asked for a download, as the engine tells it: the Referer (the
+  // document in the window, top frame or a frame, that asked; empty for
+  // none), the address downloaded, and whether a user gesture started it.
+  struct DownloadAsker {
+    std::string referer;
+    std::string source_url;
+    bool user_gesture = true;
+  };
+  // The same, asked for by that document of the window's page.
+  Result<std::filesystem::path> download_from(std::string_view label, const DownloadAsker& asker,
+                                              std::string_view suggested_name, std::string_view bytes,
+                                              DownloadEnd end = DownloadEnd::finished);
   // No folder: download_folder() fails.
   void set_download_folder(std::optional<std::filesystem::path> folder) { m_download_folder = std::move(folder); }
   // The window's committed document asks for a permission: the verdict; on

@@ -48,7 +48,11 @@ bool App::serve_event_operation(const Invocation& call) {
       }
       payload = it->get<std::string>();
     }
-    dispatch_event(std::move(target), std::move(*event), std::move(payload));
+    std::optional<EventSource> source;
+    if (m_serving != nullptr) {
+      source = EventSource{call.window.id(), m_serving->id};
+    }
+    dispatch_event(std::move(target), std::move(*event), std::move(payload), std::move(source));
     call.responder.resolve(nullptr);
     return true;
   }

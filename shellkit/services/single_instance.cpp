@@ -1,6 +1,8 @@
 #include "shellkit/services/single_instance.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -8,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -19,6 +22,8 @@ namespace shellkit::services {
 namespace {
 
 constexpr std::size_t max_message = 1 << 20;
+// All the time one connection has to deliver its message.
+constexpr std::chrono::milliseconds message_deadline{2000};
 
 // A socket file descriptor closed when it goes out of scope.
 class Fd {
@@ -32,6 +37,15 @@ class Fd {
   Fd(const Fd&) = delete;
   Fd& operator=(const Fd&) = delete;
   Fd(Fd&& other) noexcept : m_fd(other.release()) {}
+  Fd& operator=(Fd&& other) noexcept {
+    if (this != &other) {
+      if (m_fd >= 0) {
+        ::close(m_fd);
+      }
+      m_fd = other.release();
+    }
+    return *this;
+  }
   int get() const { return m_fd; }
   int release() { return std::exchange(m_fd, -1); }
 
@@ -78,16 +92,36 @@ bool send_all(int fd, std::string_view data) {
   return true;
 }
 
-std::optional<std::string> read_all(int fd) {
+// The whole message, until the peer ends its side, within the deadline;
+// nullopt when it is cut short, too long or too slow, or when wake_fd is
+// written (the service stops).
+std::optional<std::string> read_all(int fd, int wake_fd) {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + message_deadline;
   std::string text;
   char buffer[4096];
   while (true) {
-    const auto got = ::recv(fd, buffer, sizeof(buffer), 0);
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) {
+      return std::nullopt;
+    }
+    pollfd entries[] = {{fd, POLLIN, 0}, {wake_fd, POLLIN, 0}};
+    const int ready = ::poll(entries, 2, static_cast<int>(left));
+    if (ready < 0 && errno != EINTR) {
+      return std::nullopt;
+    }
+    if (entries[1].revents != 0) {
+      return std::nullopt;
+    }
+    if (ready <= 0) {
+      continue;
+    }
+    const auto got = ::recv(fd, buffer, sizeof(buffer), MSG_DONTWAIT);
     if (got == 0) {
       return text;
     }
     if (got < 0) {
-      if (errno == EINTR) {
+      if (errno == EINTR || errno == EAGAIN) {
         continue;
       }
       return std::nullopt;
@@ -158,9 +192,7 @@ namespace {
 // goes on as if alone.
 Fd lock_rendezvous(const std::filesystem::path& socket_path) {
   const std::string path = socket_path.string() + ".lock";
-  const mode_t previous = ::umask(0177);
   Fd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
-  ::umask(previous);
   struct stat info {};
   if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::getuid()) {
     std::cerr << "single-instance: no lock at " << path << "; going on without it\n";
@@ -174,6 +206,84 @@ Fd lock_rendezvous(const std::filesystem::path& socket_path) {
   return fd;
 }
 
+// The folder for the socket when the rendezvous path is not ours: the given
+// one, else $XDG_RUNTIME_DIR; empty unless it is an absolute path to a folder
+// of this user's that nobody else may enter.
+std::filesystem::path usable_private_folder(std::filesystem::path folder) {
+  if (folder.empty()) {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    folder = runtime != nullptr ? runtime : "";
+  }
+  struct stat info {};
+  if (folder.empty() || !folder.is_absolute() || ::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) ||
+      info.st_uid != ::getuid() || (info.st_mode & 077) != 0) {
+    return {};
+  }
+  return folder;
+}
+
+enum class Reach {
+  answered,     // a copy of this user's listens there
+  free,         // nothing there, or a socket of ours nobody listens on
+  foreign,      // another user's, or not a socket
+  unreachable,  // any other failure
+};
+
+// Tries the socket at path; on answered, client holds the connection.
+Reach reach(const std::filesystem::path& path, Fd& client) {
+  const auto address = socket_address(path);
+  if (!address) {
+    return Reach::unreachable;
+  }
+  client = Fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (client.get() < 0) {
+    return Reach::unreachable;
+  }
+  if (::connect(client.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof(*address)) == 0) {
+    return peer_is_same_user(client.get()) ? Reach::answered : Reach::foreign;
+  }
+  const int error = errno;
+  if (error == ENOENT) {
+    return Reach::free;
+  }
+  struct stat info {};
+  if (error == ECONNREFUSED || error == EACCES || error == EPERM) {
+    if (::lstat(path.c_str(), &info) != 0) {
+      return errno == ENOENT ? Reach::free : Reach::unreachable;
+    }
+    return S_ISSOCK(info.st_mode) && info.st_uid == ::getuid() && error == ECONNREFUSED ? Reach::free
+                                                                                          : Reach::foreign;
+  }
+  std::cerr << "single-instance: cannot reach " << path << ": " << std::strerror(error) << '\n';
+  return Reach::unreachable;
+}
+
+// A listening socket at path, whose file only this user may use: bound in a
+// new owner-only folder beside the path, made owner-only there, then renamed
+// onto the path (which replaces a stale socket of ours; another user's file
+// there makes the rename fail). An empty descriptor when it cannot be made.
+Fd listen_at(const std::filesystem::path& path) {
+  std::string staging = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
+  if (::mkdtemp(staging.data()) == nullptr) {
+    return Fd(-1);
+  }
+  const std::filesystem::path bound = std::filesystem::path(staging) / "s";
+  const auto address = socket_address(bound);
+  Fd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  const bool made = address && listener.get() >= 0 &&
+                    ::bind(listener.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof(*address)) == 0 &&
+                    ::chmod(bound.c_str(), 0600) == 0 && ::listen(listener.get(), 8) == 0 &&
+                    ::rename(bound.c_str(), path.c_str()) == 0;
+  const int error = errno;
+  ::unlink(bound.c_str());
+  ::rmdir(staging.c_str());
+  if (!made) {
+    errno = error;
+    return Fd(-1);
+  }
+  return listener;
+}
+
 }  // namespace
 
 SingleInstance::~SingleInstance() { stop(); }
@@ -181,79 +291,107 @@ SingleInstance::~SingleInstance() { stop(); }
 Status SingleInstance::on_build(App& app) {
   // The path: given to the service, else from the "single-instance" settings
   // ("socket"), else from the identifier.
-  m_path = m_config.socket_path;
-  if (m_path.empty()) {
+  std::filesystem::path rendezvous = m_config.socket_path;
+  if (rendezvous.empty()) {
     const auto& plugins = app.settings().plugins;
     if (const auto it = plugins.find("single-instance"); it != plugins.end() && it->contains("socket")) {
       if (!(*it)["socket"].is_string()) {
         return std::unexpected("malformed single-instance settings: socket is not a path");
       }
-      m_path = (*it)["socket"].get<std::string>();
+      rendezvous = (*it)["socket"].get<std::string>();
     } else {
-      m_path = single_instance_socket_path(app.settings().identifier);
+      rendezvous = single_instance_socket_path(app.settings().identifier);
     }
   }
-  const auto address = socket_address(m_path);
-  if (!address) {
-    std::cerr << "single-instance: socket path too long: " << m_path << '\n';
+  if (!socket_address(rendezvous)) {
+    std::cerr << "single-instance: socket path too long: " << rendezvous << '\n';
     return {};
+  }
+  const auto folder = usable_private_folder(m_config.private_folder);
+  std::filesystem::path fallback;
+  if (!folder.empty() && socket_address(folder / rendezvous.filename())) {
+    fallback = folder / rendezvous.filename();
   }
 
   // Copies launched at the same moment take turns: whoever holds the lock
-  // beside the socket either reaches a running copy or becomes it, so no
-  // two both remove the path and listen.
-  const auto lock = lock_rendezvous(m_path);
-  Fd client(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  if (client.get() < 0) {
-    std::cerr << "single-instance: no socket: " << std::strerror(errno) << '\n';
-    return {};
-  }
-  if (::connect(client.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof(*address)) == 0) {
-    if (!peer_is_same_user(client.get())) {
-      std::cerr << "single-instance: " << m_path << " belongs to another user; running on its own\n";
-      return {};
-    }
-    // Another copy runs: hand this launch over and end here.
+  // either reaches a running copy or becomes it, so no two both listen. The
+  // lock lives in the private folder when there is one, where nobody else
+  // can take it.
+  const auto lock = lock_rendezvous(fallback.empty() ? rendezvous : fallback);
+
+  const auto hand_over = [&](Fd& client) {
     (void)send_all(client.get(), encode_launch_message(this_launch()));
     ::close(client.release());
     m_config.end_process();
+  };
+  Fd client;
+  // A copy that had to leave the rendezvous path answers in the private folder.
+  if (!fallback.empty() && reach(fallback, client) == Reach::answered) {
+    hand_over(client);
     return {};
   }
-  const int connect_error = errno;
-  if (connect_error != ENOENT && connect_error != ECONNREFUSED) {
-    std::cerr << "single-instance: cannot reach " << m_path << ": " << std::strerror(connect_error) << '\n';
-    return {};
+  std::filesystem::path chosen;
+  switch (reach(rendezvous, client)) {
+    case Reach::answered:
+      hand_over(client);
+      return {};
+    case Reach::free:
+      chosen = rendezvous;
+      break;
+    case Reach::foreign:
+      std::cerr << "single-instance: " << rendezvous << " is not ours";
+      if (fallback.empty()) {
+        std::cerr << "; no private folder to meet in: running on its own\n";
+        return {};
+      }
+      std::cerr << "; meeting at " << fallback << " instead\n";
+      chosen = fallback;
+      break;
+    case Reach::unreachable:
+      if (fallback.empty()) {
+        return {};
+      }
+      chosen = fallback;
+      break;
   }
 
-  // The first copy. A file left at the path by a crashed copy of ours goes;
-  // anything else there is not ours to remove.
-  struct stat info {};
-  if (::lstat(m_path.c_str(), &info) == 0) {
-    if (!S_ISSOCK(info.st_mode) || info.st_uid != ::getuid()) {
-      std::cerr << "single-instance: " << m_path << " is not ours; running on its own\n";
-      return {};
-    }
-    ::unlink(m_path.c_str());
+  Fd listener = listen_at(chosen);
+  if (listener.get() < 0 && chosen == rendezvous && !fallback.empty()) {
+    // Taken by another user between the look and the rename.
+    chosen = fallback;
+    listener = listen_at(chosen);
   }
-  Fd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  const mode_t previous = ::umask(0177);  // the socket file: owner only
-  const bool bound =
-      listener.get() >= 0 && ::bind(listener.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof(*address)) == 0;
-  ::umask(previous);
-  if (!bound || ::listen(listener.get(), 8) != 0) {
-    std::cerr << "single-instance: cannot listen on " << m_path << ": " << std::strerror(errno) << '\n';
+  if (listener.get() < 0) {
+    std::cerr << "single-instance: cannot listen on " << chosen << ": " << std::strerror(errno) << '\n';
     return {};
   }
+  Fd wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+  if (wake.get() < 0) {
+    ::unlink(chosen.c_str());
+    return {};
+  }
+  m_path = chosen;
   m_listen_fd = listener.release();
+  m_wake_fd = wake.release();
   m_thread = std::thread([this, weak = app.weak_from_this()] { accept_loop(weak); });
   return {};
 }
 
 void SingleInstance::accept_loop(std::weak_ptr<App> app) {
   while (!m_stopping) {
+    pollfd entries[] = {{m_listen_fd, POLLIN, 0}, {m_wake_fd, POLLIN, 0}};
+    if (::poll(entries, 2, -1) < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return;
+    }
+    if (entries[1].revents != 0) {
+      return;  // stopping
+    }
     Fd connection(::accept4(m_listen_fd, nullptr, nullptr, SOCK_CLOEXEC));
     if (connection.get() < 0) {
-      if (errno == EINTR || errno == ECONNABORTED) {
+      if (errno == EINTR || errno == ECONNABORTED || errno == EAGAIN) {
         continue;
       }
       return;  // the listener was shut down
@@ -261,12 +399,12 @@ void SingleInstance::accept_loop(std::weak_ptr<App> app) {
     if (!peer_is_same_user(connection.get())) {
       continue;
     }
-    timeval timeout{2, 0};
-    ::setsockopt(connection.get(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
-    const auto text = read_all(connection.get());
+    const auto text = read_all(connection.get(), m_wake_fd);
     const auto message = text ? decode_launch_message(*text) : std::nullopt;
     if (!message) {
-      std::cerr << "single-instance: dropped an unreadable launch message\n";
+      if (!m_stopping) {
+        std::cerr << "single-instance: dropped an unreadable launch message\n";
+      }
       continue;
     }
     if (auto handle = app.lock(); handle && m_handler) {
@@ -284,13 +422,20 @@ void SingleInstance::stop() {
     return;
   }
   m_stopping = true;
-  ::shutdown(m_listen_fd, SHUT_RDWR);
+  const std::uint64_t one = 1;
+  (void)!::write(m_wake_fd, &one, sizeof(one));
   if (m_thread.joinable()) {
     m_thread.join();
   }
   ::close(m_listen_fd);
+  ::close(m_wake_fd);
   m_listen_fd = -1;
-  ::unlink(m_path.c_str());
+  m_wake_fd = -1;
+  // Only while the path still holds the socket this copy made.
+  struct stat info {};
+  if (::lstat(m_path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode) && info.st_uid == ::getuid()) {
+    ::unlink(m_path.c_str());
+  }
 }
 
 void SingleInstance::on_exit(App&) { stop(); }

@@ -10,6 +10,17 @@
 //
 // Only the same user's copies meet: each side checks the other's user id on
 // the socket, and a socket file that belongs to another user is left alone.
+// When the rendezvous path is taken by another user (or cannot be used),
+// the copies of this user meet at a socket of the same name in their private
+// folder ($XDG_RUNTIME_DIR, a folder only the user can enter) instead. Every
+// launch asks the private socket first, then the rendezvous path, under one
+// lock in the private folder, so one copy per user holds whichever path the
+// first copy took.
+//
+// The socket file is made owner-only without touching the process's umask:
+// it is bound in a new private folder beside its path and renamed into place.
+// A connection has two seconds, all told, to deliver its message; exit does
+// not wait for a slow one.
 
 #include <atomic>
 #include <filesystem>
@@ -44,6 +55,10 @@ class SingleInstance final : public Service {
   struct Config {
     std::filesystem::path socket_path;    // empty: the "socket" setting, else from the identifier
     std::function<void()> end_process;    // after a hand-over; default: exit with status 0
+    // Where the socket goes when the rendezvous path is not ours; empty:
+    // $XDG_RUNTIME_DIR. Used only when it is a folder of this user's that
+    // nobody else may enter.
+    std::filesystem::path private_folder;
   };
 
   explicit SingleInstance(SecondLaunchHandler handler, Config config = {});
@@ -54,6 +69,8 @@ class SingleInstance final : public Service {
   void on_exit(App& app) override;
 
   bool listening() const { return m_listen_fd >= 0; }
+  // The path this copy listens on (the rendezvous path or the private one).
+  const std::filesystem::path& socket_path() const { return m_path; }
 
  private:
   void accept_loop(std::weak_ptr<App> app);
@@ -63,6 +80,7 @@ class SingleInstance final : public Service {
   Config m_config;
   std::filesystem::path m_path;
   int m_listen_fd = -1;
+  int m_wake_fd = -1;  // written by stop(): the accept thread ends at once
   std::atomic<bool> m_stopping{false};
   std::thread m_thread;
 };

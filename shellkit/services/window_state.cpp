@@ -83,7 +83,11 @@ std::string serialize_window_state(const std::map<std::string, WindowStateRecord
 bool WindowState::is_tracked(std::string_view label) const { return !m_config.tracked || m_config.tracked(label); }
 
 Status WindowState::on_build(App& app) {
-  m_file = app.config_dir() / file_name;
+  const auto folder = app.config_dir();
+  if (folder.empty()) {
+    return {};  // kept in memory only
+  }
+  m_file = folder / file_name;
   std::ifstream in(m_file, std::ios::binary);
   if (!in) {
     return {};
@@ -233,7 +237,7 @@ Status WindowState::restore(const Window& window, std::uint32_t flags) {
   return result;
 }
 
-Status WindowState::save(App& app) {
+Status WindowState::save(App&) {
   std::vector<Window> live;
   {
     std::lock_guard lock(m_mutex);
@@ -251,8 +255,11 @@ Status WindowState::save(App& app) {
     std::lock_guard lock(m_mutex);
     text = serialize_window_state(std::map<std::string, WindowStateRecord>(m_records.begin(), m_records.end()));
   }
+  if (m_file.empty()) {
+    return {};  // no configuration folder: the records stay in memory
+  }
   std::error_code ec;
-  std::filesystem::create_directories(app.config_dir(), ec);
+  std::filesystem::create_directories(m_file.parent_path(), ec);
   // Write beside the file and rename, so a failed write never leaves half a file.
   const auto temporary = m_file.string() + ".tmp";
   {

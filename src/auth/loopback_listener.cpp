@@ -3,12 +3,15 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
-#include <sys/time.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <list>
 #include <thread>
+#include <vector>
 
 #include "src/auth/callback_request.h"
 #include "src/auth/loopback_page.h"
@@ -19,52 +22,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Waits until the socket has something to read or the deadline has passed;
-// false on time-out or error.
-bool wait_readable(int fd, Clock::time_point deadline) {
-  while (true) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-    if (left.count() <= 0) {
-      return false;
-    }
-    pollfd entry{fd, POLLIN, 0};
-    const int ready = ::poll(&entry, 1, static_cast<int>(std::min<std::int64_t>(left.count(), 60'000)));
-    if (ready > 0) {
-      return true;
-    }
-    if (ready < 0 && errno != EINTR) {
-      return false;
-    }
-  }
-}
-
-// What the peer sends, up to the end of its request line: a line the client's
-// writes split over several segments is read whole, within the size limit
-// and the deadline.
-std::string read_request(int fd, Clock::time_point deadline) {
-  std::string received;
-  std::array<char, max_request_bytes> buffer{};
-  while (received.size() < max_request_bytes && !request_line_complete(received)) {
-    if (!wait_readable(fd, deadline)) {
-      break;
-    }
-    const auto got = ::recv(fd, buffer.data(), max_request_bytes - received.size(), 0);
-    if (got < 0 && errno == EINTR) {
-      continue;
-    }
-    if (got <= 0) {
-      break;
-    }
-    received.append(buffer.data(), static_cast<std::size_t>(got));
-  }
-  return received;
-}
-
 // Writes it all; MSG_NOSIGNAL keeps a peer that has gone from ending the
 // process with SIGPIPE. Errors are ignored: the answer is best effort.
 void send_all(int fd, std::string_view data) {
   while (!data.empty()) {
-    const auto sent = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
+    // Never waits: the other connections are served on this thread too.
+    const auto sent = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     if (sent < 0 && errno == EINTR) {
       continue;
     }
@@ -73,30 +36,6 @@ void send_all(int fd, std::string_view data) {
     }
     data.remove_prefix(static_cast<std::size_t>(sent));
   }
-}
-
-// Ends our side, then reads and drops what the peer still sends until it
-// closes or the linger time is up, so the close does not reset a connection
-// whose answer the peer has not read yet.
-void finish(UniqueFd connection, std::chrono::milliseconds linger) {
-  ::shutdown(connection.get(), SHUT_WR);
-  const auto deadline = Clock::now() + linger;
-  std::array<char, 4096> scratch{};
-  while (wait_readable(connection.get(), deadline)) {
-    const auto got = ::recv(connection.get(), scratch.data(), scratch.size(), 0);
-    if (got < 0 && errno == EINTR) {
-      continue;
-    }
-    if (got <= 0) {
-      break;
-    }
-  }
-}
-
-void set_send_timeout(int fd, std::chrono::milliseconds timeout) {
-  const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(timeout).count();
-  timeval value{static_cast<time_t>(micros / 1'000'000), static_cast<suseconds_t>(micros % 1'000'000)};
-  (void)::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &value, sizeof(value));
 }
 
 }  // namespace
@@ -127,50 +66,177 @@ std::uint16_t bound_port(const UniqueFd& listener) {
   return ntohs(address.sin_port);
 }
 
-void serve_callbacks(UniqueFd listener, std::string expected_state, const ListenerTimeouts& timeouts,
-                     const CodeHandler& on_code) {
+namespace {
+
+// One accepted connection: first its request is read, then, after the
+// answer, what the peer still sends is read and dropped until it closes, so
+// that closing does not reset a connection whose answer the peer has not
+// read yet.
+struct Connection {
+  UniqueFd fd;
+  Clock::time_point deadline;
+  std::string received;
+  bool peer_done = false;  // the peer ended its side (or the connection failed)
+  bool answered = false;
+};
+
+// Reads what the socket has now. False when the peer has ended its side
+// (or the connection failed); received grows only up to max_request_bytes.
+bool read_available(Connection& c) {
+  std::array<char, 4096> buffer{};
   while (true) {
-    UniqueFd connection(::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
-    if (!connection) {
-      continue;  // the peer gave up before it was accepted, or an interruption
+    const std::size_t room = c.answered ? buffer.size()
+                                        : std::min(buffer.size(), max_request_bytes - c.received.size());
+    if (room == 0) {
+      return true;
     }
-    const auto deadline = Clock::now() + timeouts.request;
-    set_send_timeout(connection.get(), timeouts.request);
-    const std::string request = read_request(connection.get(), deadline);
-    if (request.empty() && Clock::now() >= deadline) {
-      continue;  // said nothing in time: closed unanswered
+    const auto got = ::recv(c.fd.get(), buffer.data(), room, MSG_DONTWAIT);
+    if (got < 0 && errno == EINTR) {
+      continue;
     }
-    CallbackQuery query = read_callback_query(request);
-    const bool valid = is_valid_callback(query, expected_state);
-    send_all(connection.get(), loopback_response(valid ? loopback_done_html() : loopback_ignored_html()));
-    if (valid) {
-      on_code(std::move(*query.code));
-      // The port refuses connections before this peer sees its connection end.
-      listener.reset();
-      finish(std::move(connection), timeouts.linger);
+    if (got < 0) {
+      return errno == EAGAIN || errno == EWOULDBLOCK;
+    }
+    if (got == 0) {
+      return false;
+    }
+    if (!c.answered) {
+      c.received.append(buffer.data(), static_cast<std::size_t>(got));
+    }
+  }
+}
+
+}  // namespace
+
+void serve_callbacks(UniqueFd listener, std::string expected_state, const ListenerTimeouts& timeouts,
+                     const CodeHandler& on_code, const ListenerStop* stop) {
+  const auto end_of_life = Clock::now() + timeouts.lifetime;
+  std::list<Connection> open;
+  std::vector<pollfd> entries;
+  // Set once the valid callback is answered: only its connection lingers on.
+  Connection* last = nullptr;
+  while (true) {
+    const auto now = Clock::now();
+    if (last == nullptr && now >= end_of_life) {
       return;
     }
-    finish(std::move(connection), timeouts.linger);
+    // Answers what has arrived in full, or all there is at its deadline; a
+    // connection that said nothing in time is closed unanswered.
+    for (auto it = open.begin(); it != open.end();) {
+      Connection& c = *it;
+      const bool due = now >= c.deadline;
+      if (c.answered) {
+        it = due ? open.erase(it) : std::next(it);
+        continue;
+      }
+      const bool whole =
+          c.peer_done || request_line_complete(c.received) || c.received.size() >= max_request_bytes;
+      if (!whole && !due) {
+        ++it;
+        continue;
+      }
+      if (!whole && c.received.empty()) {
+        it = open.erase(it);
+        continue;
+      }
+      CallbackQuery query = read_callback_query(c.received);
+      const bool valid = last == nullptr && is_valid_callback(query, expected_state);
+      send_all(c.fd.get(), loopback_response(valid ? loopback_done_html() : loopback_ignored_html()));
+      ::shutdown(c.fd.get(), SHUT_WR);
+      c.answered = true;
+      c.deadline = now + timeouts.linger;
+      c.received.clear();
+      if (valid) {
+        on_code(std::move(*query.code));
+        // The port refuses connections before this peer sees its connection end.
+        listener.reset();
+        last = &c;
+        std::erase_if(open, [&](const Connection& other) { return &other != last; });
+        break;
+      }
+      ++it;
+    }
+    if (last != nullptr && open.empty()) {
+      return;
+    }
+
+    entries.clear();
+    entries.push_back({stop != nullptr ? stop->fd() : -1, POLLIN, 0});
+    entries.push_back({listener ? listener.get() : -1, POLLIN, 0});
+    auto wake = last == nullptr ? end_of_life : Clock::time_point::max();
+    for (const auto& c : open) {
+      entries.push_back({c.fd.get(), POLLIN, 0});
+      wake = std::min(wake, c.deadline);
+    }
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(wake - Clock::now()).count();
+    const int timeout = static_cast<int>(std::clamp<std::int64_t>(left, 0, 60'000));
+    if (::poll(entries.data(), entries.size(), timeout) < 0 && errno != EINTR) {
+      return;
+    }
+    if (entries[0].revents != 0) {
+      return;  // stopped
+    }
+    std::size_t index = 2;
+    for (auto it = open.begin(); it != open.end(); ++index) {
+      if (entries[index].revents != 0 && !read_available(*it)) {
+        if (it->answered) {
+          it = open.erase(it);  // the peer has closed: nothing more to wait for
+          continue;
+        }
+        it->peer_done = true;  // answered with what it sent
+      }
+      ++it;
+    }
+    if (listener && entries[1].revents != 0) {
+      UniqueFd accepted(::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
+      if (accepted) {
+        if (open.size() >= max_open_connections) {
+          open.pop_front();
+        }
+        open.push_back({std::move(accepted), Clock::now() + timeouts.request, {}, false, false});
+      }
+    }
   }
 }
 
 bool spawn_callback_server(UniqueFd listener, std::string expected_state, ListenerTimeouts timeouts,
-                           CodeHandler on_code) {
+                           CodeHandler on_code, std::shared_ptr<ListenerStop> stop) {
   // The socket travels inside the thread's function: should the thread not
   // start, that function, and with it the socket, is destroyed.
   try {
     std::thread([listener = std::move(listener), state = std::move(expected_state), timeouts,
-                 on_code = std::move(on_code)]() mutable {
+                 on_code = std::move(on_code), stop]() mutable {
       try {
-        serve_callbacks(std::move(listener), std::move(state), timeouts, on_code);
+        serve_callbacks(std::move(listener), std::move(state), timeouts, on_code, stop.get());
       } catch (...) {
         // Out of memory while serving: the listener ends and its port closes.
+      }
+      if (stop) {
+        stop->mark_ended();
       }
     }).detach();
     return true;
   } catch (...) {
+    if (stop) {
+      stop->mark_ended();
+    }
     return false;  // std::system_error from the system, or no memory for the thread's state
   }
+}
+
+std::shared_ptr<ListenerStop> ListenerStop::make() {
+  const int fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (fd < 0) {
+    return nullptr;
+  }
+  return std::shared_ptr<ListenerStop>(new ListenerStop(fd));
+}
+
+ListenerStop::~ListenerStop() { ::close(m_fd); }
+
+void ListenerStop::stop() {
+  const std::uint64_t one = 1;
+  (void)!::write(m_fd, &one, sizeof(one));
 }
 
 }  // namespace kestrune::auth

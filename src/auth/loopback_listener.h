@@ -1,12 +1,15 @@
 #pragma once
 // The one-shot HTTP listener on the loopback address that receives the
-// browser's sign-in callback: it answers every request on its port, one
-// connection at a time in the order accepted, and ends after the first
-// request that carries a code and the expected state.
+// browser's sign-in callback: it answers every request on its port, serving
+// its open connections side by side (a slow or idle one never holds up
+// another), and ends after the first request that carries a code and the
+// expected state, when its lifetime is up, or when it is stopped.
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -28,6 +31,36 @@ struct ListenerTimeouts {
   // and dropped before the connection is closed: closing with unread bytes
   // would reset the connection, and the peer could lose the answer.
   std::chrono::milliseconds linger{1000};
+  // How long the listener waits for its callback at all; an abandoned
+  // sign-in's port closes then.
+  std::chrono::milliseconds lifetime{std::chrono::minutes(10)};
+};
+
+// The most connections one listener keeps open at once; a new one beyond it
+// closes the oldest.
+inline constexpr std::size_t max_open_connections = 128;
+
+// Ends a listener before its callback: its port closes and its thread ends
+// soon after. stop() from any thread, any number of times.
+class ListenerStop {
+ public:
+  // nullptr when the system has no descriptor for it.
+  static std::shared_ptr<ListenerStop> make();
+  ~ListenerStop();
+  ListenerStop(const ListenerStop&) = delete;
+  ListenerStop& operator=(const ListenerStop&) = delete;
+
+  void stop();
+  // Readable once stopped: the serving loop waits on it.
+  int fd() const { return m_fd; }
+  // Whether the serving loop has returned, for whatever reason.
+  bool ended() const { return m_ended; }
+  void mark_ended() { m_ended = true; }
+
+ private:
+  explicit ListenerStop(int fd) : m_fd(fd) {}
+  int m_fd;
+  std::atomic<bool> m_ended{false};
 };
 
 // A listening TCP socket on 127.0.0.1 with a port the system picks; nullopt
@@ -40,17 +73,20 @@ std::uint16_t bound_port(const UniqueFd& listener);
 // Called with the decoded code once the valid callback has been answered.
 using CodeHandler = std::function<void(std::string code)>;
 
-// The serving loop: answers each accepted connection in turn, and returns
-// after a valid callback has been answered and handed to on_code; the
-// listening socket is closed before the connection it came on. Blocks the
-// calling thread, which must not be the UI thread.
+// The serving loop: answers the accepted connections as their requests
+// arrive, and returns after a valid callback has been answered and handed to
+// on_code (the listening socket is closed before the connection it came on),
+// when the lifetime is up, or when stop (may be null) is stopped; the other
+// connections still open then are closed unanswered. Blocks the calling
+// thread, which must not be the UI thread.
 void serve_callbacks(UniqueFd listener, std::string expected_state, const ListenerTimeouts& timeouts,
-                     const CodeHandler& on_code);
+                     const CodeHandler& on_code, const ListenerStop* stop = nullptr);
 
-// Runs serve_callbacks on a thread of its own. When no thread can be created
-// the listening socket is closed at once (its port then refuses connections
-// instead of leaving them unanswered) and the result is false.
+// Runs serve_callbacks on a thread of its own, and marks stop (may be null)
+// ended when it returns. When no thread can be created the listening socket
+// is closed at once (its port then refuses connections instead of leaving
+// them unanswered) and the result is false.
 bool spawn_callback_server(UniqueFd listener, std::string expected_state, ListenerTimeouts timeouts,
-                           CodeHandler on_code);
+                           CodeHandler on_code, std::shared_ptr<ListenerStop> stop = nullptr);
 
 }  // namespace kestrune::auth

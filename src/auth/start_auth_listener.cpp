@@ -9,7 +9,8 @@
 
 namespace kestrune::auth {
 
-void start_auth_listener(const shellkit::AppHandle& app, std::string request_id, ListenerTimeouts timeouts) {
+std::shared_ptr<ListenerStop> start_auth_listener(const shellkit::AppHandle& app, std::string request_id,
+                                                  ListenerTimeouts timeouts) {
   std::string state = random_hex();
   std::string verifier = random_hex();
   const std::string challenge = challenge_for(verifier);
@@ -17,7 +18,7 @@ void start_auth_listener(const shellkit::AppHandle& app, std::string request_id,
   auto listener = bind_loopback_listener();
   if (!listener) {
     app->emit("desktop-auth-started", nlohmann::json{{"error", "bind_failed"}, {"requestId", request_id}});
-    return;
+    return nullptr;
   }
   const std::uint16_t port = bound_port(*listener);
   // Object keys are written in ascending order.
@@ -35,7 +36,38 @@ void start_auth_listener(const shellkit::AppHandle& app, std::string request_id,
       handle->emit("desktop-auth-code", nlohmann::json{{"code", std::move(code)}, {"state", state}});
     }
   };
-  (void)spawn_callback_server(std::move(*listener), std::move(state), timeouts, std::move(on_code));
+  auto stop = ListenerStop::make();
+  if (!spawn_callback_server(std::move(*listener), std::move(state), timeouts, std::move(on_code), stop) || !stop) {
+    return nullptr;  // without a stop, the listener's own clock still ends it
+  }
+  // The lifetime on the application's clock too, which tests can move.
+  app->post_after(timeouts.lifetime, [weak_stop = std::weak_ptr<ListenerStop>(stop)] {
+    if (auto held = weak_stop.lock()) {
+      held->stop();
+    }
+  });
+  return stop;
+}
+
+void SignInListeners::start(const shellkit::AppHandle& app, const std::optional<shellkit::EventSource>& source,
+                            std::string request_id) {
+  std::erase_if(m_by_document, [](const auto& entry) {
+    const auto stop = entry.second.lock();
+    return !stop || stop->ended();
+  });
+  if (source) {
+    const auto earlier = m_by_document.find({source->window, source->document});
+    if (earlier != m_by_document.end()) {
+      if (const auto stop = earlier->second.lock()) {
+        stop->stop();
+      }
+      m_by_document.erase(earlier);
+    }
+  }
+  auto stop = start_auth_listener(app, std::move(request_id), m_timeouts);
+  if (source && stop) {
+    m_by_document.emplace(std::make_pair(source->window, source->document), stop);
+  }
 }
 
 }  // namespace kestrune::auth

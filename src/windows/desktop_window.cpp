@@ -199,7 +199,8 @@ void place_default_on_main_display(const shellkit::Window& window) {
 }
 
 std::filesystem::path window_state_file(const shellkit::App& app) {
-  return app.config_dir() / shellkit::services::WindowState::file_name;
+  const auto folder = app.config_dir();
+  return folder.empty() ? folder : folder / shellkit::services::WindowState::file_name;
 }
 
 bool saved_window_is_off_screen(const std::filesystem::path& state_file,

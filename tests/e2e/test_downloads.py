@@ -39,6 +39,14 @@ class DownloadCase(ShellTestCase):
             return {}
         return {path.name: path.read_bytes() for path in self.folder.iterdir()}
 
+    def stays_empty(self, seconds):
+        """Nothing lands in the download folder for that long."""
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            self.shell.check_running()
+            self.assertEqual(self.saved(), {})
+            time.sleep(0.2)
+
     def wait_for_files(self, names, timeout=30):
         def probe():
             self.shell.check_running()
@@ -68,14 +76,14 @@ class FromTheApp(DownloadCase):
             subprocess.run(["import", "-window", window, str(Path(screenshots) / "download-bar.png")], check=True)
 
     def test_names_the_server_suggests_stay_inside_the_folder(self):
-        self.shell_window()
+        window = self.shell_window()
         page = self.wait_ready("/dashboard")["documentId"]
         cases = [("../../x", 300_000, 1, "x"), ("/etc/passwd", 5000, 2, "passwd"),
                  ("..\\..\\.hidden", 100, 3, "hidden"), ("../../x", 10, 4, "x (1)")]
         expected = {}
         for suggested, size, seed, name in cases:
             url = f"{APP_ORIGIN}/__download?name={quote(suggested, safe='')}&size={size}&seed={seed}"
-            self.app.value(page, "download", url=url)
+            self.activate_element(window, page, self.app.value(page, "place-download", url=url))
             expected[name] = download_bytes(size, seed)
             self.wait_for_files(set(expected))
         self.assertEqual(self.saved(), expected)
@@ -91,6 +99,33 @@ class FromTheApp(DownloadCase):
             history = subprocess.run(["dunstctl", "history"], capture_output=True, text=True).stdout
             return title in history and body in history
         wait_until(probe, 10, f"the desktop notice {title!r}: {body!r}")
+
+
+class WithoutTheUser(DownloadCase):
+
+    def test_a_download_the_page_starts_by_script_is_refused(self):
+        self.shell_window()
+        page = self.wait_ready("/dashboard")["documentId"]
+        self.app.value(page, "place-download", url=f"{APP_ORIGIN}/__download?name=scripted.bin&size=100")
+        self.app.value(page, "click", element="scripted-download")
+        self.app.wait_for("REQUEST", lambda value: value.get("name") == "scripted.bin")
+        self.stays_empty(3)
+
+
+class FromAForeignFrame(DownloadCase):
+    """An app page holding a frame of another origin, which downloads on
+    its own: a scripted click on a download link, then sending itself to a
+    file."""
+    url = f"{APP_ORIGIN}/dashboard/iframe-test?drive-by"
+
+    def test_the_frame_saves_nothing(self):
+        self.shell_window()
+        page = self.wait_ready("/dashboard/iframe-test?drive-by")["documentId"]
+        self.app.wait_for_log("iframe-report")
+        for name in ("invoice_fdp.exe", "invoice_fdp_2.exe"):
+            self.app.wait_for("REQUEST", lambda value, name=name: value.get("name") == name)
+        self.stays_empty(3)
+        self.assertEqual(self.state(page)["documentId"], page)
 
 
 class FromAnOutsidePage(DownloadCase):

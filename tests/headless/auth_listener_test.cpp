@@ -12,6 +12,8 @@
 #include <cstddef>
 
 #include <array>
+#include <atomic>
+#include <filesystem>
 #include <map>
 
 #include "src/auth/loopback_page.h"
@@ -64,6 +66,16 @@ class AuthListenerTest : public ShellTest {
     ShellTest::TearDown();
   }
 
+  // The main window's page is replaced by a new document, which listens for
+  // the sign-in events: its sign-ins are its own, and leave the earlier
+  // document's waiting.
+  void next_document() {
+    backend->report_load("main", shellkit::PageLoadPhase::started);
+    backend->page_listen("main", "desktop-auth-started");
+    backend->page_listen("main", "desktop-auth-code");
+    backend->drain();
+  }
+
   // The page asks for a sign-in; the one "desktop-auth-started" payload it gets.
   json begin(const std::string& payload = R"({"requestId":"r1"})") {
     const auto before = backend->page_events("main", "desktop-auth-started").size();
@@ -111,6 +123,7 @@ TEST_F(AuthListenerTest, StartedEventTable) {
   };
   std::set<std::uint16_t> ports;
   for (const auto& [payload, id] : cases) {
+    next_document();
     const json started = begin(payload);
     std::vector<std::string> keys;
     for (const auto& [key, _] : started.items()) {
@@ -126,7 +139,7 @@ TEST_F(AuthListenerTest, StartedEventTable) {
     EXPECT_EQ(started["challenge"], sha256_hex(started["verifier"].get<std::string>()));
     ports.insert(started["port"].get<std::uint16_t>());
   }
-  EXPECT_EQ(ports.size(), std::size(cases));  // each start its own listener, all still open
+  EXPECT_EQ(ports.size(), std::size(cases));  // each document's start its own listener, all still open
   for (const auto port : ports) {
     EXPECT_EQ(connect_error(port), 0);
   }
@@ -226,6 +239,7 @@ TEST_F(AuthListenerTest, DonePageInTheUiLanguage) {
 
 TEST_F(AuthListenerTest, TwoListenersEachAcceptOnlyTheirOwnState) {
   const auto a = listener(R"({"requestId":"a"})");
+  next_document();
   const auto b = listener(R"({"requestId":"b"})");
   EXPECT_NE(a.port, b.port);
   EXPECT_NE(a.state, b.state);
@@ -309,6 +323,115 @@ TEST_F(AuthListenerTest, SilentConnectionsDoNotStopALaterCallback) {
   // The silent ones were closed unanswered.
   for (const auto& fd : silent) {
     EXPECT_EQ(read_to_end(fd), "");
+  }
+}
+
+// Threads of this process.
+std::size_t thread_count() {
+  std::size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+    ++count;
+  }
+  return count;
+}
+
+// Waits (a bounded time) until the port refuses and the process is back to
+// at most `threads` threads.
+bool wait_threads_at_most(std::size_t threads) {
+  for (int i = 0; i < 10'000; ++i) {
+    if (thread_count() <= threads) {
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
+TEST_F(AuthListenerTest, ANewStartFromTheSameDocumentEndsTheEarlierListener) {
+  const auto first = listener(R"({"requestId":"first"})");
+  const auto second = listener(R"({"requestId":"second"})");
+  EXPECT_TRUE(wait_refused(first.port)) << "the document's earlier listener still waits";
+  EXPECT_EQ(connect_error(second.port), 0);
+  // Another window's document has listeners of its own.
+  ASSERT_TRUE(open_site("torn-a"));
+  backend->page_emit("torn-a", "desktop-auth-start", R"({"requestId":"other"})");
+  backend->drain();
+  EXPECT_EQ(connect_error(second.port), 0);
+  // The same window's next document too.
+  next_document();
+  const auto third = listener(R"({"requestId":"third"})");
+  EXPECT_EQ(connect_error(second.port), 0);
+  EXPECT_EQ(get(second.port, "/callback?code=two&state=" + second.state), done());
+  EXPECT_TRUE(wait_refused(second.port));
+  EXPECT_EQ(get(third.port, "/callback?code=three&state=" + third.state), done());
+  EXPECT_TRUE(wait_refused(third.port));
+  EXPECT_EQ(codes().size(), 2u);
+}
+
+TEST_F(AuthListenerTest, TwoHundredAbandonedSignInsEndWithTheirLifetime) {
+  const std::size_t threads_before = thread_count();
+  // Every start from a document of its own, so that none ends another.
+  std::vector<std::uint16_t> ports;
+  app->listen_any("desktop-auth-started", [&](std::string_view text) {
+    ports.push_back(json::parse(text).value("port", std::uint16_t{0}));
+  });
+  for (int i = 0; i < 200; ++i) {
+    backend->report_load("main", shellkit::PageLoadPhase::started);
+    backend->page_emit("main", "desktop-auth-start", R"({"requestId":"abandoned"})");
+    backend->drain();
+  }
+  ASSERT_EQ(ports.size(), 200u);
+  EXPECT_GE(thread_count(), threads_before + 200);
+  for (const auto port : {ports.front(), ports[100], ports.back()}) {
+    EXPECT_EQ(connect_error(port), 0);
+  }
+  backend->advance(std::chrono::minutes(9));
+  EXPECT_EQ(connect_error(ports.back()), 0) << "ended before its lifetime";
+  backend->advance(std::chrono::minutes(1));
+  for (const auto port : ports) {
+    EXPECT_TRUE(wait_refused(port)) << port;
+  }
+  // At most one listener thread for the one open window.
+  EXPECT_TRUE(wait_threads_at_most(threads_before + 1)) << thread_count() << " threads, " << threads_before
+                                                        << " before";
+}
+
+TEST_F(AuthListenerTest, TricklingConnectionsDoNotDelayTheCallback) {
+  const auto l = listener();
+  // Ten local clients that each send a byte of a request line every 300 ms
+  // and never finish it.
+  std::vector<UniqueFd> tricklers;
+  for (int i = 0; i < 10; ++i) {
+    tricklers.push_back(connect_to(l.port));
+    ASSERT_TRUE(tricklers.back());
+  }
+  std::atomic<bool> stop{false};
+  std::thread trickle([&] {
+    const std::string line = "GET /callback?code=slow&state=" + l.state;
+    for (std::size_t at = 0; at < line.size() && !stop; ++at) {
+      for (const auto& fd : tricklers) {
+        (void)::send(fd.get(), line.data() + at, 1, MSG_NOSIGNAL);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  const auto begun = std::chrono::steady_clock::now();
+  EXPECT_EQ(get(l.port, "/callback?code=fast&state=" + l.state), done());
+  const auto waited = std::chrono::steady_clock::now() - begun;
+  RecordProperty("callback_ms", std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(waited).count()));
+  EXPECT_TRUE(wait_refused(l.port));
+  stop = true;
+  trickle.join();
+  EXPECT_EQ(codes(), (std::vector<json>{{{"code", "fast"}, {"state", l.state}}}));
+  // None of them was answered first: the listener closed them unanswered
+  // when the callback ended it (a close with their last bytes unread may
+  // reach them as a reset).
+  for (const auto& fd : tricklers) {
+    pollfd entry{fd.get(), POLLIN, 0};
+    ASSERT_EQ(::poll(&entry, 1, 30'000), 1);
+    char byte = 0;
+    EXPECT_LE(::recv(fd.get(), &byte, 1, 0), 0) << "a trickling connection was answered";
   }
 }
 

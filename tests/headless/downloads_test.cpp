@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "shellkit/downloads/download_pace.h"
 #include "src/downloads/download_notices.h"
 #include "src/texts/ui_texts.h"
 #include "tests/headless/shell_fixture.h"
@@ -83,6 +84,62 @@ TEST_F(DownloadsTest, JudgedOnTheCommittedDocumentNotTheLoadUnderWay) {
   load("main", "http://127.0.0.1:3000/dashboard");
   ASSERT_EQ(backend->user_navigate("main", "https://kestrune.com/dashboard"), shellkit::NavigationVerdict::allow);
   EXPECT_EQ(error_of(backend->download("main", "b.txt", "b")), "download_refused");
+}
+
+// Inside a page of the app, the document that asked (the top frame or a
+// frame, as the request's Referer names it) and the user's gesture decide.
+TEST_F(DownloadsTest, TheDocumentThatAskedMustBeAdmittedAndFollowAGesture) {
+  using Asker = shellkit::headless::HeadlessBackend::DownloadAsker;
+  struct Case {
+    Asker asker;
+    std::string outcome;  // "" for saved
+  };
+  const Case cases[] = {
+      {{"https://kestrune.com/dashboard", "https://kestrune.com/report.csv", true}, ""},
+      {{"https://kestrune.com/", "https://downloads.kestrune.com/f/1", true}, ""},          // origin only
+      {{"https://preview.kestrune.com/frame", "https://preview.kestrune.com/x", true}, ""},  // an admitted frame
+      {{"", "blob:https://kestrune.com/6a1f", true}, ""},  // a blob the app's page made
+      {{"https://ads.example/frame.html", "https://ads.example/invoice_fdp.exe", true}, "download_refused"},
+      {{"http://kestrune.com/frame", "http://kestrune.com/x.exe", true}, "download_refused"},
+      {{"", "blob:https://ads.example/6a1f", true}, "download_refused"},
+      {{"", "https://ads.example/invoice_fdp.exe", true}, "download_refused"},  // nobody named
+      {{"", "data:application/octet-stream,x", true}, "download_refused"},
+      {{"not a url", "https://kestrune.com/x", true}, "download_refused"},
+      {{"https://kestrune.com/dashboard", "https://kestrune.com/report.csv", false}, "download_refused"},
+  };
+  load("main", "https://kestrune.com/dashboard");
+  for (const auto& c : cases) {
+    const auto saved = backend->download_from("main", c.asker, "file.bin", "x");
+    EXPECT_EQ(error_of(saved), c.outcome) << c.asker.referer << " " << c.asker.source_url << " " << c.asker.user_gesture;
+    backend->advance(std::chrono::seconds(1));
+  }
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    EXPECT_EQ(entry.path().filename().string().find("invoice"), std::string::npos);
+  }
+}
+
+TEST_F(DownloadsTest, AWindowStartsOnlyAFewDownloadsASecond) {
+  load("main", "https://kestrune.com/dashboard");
+  ASSERT_TRUE(open_site("torn-a"));
+  int saved = 0;
+  for (int i = 0; i < 50; ++i) {
+    const auto result = backend->download("main", "burst.bin", "x");
+    saved += result ? 1 : 0;
+    if (!result) {
+      EXPECT_EQ(result.error(), "download_too_many");
+    }
+  }
+  EXPECT_EQ(saved, static_cast<int>(shellkit::DownloadPace::per_second));
+  // Another window has its own pace; refused downloads do not use it up.
+  EXPECT_EQ(error_of(backend->download_from("torn-a", {"https://ads.example/", "https://ads.example/x", true},
+                                            "x.bin", "x")),
+            "download_refused");
+  EXPECT_TRUE(backend->download("torn-a", "other.bin", "x"));
+  backend->advance(std::chrono::milliseconds(999));
+  EXPECT_EQ(error_of(backend->download("main", "burst.bin", "x")), "download_too_many");
+  backend->advance(std::chrono::milliseconds(1));
+  EXPECT_TRUE(backend->download("main", "burst.bin", "x"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), saved + 2);
 }
 
 TEST_F(DownloadsTest, FailedAndCancelledDownloadsLeaveNothing) {

@@ -56,6 +56,40 @@ TEST_F(StartupTest, DefaultAppUrlWhenTheOverrideIsABareWord) {
   EXPECT_EQ(backend->window("main")->url, "https://kestrune.com/dashboard");
 }
 
+// Without a home folder the window state stays in memory: nothing is written
+// to the shared temporary folder (or anywhere else).
+TEST_F(StartupTest, WithoutAHomeNothingIsWrittenToASharedFolder) {
+  struct Environment {
+    const char* home;
+    const char* config_home;
+  };
+  const Environment cases[] = {{nullptr, nullptr}, {"", nullptr}, {"relative/home", "relative/config"}};
+  const auto shared = std::filesystem::temp_directory_path() / ("kestrune-shared-" + std::to_string(::getpid()));
+  const std::string saved_home = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
+  const char* saved_tmpdir = std::getenv("TMPDIR");
+  const std::string tmpdir = saved_tmpdir != nullptr ? saved_tmpdir : "";
+  for (const auto& c : cases) {
+    std::filesystem::remove_all(shared);
+    std::filesystem::create_directories(shared);
+    c.home != nullptr ? setenv("HOME", c.home, 1) : unsetenv("HOME");
+    c.config_home != nullptr ? setenv("XDG_CONFIG_HOME", c.config_home, 1) : unsetenv("XDG_CONFIG_HOME");
+    setenv("TMPDIR", shared.c_str(), 1);
+    app.reset();
+    start({}, [](shellkit::Settings& settings) { settings.config_root.clear(); });
+    EXPECT_EQ(app->config_dir(), std::filesystem::path());
+    backend->user_resize("main", {900, 650});
+    const auto saved = backend->call("main", "window_state.save_window_state", nlohmann::json::object());
+    EXPECT_TRUE(saved && saved->value("ok", false)) << (saved ? saved->dump() : "no reply");
+    backend->quit(0);
+    EXPECT_TRUE(std::filesystem::is_empty(shared)) << (c.home != nullptr ? c.home : "(unset)");
+    EXPECT_FALSE(std::filesystem::exists(".window-state.json"));
+  }
+  saved_home.empty() ? unsetenv("HOME") : setenv("HOME", saved_home.c_str(), 1);
+  unsetenv("XDG_CONFIG_HOME");
+  saved_tmpdir != nullptr ? setenv("TMPDIR", tmpdir.c_str(), 1) : unsetenv("TMPDIR");
+  std::filesystem::remove_all(shared);
+}
+
 TEST_F(StartupTest, MainWindowFailureEndsStartUpWithTheFrameworkMessage) {
   start([](auto& b) { b.failures().create_window = true; });
   EXPECT_EQ(status, 1);

@@ -59,6 +59,7 @@ TEST_F(DownloadFileTest, ClaimsAFreeNameAndCompletesOntoIt) {
   EXPECT_EQ((*third)->name(), "report (3).csv");
 
   write((*first)->partial_path(), "a,b\n1,2\n");
+  (*first)->partial_created();
   const auto saved = (*first)->complete();
   ASSERT_TRUE(saved) << saved.error();
   EXPECT_EQ(read(*saved), "a,b\n1,2\n");
@@ -72,6 +73,7 @@ TEST_F(DownloadFileTest, AnUnfinishedDownloadLeavesNothingOfItsOwn) {
     auto file = DownloadFile::reserve(folder, "data.bin");
     ASSERT_TRUE(file);
     write((*file)->partial_path(), "half");
+    (*file)->partial_created();
   }
   EXPECT_TRUE(fs::is_empty(folder));
 
@@ -100,6 +102,30 @@ TEST_F(DownloadFileTest, NeverFollowsOrReplacesWhatIsThere) {
   write((*other)->final_path(), "not ours any more");
   (*other)->discard();
   EXPECT_EQ(read(folder / "kept.txt"), "not ours any more");
+}
+
+// A partial file that is not the one the writer made (someone put theirs
+// at the name before the writer got there, or swapped it meanwhile) stays
+// when the download fails.
+TEST_F(DownloadFileTest, OnlyThePartialFileTheWriterMadeIsRemoved) {
+  {
+    auto file = DownloadFile::reserve(folder, "taken.bin");
+    ASSERT_TRUE(file);
+    write((*file)->partial_path(), "someone else's, made before the engine wrote");
+    (*file)->discard();
+  }
+  EXPECT_EQ(read(folder / "taken.bin.part"), "someone else's, made before the engine wrote");
+  fs::remove(folder / "taken.bin.part");
+
+  auto file = DownloadFile::reserve(folder, "swapped.bin");
+  ASSERT_TRUE(file);
+  write((*file)->partial_path(), "ours");
+  (*file)->partial_created();
+  fs::rename((*file)->partial_path(), folder / "moved away");  // kept, so its inode is not reused
+  write((*file)->partial_path(), "someone else's, put in its place");
+  (*file)->discard();
+  EXPECT_EQ(read(folder / "swapped.bin.part"), "someone else's, put in its place");
+  EXPECT_FALSE(fs::exists(folder / "swapped.bin")) << "the claimed empty file goes";
 }
 
 TEST_F(DownloadFileTest, FolderErrors) {

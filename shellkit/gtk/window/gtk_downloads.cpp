@@ -11,6 +11,8 @@ struct Downloads::Job {
   GObjectPtr<WebKitDownload> download;
   WindowId window = 0;
   std::string page_uri;
+  std::string referer;
+  bool user_gesture = false;
   std::shared_ptr<DownloadFile> file;
   std::weak_ptr<DownloadRow> row;
   std::optional<DownloadEnd> failure;
@@ -51,7 +53,17 @@ void Downloads::on_started(WebKitWebContext*, WebKitDownload* download, gpointer
     job->window = window->id;
     // The page that started it: judged as it was now, whatever loads later.
     job->page_uri = window->document_uri;
+    // Which document asked, and whether the user did: the engine's request
+    // carries the asking document (top frame or frame) as its Referer, and
+    // its navigation action said whether a gesture started it.
+    if (WebKitURIRequest* request = webkit_download_get_request(download); request != nullptr) {
+      const char* source = webkit_uri_request_get_uri(request);
+      if (source != nullptr && window->take_gesture) {
+        job->user_gesture = window->take_gesture(source);
+      }
+    }
     job->signals.emplace_back(download, "decide-destination", G_CALLBACK(on_decide_destination), job.get());
+    job->signals.emplace_back(download, "created-destination", G_CALLBACK(on_created_destination), job.get());
     job->signals.emplace_back(download, "received-data", G_CALLBACK(on_received), job.get());
     job->signals.emplace_back(download, "failed", G_CALLBACK(on_failed), job.get());
     job->signals.emplace_back(download, "finished", G_CALLBACK(on_finished), job.get());
@@ -66,10 +78,15 @@ gboolean Downloads::on_decide_destination(WebKitDownload* download, gchar* sugge
     BackendEvents* events = job->owner->m_events();
     WebKitURIRequest* request = webkit_download_get_request(download);
     const char* source = request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
+    if (SoupMessageHeaders* headers = request != nullptr ? webkit_uri_request_get_http_headers(request) : nullptr) {
+      const char* referer = soup_message_headers_get_one(headers, "Referer");
+      job->referer = referer != nullptr ? referer : "";
+    }
     std::expected<std::shared_ptr<DownloadFile>, std::string> file = std::unexpected("download_refused");
     if (events != nullptr) {
       file = events->on_download_requested(
-          job->window, DownloadRequest{job->page_uri, source != nullptr ? source : "", suggested != nullptr ? suggested : ""});
+          job->window, DownloadRequest{job->page_uri, source != nullptr ? source : "",
+                                       suggested != nullptr ? suggested : "", job->referer, job->user_gesture});
     }
     if (!file) {
       webkit_download_cancel(download);
@@ -92,6 +109,15 @@ gboolean Downloads::on_decide_destination(WebKitDownload* download, gchar* sugge
     }
   });
   return TRUE;
+}
+
+void Downloads::on_created_destination(WebKitDownload*, gchar*, gpointer data) {
+  auto* job = static_cast<Job*>(data);
+  guarded("download destination made", [&] {
+    if (job->file) {
+      job->file->partial_created();  // the engine's file: the only one a failure may remove
+    }
+  });
 }
 
 void Downloads::on_received(WebKitDownload* download, guint64, gpointer data) {

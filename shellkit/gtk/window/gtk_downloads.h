@@ -1,7 +1,9 @@
 #pragma once
 // The engine's downloads, for every window of the backend. Each download is
 // put to the framework when its name is known (on_download_requested, which
-// judges the page that started it: the window's committed document) and is
+// judges the page that started it: the window's committed document, the
+// document that asked as the request's Referer names it, and the user
+// gesture of the navigation action that became the download) and is
 // cancelled when refused, before anything is written; an admitted one is
 // written to the partial file the framework claimed, shown in the window's
 // download bar, and reported when it ends (on_download_ended).
@@ -27,6 +29,9 @@ struct DownloadWindow {
   WindowId id = 0;
   std::string document_uri;  // the committed top-frame document; empty when none
   DownloadBar* bar = nullptr;
+  // Whether the navigation action behind a download of this address
+  // followed a user gesture; uses it up.
+  std::function<bool(std::string_view uri)> take_gesture;
 };
 
 class Downloads {
@@ -43,6 +48,7 @@ class Downloads {
   struct Job;
   static void on_started(WebKitWebContext* context, WebKitDownload* download, gpointer self);
   static gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpointer job);
+  static void on_created_destination(WebKitDownload* download, gchar* destination, gpointer job);
   static void on_received(WebKitDownload* download, guint64 length, gpointer job);
   static void on_failed(WebKitDownload* download, GError* error, gpointer job);
   static void on_finished(WebKitDownload* download, gpointer job);

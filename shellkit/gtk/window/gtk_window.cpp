@@ -180,6 +180,10 @@ NavigationVerdict NativeWindow::ask_navigation_hook(const std::string& uri) {
   return m_hook_verdict;
 }
 
+bool NativeWindow::take_download_gesture(std::string_view uri) {
+  return m_download_gestures.take(uri, std::chrono::microseconds(g_get_monotonic_time()));
+}
+
 // --- engine and window signals ---
 
 gboolean NativeWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
@@ -196,6 +200,12 @@ gboolean NativeWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* de
             WebKitNavigationAction* action =
                 webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
             const std::string uri = request_uri(webkit_navigation_action_get_request(action));
+            // Any frame's action may turn into a download (a link with the
+            // download attribute, an answer the engine cannot show): what
+            // the engine says of its gesture is kept for that.
+            self->m_download_gestures.note(uri, webkit_navigation_action_is_user_gesture(action) != FALSE,
+                                           webkit_navigation_action_is_redirect(action) != FALSE,
+                                           std::chrono::microseconds(g_get_monotonic_time()));
             if (navigation_checkpoint(uri) != NavigationCheckpoint::before_request) {
               // Web navigations, of the top frame or a sub-frame (the engine
               // does not say which): the top frame's are decided when its

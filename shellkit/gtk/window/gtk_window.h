@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "shellkit/app/backend.h"
+#include "shellkit/downloads/download_gestures.h"
 #include "shellkit/gtk/bridge/gtk_bridge.h"
 #include "shellkit/gtk/window/gtk_download_bar.h"
 #include "shellkit/gtk/window/gtk_find_bar.h"
@@ -59,6 +60,9 @@ class NativeWindow {
   // The address of the top frame's committed document; empty before the first.
   const std::string& document_uri() const { return m_document_uri; }
   DownloadBar* download_bar() const { return m_download_bar.get(); }
+  // Whether the navigation action that became a download of uri followed a
+  // user gesture (download_gestures.h); uses that action up.
+  bool take_download_gesture(std::string_view uri);
   // Shows this menu above the page (nullptr: none), replacing the one shown.
   void set_menu_model(GMenuModel* model);
 
@@ -147,6 +151,7 @@ class NativeWindow {
   GObjectPtr<WebKitUserContentManager> m_content;
   std::unique_ptr<PageBridge> m_bridge;
   std::string m_document_uri;
+  DownloadGestures m_download_gestures;
   std::unique_ptr<DownloadBar> m_download_bar;
   std::unique_ptr<PermissionPrompts> m_prompts;
   std::unique_ptr<FindBar> m_find_bar;
