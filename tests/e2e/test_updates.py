@@ -89,7 +89,8 @@ class SelfUpdate(ShellTestCase):
         marker.write_text("installed by the update\n")
         subprocess.run([ROOT / "scripts" / "release", "--build", build, "--program", program, "--add",
                         f"{marker}=share/update-marker.txt", "--base-url", self.server.url("/files/"), "--key",
-                        keys / "k.key", "--out", served, "--notes", "e2e"], check=True, capture_output=True)
+                        keys / "k.key", "--out", served, "--notes", "e2e", "--development"], check=True,
+                       capture_output=True)
         self.offered = json.loads((served / "latest.json").read_text())["version"]
 
         os.environ["KESTRUNE_E2E_SETTINGS"] = json.dumps({
