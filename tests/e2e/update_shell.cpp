@@ -38,8 +38,8 @@ int main() {
     }
     if (extra.contains("capability")) {
       std::ifstream file(extra["capability"].get<std::string>());
-      const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-      auto capability = shellkit::parse_capability(text);
+      const std::string rules{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+      auto capability = shellkit::parse_capability(rules);
       if (!capability) {
         std::cerr << "update_shell: " << capability.error() << std::endl;
         return 1;
