@@ -11,3 +11,17 @@ set(KESTRUNE_DEV_ORIGIN "http://localhost:3000" CACHE STRING "Local development 
 set(KESTRUNE_UPDATE_PUBKEY
     "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgOUI5OEM0NTkyQzJDMjQ4NgpSV1NHSkN3c1djU1ltL256MHdnVlk4eXJ6TDc1bUsxZGltbFM2TE02elc0SzV4Z2ZRNzkydWdCaAo="
     CACHE STRING "Update-signing minisign public key (Base64 of the two-line key file)")
+
+# Writes the access rules (capabilities/default.json) with the deployment hosts
+# filled in to OUTPUT; with DEVELOPMENT, pages of the development origin are
+# admitted too (and may be opened in the browser like the production origins).
+function(kestrune_configure_capability output development)
+  if(development)
+    set(KESTRUNE_DEV_REMOTE_ENTRY ",\n    \"${KESTRUNE_DEV_ORIGIN}\"")
+    set(KESTRUNE_DEV_OPEN_ENTRY "\n        { \"url\": \"${KESTRUNE_DEV_ORIGIN}/*\" },")
+  else()
+    set(KESTRUNE_DEV_REMOTE_ENTRY "")
+    set(KESTRUNE_DEV_OPEN_ENTRY "")
+  endif()
+  configure_file(${PROJECT_SOURCE_DIR}/capabilities/default.json ${output} @ONLY)
+endfunction()

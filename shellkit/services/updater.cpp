@@ -2,6 +2,7 @@
 
 #include "shellkit/services/update/install_folder.h"
 #include "shellkit/services/update/package_install.h"
+#include "shellkit/services/update/release_comment.h"
 #include "shellkit/url/url.h"
 
 namespace shellkit::services {
@@ -39,7 +40,10 @@ Status read_optional(const nlohmann::json& settings, const char* key, T& into) {
 
 Updater::Updater(Config config) : m_config(std::move(config)) {
   m_manifest_limits.max_body = std::size_t{1} << 20;
+  m_manifest_limits.deadline = std::chrono::seconds(60);
   m_package_limits.max_body = std::size_t{512} << 20;
+  m_package_limits.deadline = std::chrono::seconds(120);
+  m_package_limits.deadline_rate = 64 * 1024;
   if (const auto processor = processor_name(); !processor.empty()) {
     m_platform_keys = {"linux-" + std::string(processor) + "-app", "linux-" + std::string(processor)};
   }
@@ -62,11 +66,17 @@ Status Updater::on_build(App& app) {
   }
   std::string install_dir, ca_file;
   std::int64_t connect = 30, low_speed = 30;
+  std::int64_t manifest_deadline = m_manifest_limits.deadline.count();
+  std::int64_t package_deadline = m_package_limits.deadline.count();
+  std::int64_t package_rate = static_cast<std::int64_t>(m_package_limits.deadline_rate);
   std::uint64_t max_manifest = m_manifest_limits.max_body, max_package = m_package_limits.max_body;
   for (auto read : {read_optional(plugin, "endpoints", m_endpoints), read_optional(plugin, "pubkey", m_pubkey_text),
                     read_optional(plugin, "installDir", install_dir), read_optional(plugin, "caFile", ca_file),
                     read_optional(plugin, "connectTimeoutSeconds", connect),
                     read_optional(plugin, "lowSpeedTimeSeconds", low_speed),
+                    read_optional(plugin, "manifestTimeoutSeconds", manifest_deadline),
+                    read_optional(plugin, "packageTimeoutSeconds", package_deadline),
+                    read_optional(plugin, "packageMinimumBytesPerSecond", package_rate),
                     read_optional(plugin, "maxManifestBytes", max_manifest),
                     read_optional(plugin, "maxPackageBytes", max_package),
                     read_optional(plugin, "maxUnpackedBytes", m_max_unpacked)}) {
@@ -87,8 +97,8 @@ Status Updater::on_build(App& app) {
     }
     m_key = *key;
   }
-  if (connect <= 0 || low_speed <= 0) {
-    return std::unexpected("updater time-outs must be positive");
+  if (connect <= 0 || low_speed <= 0 || manifest_deadline <= 0 || package_deadline <= 0 || package_rate <= 0) {
+    return std::unexpected("updater time-outs and rates must be positive");
   }
   m_install_dir = install_dir;
   for (auto* limits : {&m_manifest_limits, &m_package_limits}) {
@@ -97,7 +107,10 @@ Status Updater::on_build(App& app) {
     limits->ca_file = ca_file;
   }
   m_manifest_limits.max_body = static_cast<std::size_t>(max_manifest);
+  m_manifest_limits.deadline = std::chrono::seconds(manifest_deadline);
   m_package_limits.max_body = static_cast<std::size_t>(max_package);
+  m_package_limits.deadline = std::chrono::seconds(package_deadline);
+  m_package_limits.deadline_rate = static_cast<std::uint64_t>(package_rate);
   return {};
 }
 
@@ -171,8 +184,8 @@ Result<std::optional<UpdateOffer>> Updater::check() const {
 }
 
 Result<std::string> Updater::download(const UpdateOffer& offer) const {
-  if (!m_key) {
-    return std::unexpected("no update key is set");
+  if (!m_key || m_platform_keys.empty()) {
+    return std::unexpected("no update key is set, or no platform");
   }
   auto response = update::https_get(offer.package.url, "application/octet-stream", m_user_agent, m_package_limits);
   if (!response) {
@@ -188,10 +201,16 @@ Result<std::string> Updater::download(const UpdateOffer& offer) const {
   if (auto verified = update::verify_signature(*m_key, *signature, response->body); !verified) {
     return std::unexpected(verified.error());
   }
+  // The bare key, linux-<arch>, is the platform scripts/release names.
+  if (auto named = update::check_release_comment(signature->trusted_comment, m_package_name, offer.version,
+                                                 m_platform_keys.back());
+      !named) {
+    return std::unexpected(named.error());
+  }
   return std::move(response->body);
 }
 
-Result<std::filesystem::path> Updater::install(std::string_view package) const {
+Result<std::filesystem::path> Updater::install(const UpdateOffer& offer, std::string_view package) const {
   std::unique_lock lock(m_install_mutex, std::try_to_lock);
   if (!lock.owns_lock()) {
     return std::unexpected("another install is running");
@@ -203,7 +222,12 @@ Result<std::filesystem::path> Updater::install(std::string_view package) const {
   if (!folder) {
     return std::unexpected(folder.error());
   }
-  update::InstallTarget target{*folder, m_package_name, m_config.executable_name, m_identifier, m_max_unpacked};
+  const auto offered = update::parse_semver(offer.version);
+  if (!offered || !m_current) {
+    return std::unexpected("the offered version is not a semantic version: " + offer.version);
+  }
+  update::InstallTarget target{*folder,   m_package_name, m_config.executable_name, m_identifier, *offered,
+                               *m_current, m_max_unpacked};
   if (auto installed = update::install_package(package, target); !installed) {
     return std::unexpected(installed.error());
   }

@@ -11,6 +11,12 @@
 //                           running program as bin/<executable>
 //   "caFile"                certificate authorities to trust instead of the system's
 //   "connectTimeoutSeconds", "lowSpeedTimeSeconds"   default 30 each
+//   "manifestTimeoutSeconds"   the whole of a manifest's transfer; default 60
+//   "packageTimeoutSeconds", "packageMinimumBytesPerSecond"
+//                           a package's transfer may take the longer of the first
+//                           (default 120) and its announced size at the second
+//                           (default 64 KiB/s); without an announced size, as
+//                           for the largest package allowed
 //   "maxManifestBytes", "maxPackageBytes", "maxUnpackedBytes"
 //                           default 1 MiB, 512 MiB, 2 GiB
 //
@@ -19,9 +25,10 @@
 // writable by the user), the updater is not available; nothing ever asks for
 // administrator rights.
 //
-// Threading: check, download and install block on the network and the disk:
-// call them off the UI thread. They may run on several threads at once;
-// installs are taken one at a time.
+// Threading: check, download and install block on the network and the disk
+// (each transfer for at most its deadline): call them off the UI thread,
+// on worker() so that a slow update server holds up no other kind of work.
+// They may run on several threads at once; installs are taken one at a time.
 
 #include <chrono>
 #include <cstdint>
@@ -34,6 +41,7 @@
 #include <vector>
 
 #include "shellkit/app/app.h"
+#include "shellkit/support/executor.h"
 #include "shellkit/services/update/https_get.h"
 #include "shellkit/services/update/manifest.h"
 #include "shellkit/services/update/minisign.h"
@@ -74,12 +82,19 @@ class Updater final : public Service {
   // error: no endpoint gave a valid manifest, or it has no package for this
   // platform.
   Result<std::optional<UpdateOffer>> check() const;
-  // The offered package's bytes, verified against the key.
+  // The offered package's bytes, verified against the key; a signature that
+  // names the release (scripts/release's trusted comment) must name the
+  // offered version and this platform.
   Result<std::string> download(const UpdateOffer& offer) const;
-  // Replaces the installation with the verified package; returns the path
-  // of the installed program. A second install while one runs, or after one
+  // Replaces the installation with the verified package, which must hold
+  // the offered version (newer than the running one); returns the path of
+  // the installed program. A second install while one runs, or after one
   // succeeded, fails.
-  Result<std::filesystem::path> install(std::string_view package) const;
+  Result<std::filesystem::path> install(const UpdateOffer& offer, std::string_view package) const;
+
+  // The one worker that update work runs on, apart from the application's
+  // async runtime. Any thread.
+  Executor& worker() const { return m_worker; }
 
   // Tried in this order: linux-<arch>-app, then linux-<arch>.
   std::span<const std::string> platform_keys() const { return m_platform_keys; }
@@ -102,6 +117,8 @@ class Updater final : public Service {
   std::uint64_t m_max_unpacked = std::uint64_t{2} << 30;
   mutable std::mutex m_install_mutex;
   mutable bool m_installed = false;  // under m_install_mutex
+  // Last: its destructor finishes the queued jobs while the rest still stands.
+  mutable Executor m_worker{1};
 };
 
 }  // namespace shellkit::services

@@ -41,7 +41,7 @@ void finish_install(const shellkit::AppHandle& app, const shellkit::Invocation& 
     call.responder.reject("update_install_failed");
     return;
   }
-  const auto executable = updater->install(*package);
+  const auto executable = updater->install(**offer, *package);
   if (!executable) {
     call.responder.reject("update_install_failed");
     return;
@@ -86,8 +86,38 @@ UpdateStatus check_for_update(shellkit::App& app) {
   return status;
 }
 
+namespace {
+
+// Runs `job` with the application on the updater's own worker, so that a
+// slow update server holds up only update work; without an updater (there
+// is nothing slow to do then), at once.
+template <typename Job>
+void on_update_worker(const shellkit::AppHandle& app, const shellkit::Invocation& call, const char* failure,
+                      Job job) {
+  const auto run = [call, failure, job](const shellkit::AppHandle& alive) {
+    try {
+      job(alive);
+    } catch (const std::exception&) {
+      call.responder.reject(failure);
+    }
+  };
+  const auto* updater = app->service<Updater>();
+  if (updater == nullptr) {
+    run(app);
+    return;
+  }
+  updater->worker().spawn([weak = std::weak_ptr<shellkit::App>(app), run] {
+    if (auto alive = weak.lock()) {
+      run(alive);
+    }
+  });
+}
+
+}  // namespace
+
 void run_update_check(const shellkit::AppHandle& app, const shellkit::Invocation& call) {
-  call.responder.resolve(to_json(check_for_update(*app)));
+  on_update_worker(app, call, "update_check_failed",
+                   [call](const shellkit::AppHandle& alive) { call.responder.resolve(to_json(check_for_update(*alive))); });
 }
 
 void run_update_install(const shellkit::AppHandle& app, const shellkit::Invocation& call) {
@@ -101,15 +131,8 @@ void run_update_install(const shellkit::AppHandle& app, const shellkit::Invocati
     }
     const auto focused = call.window.is_focused();
     const bool has_focus = focused && *focused;
-    handle->async_runtime().spawn([weak, call, has_focus] {
-      if (auto alive = weak.lock()) {
-        try {
-          finish_install(alive, call, has_focus);
-        } catch (const std::exception&) {
-          call.responder.reject("update_install_failed");
-        }
-      }
-    });
+    on_update_worker(handle, call, "update_install_failed",
+                     [call, has_focus](const shellkit::AppHandle& alive) { finish_install(alive, call, has_focus); });
   });
 }
 

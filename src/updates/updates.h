@@ -32,7 +32,9 @@ nlohmann::ordered_json to_json(const UpdateStatus& status);
 // The check, off the UI thread. Never fails: every outcome is in the status.
 UpdateStatus check_for_update(shellkit::App& app);
 
-// Command bodies (asynchronous: they run on the async runtime).
+// Command bodies (asynchronous). They hand their network and disk work to
+// the updater's own worker, so that a slow update server holds up no other
+// command's task on the async runtime.
 void run_update_check(const shellkit::AppHandle& app, const shellkit::Invocation& call);
 // Replies only with an error code: on success the application restarts.
 void run_update_install(const shellkit::AppHandle& app, const shellkit::Invocation& call);

@@ -4,7 +4,9 @@ focused window, and the shell comes back running from the new installation.
 
 The update is served by the tests' HTTPS server (tests/support/update_server.py,
 a throwaway certificate authority), made and signed by scripts/release with a
-throwaway minisign key from the same build plus a marker file. The shell is
+throwaway minisign key from the same build plus a marker file (with
+--development: the tests' program is a development build, which admits the
+reference app's origin). The shell is
 the tests' variant of the program, which takes the running version (older
 than the build's) and the updater settings from KESTRUNE_E2E_SETTINGS.
 
@@ -89,7 +91,8 @@ class SelfUpdate(ShellTestCase):
         marker.write_text("installed by the update\n")
         subprocess.run([ROOT / "scripts" / "release", "--build", build, "--program", program, "--add",
                         f"{marker}=share/update-marker.txt", "--base-url", self.server.url("/files/"), "--key",
-                        keys / "k.key", "--out", served, "--notes", "e2e"], check=True, capture_output=True)
+                        keys / "k.key", "--out", served, "--notes", "e2e", "--development"], check=True,
+                       capture_output=True)
         self.offered = json.loads((served / "latest.json").read_text())["version"]
 
         os.environ["KESTRUNE_E2E_SETTINGS"] = json.dumps({

@@ -1,14 +1,20 @@
 // The shell as the update tests run it: the production start-up with the
 // GTK backend, but with the running version and the updater settings taken
 // from KESTRUNE_E2E_SETTINGS ({"version": "...", "updater": {...}}), so that
-// it trusts the tests' certificate authority and signing key. This program
-// is built for the tests only; the shipped one reads no such variable.
+// it trusts the tests' certificate authority and signing key; and, for the
+// test of a release's access rules, {"capability": "<access rules file>"}.
+// This program is built for the tests only; the shipped one reads no such
+// variable.
 
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 
 #include <nlohmann/json.hpp>
 
+#include "src/command_permissions.h"
+#include "shellkit/access/capability.h"
 #include "shellkit/gtk/gtk_backend.h"
 #include "src/lib.h"
 #include "src/settings.h"
@@ -30,6 +36,16 @@ int main() {
     }
     if (extra.contains("updater")) {
       settings->plugins["updater"] = extra["updater"];
+    }
+    if (extra.contains("capability")) {
+      std::ifstream file(extra["capability"].get<std::string>());
+      const std::string rules{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+      auto capability = shellkit::parse_capability(rules, kestrune::command_permissions());
+      if (!capability) {
+        std::cerr << "update_shell: " << capability.error() << std::endl;
+        return 1;
+      }
+      settings->capability = std::move(*capability);
     }
   }
   auto backend = shellkit::gtk::make_backend();

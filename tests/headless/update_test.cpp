@@ -123,6 +123,12 @@ class UpdateTest : public ShellTest {
   }
 
   std::string platform_key() const { return app->service<shellkit::services::Updater>()->platform_keys()[0]; }
+  // linux-<arch>, as scripts/release names the platform.
+  std::string bare_platform_key() const { return app->service<shellkit::services::Updater>()->platform_keys()[1]; }
+  // The trusted comment scripts/release signs a package of `version` with.
+  std::string release_comment(const std::string& version) const {
+    return "kestrune-desktop " + version + " " + bare_platform_key();
+  }
 
   // The reply to a command from the main window, waiting for the network.
   json command(std::string_view name, std::string_view label = "main") {
@@ -407,6 +413,7 @@ TEST_F(UpdateTest, RefusedPackagesLeaveTheInstallationAsItWas) {
       {"an entry with ../", {"--hostile", "dotdot"}},
       {"an entry with an absolute path", {"--hostile", "absolute", "--target", escaped_absolute.string()}},
       {"a symbolic link out of the folder and a file through it", {"--hostile", "symlink-out"}},
+      {"a link that reads as inside but leads out through a link to its own folder", {"--hostile", "link-chain"}},
       {"a hard link", {"--hostile", "hardlink"}},
       {"a device file", {"--hostile", "device"}},
       {"a FIFO", {"--hostile", "fifo"}},
@@ -442,11 +449,145 @@ TEST_F(UpdateTest, RefusedPackagesLeaveTheInstallationAsItWas) {
   }));
 }
 
+// A server may offer any signed package under any number: an older release
+// offered as a newer version would roll users back to it. The package's own
+// marker, and the trusted comment scripts/release signs it with, must name
+// the offered version.
+TEST_F(UpdateTest, PackagesOfAnotherVersionThanOfferedAreRefused) {
+  start_shell(updater_settings({"/files/latest.json"}));
+  struct Case {
+    const char* what;
+    std::string offered;                 // the manifest's version
+    std::string version;                 // the package's (its program and marker)
+    std::vector<std::string> options;    // make_package.py's further options
+    std::string comment;                 // the signature's trusted comment
+  };
+  const Case cases[] = {
+      {"an older release, signed as such, offered as a newer version", "9.9.9", "0.2.2", {},
+       release_comment("0.2.2")},
+      {"an older release under a comment that names no release", "9.9.9", "0.2.2", {}, "kestrune test package"},
+      {"a package of the running version offered as newer", "2.0.0", running_version, {}, "kestrune test package"},
+      {"a marker that names no version", "2.0.0", "2.0.0", {"--marker-version", "none"}, release_comment("2.0.0")},
+      {"a marker of another version than its release comment", "2.0.0", "2.0.0", {"--marker-version", "2.0.1"},
+       release_comment("2.0.0")},
+      {"a release comment of another version than the marker", "2.0.0", "2.0.0", {}, release_comment("1.0.0")},
+      {"a release comment of another platform", "2.0.0", "2.0.0", {}, "kestrune-desktop 2.0.0 linux-other"},
+      {"a release comment with more words", "2.0.0", "2.0.0", {}, release_comment("2.0.0") + " extra"},
+  };
+  const auto before = fingerprint(m_folder);
+  int index = 0;
+  for (const auto& c : cases) {
+    const auto package = make_package("versions-" + std::to_string(++index) + ".tar.gz", c.version, c.options);
+    const auto signature = minisign_sign(s_keys, package, MinisignAlgorithm::prehashed, c.comment);
+    publish("latest.json", {{"version", c.offered}, {"platforms", {{platform_key(), entry(package, signature)}}}});
+    ASSERT_EQ(check()["availableVersion"], c.offered) << c.what;
+    EXPECT_EQ(install(), "update_install_failed") << c.what;
+    EXPECT_EQ(fingerprint(m_folder), before) << c.what;
+    EXPECT_EQ(names_in(m_apps), std::vector<std::string>{"kestrune-desktop"}) << c.what;
+  }
+  EXPECT_FALSE(fs::exists(m_record));
+}
+
+// A manifest whose transfer trickles for 15 seconds, at a rate above the
+// low-speed limit: the check ends at the manifest's deadline instead.
+TEST_F(UpdateTest, ATricklingManifestEndsAtItsDeadline) {
+  const auto package = make_package("slow.tar.gz", "2.0.0");
+  auto settings = updater_settings({"/trickle/slow.json?rate=1100"});
+  settings["manifestTimeoutSeconds"] = 2;
+  settings["lowSpeedTimeSeconds"] = 30;
+  start_shell(settings);
+  publish("slow.json", {{"version", "2.0.0"},
+                        {"notes", std::string(16 * 1024, 'n')},
+                        {"platforms", {{platform_key(), entry(package, minisign_sign(s_keys, package,
+                                                                                       MinisignAlgorithm::prehashed))}}}});
+  EXPECT_EQ(check(), (json{{"availableVersion", nullptr},
+                           {"checkFailed", true},
+                           {"currentVersion", running_version},
+                           {"supported", true}}));
+}
+
+// Update work has a worker of its own: while two checks wait on a trickling
+// server, a notification command answers.
+TEST_F(UpdateTest, ATricklingServerHoldsUpNoOtherCommand) {
+  const auto package = make_package("trickled.tar.gz", "2.0.0");
+  auto settings = updater_settings({"/trickle/trickled.json?rate=1100"});
+  settings["lowSpeedTimeSeconds"] = 30;
+  start_shell(settings);
+  publish("trickled.json",
+          {{"version", "2.0.0"},
+           {"notes", std::string(3000, 'n')},
+           {"platforms", {{platform_key(), entry(package, minisign_sign(s_keys, package, MinisignAlgorithm::prehashed))}}}});
+  const auto first = backend->invoke("main", "desktop_update_check", json::object());
+  const auto second = backend->invoke("main", "desktop_update_check", json::object());
+  const auto permission = backend->invoke("main", "desktop_notification_permission", {{"request", false}});
+  std::map<std::uint64_t, json> replies;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (replies.size() < 3 && std::chrono::steady_clock::now() < deadline) {
+    backend->drain();
+    for (const auto id : {first, second, permission}) {
+      if (!replies.contains(id)) {
+        if (auto reply = backend->reply("main", id)) {
+          replies[id] = *reply;
+          if (id == permission) {
+            // Answered while both checks still wait on the server.
+            EXPECT_FALSE(replies.contains(first));
+            EXPECT_FALSE(replies.contains(second));
+          }
+        }
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ASSERT_EQ(replies.size(), 3u);
+  EXPECT_EQ(ok(replies[permission]), "unavailable");
+  EXPECT_EQ(ok(replies[first])["availableVersion"], "2.0.0");
+  EXPECT_EQ(ok(replies[second])["availableVersion"], "2.0.0");
+}
+
+// A package's deadline grows with the size its server announces, from a floor.
+TEST_F(UpdateTest, PackageDeadlinesScaleWithTheAnnouncedSize) {
+  std::ofstream(s_work / "served" / "two-kb.bin") << std::string(2000, 'x');
+  using shellkit::services::update::HttpsLimits;
+  HttpsLimits limits;
+  limits.ca_file = s_server->ca_file();
+  limits.low_speed_time = std::chrono::seconds(30);
+  limits.deadline = std::chrono::seconds(1);
+  struct Case {
+    const char* what;
+    std::uint64_t rate;  // the deadline's bytes per second
+    std::string path;
+    bool completes;
+  };
+  const Case cases[] = {
+      // 2000 bytes at 400 B/s take 5 s; at 100 B/s they may take 20.
+      {"a size that allows the time", 100, "/trickle/two-kb.bin?rate=400", true},
+      // At 64 KiB/s 2000 bytes get the floor, 1 s.
+      {"a size that does not", 64 * 1024, "/trickle/two-kb.bin?rate=400", false},
+  };
+  for (const auto& c : cases) {
+    limits.deadline_rate = c.rate;
+    const auto response =
+        shellkit::services::update::https_get(s_server->url(c.path), "application/octet-stream", "test", limits);
+    EXPECT_EQ(response.has_value(), c.completes) << c.what << ": " << (response ? "" : response.error());
+    if (response) {
+      EXPECT_EQ(response->body, std::string(2000, 'x')) << c.what;
+    } else {
+      EXPECT_NE(response.error().find("too long"), std::string::npos) << c.what << ": " << response.error();
+    }
+  }
+  // Without an announced size, as long as the largest body allowed needs: 1 MiB at 64 KiB/s.
+  EXPECT_EQ(shellkit::services::update::transfer_deadline(limits, 0), std::chrono::seconds(16));
+}
+
 TEST_F(UpdateTest, InstallRestartsIntoTheNewVersion) {
   const auto package = make_package("new.tar.gz", "2.0.0");
   publish("latest.json",
-          {{"version", "v2.0.0"}, {"platforms", {{"linux-x86_64-app", entry(package, minisign_sign(s_keys, package, MinisignAlgorithm::prehashed))},
-                                                 {"linux-aarch64-app", entry(package, minisign_sign(s_keys, package, MinisignAlgorithm::prehashed))}}}});
+          {{"version", "v2.0.0"},
+           {"platforms",
+            {{"linux-x86_64-app", entry(package, minisign_sign(s_keys, package, MinisignAlgorithm::prehashed,
+                                                                "kestrune-desktop 2.0.0 linux-x86_64"))},
+             {"linux-aarch64-app", entry(package, minisign_sign(s_keys, package, MinisignAlgorithm::prehashed,
+                                                                 "kestrune-desktop 2.0.0 linux-aarch64"))}}}});
   // The whole run happens in a child process, which the restart replaces with
   // the installed program; the stand-in records its start and ends with 0.
   EXPECT_EXIT(

@@ -1,7 +1,8 @@
 """The shell as the Debian package installed it: /usr/bin/kestrune-desktop
 starts from the installed files on the reference app, its window carries the
-class the installed desktop entry names, a screenshot is taken, and the
-updater leaves the package manager's installation alone ("supported": false).
+class the installed desktop entry names, and a screenshot is taken. The
+package is a release: the reference app, served on the development origin
+(a loopback port any local user could take), loads but gets no page API.
 
 Run by check_deb inside tests/e2e/session.sh; KESTRUNE_INSTALLED_SHELL is the
 installed command, KESTRUNE_SCREENSHOT where the screenshot goes."""
@@ -22,9 +23,10 @@ DESKTOP_ID = "com.kestrune.desktop"
 class InstalledPackage(ShellTestCase):
     executable_variable = "KESTRUNE_INSTALLED_SHELL"
 
-    def test_starts_from_the_installed_files_and_is_not_self_updated(self):
+    def test_starts_from_the_installed_files_and_refuses_the_development_origin(self):
         window = self.shell_window()
-        page = self.wait_ready("/dashboard")["documentId"]
+        # The page loads; without the page API it cannot complete the readiness handshake.
+        page = self.app.wait_for_log("loaded", lambda value: value["href"].endswith("/dashboard"))["documentId"]
         self.assertEqual(os.readlink(f"/proc/{self.shell.process.pid}/exe"),
                          "/usr/lib/kestrune-desktop/bin/kestrune_desktop")
         entry = Path(f"/usr/share/applications/{DESKTOP_ID}.desktop").read_text()
@@ -32,9 +34,9 @@ class InstalledPackage(ShellTestCase):
         wm_class = subprocess.run(["xprop", "-id", window, "WM_CLASS"], capture_output=True, text=True).stdout
         self.assertEqual(wm_class.strip(), f'WM_CLASS(STRING) = "{DESKTOP_ID}", "{DESKTOP_ID}"')
 
-        status = self.app.value(page, "invoke", name="desktop_update_check")
-        self.assertEqual(status["supported"], False)
-        self.assertIsNone(status["availableVersion"])
+        for name in ("desktop_update_check", "app.name"):
+            self.assertEqual(self.app.command(page, "invoke", name=name),
+                             {"ok": False, "error": f"Command {name} not allowed by ACL"})
 
         # The screen once the page has painted: the lower half of the window
         # then shows hundreds of colours (a blank view, a handful).

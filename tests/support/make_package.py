@@ -3,14 +3,17 @@
 an install folder whose program is a stand-in, optionally with one hostile
 entry after the good ones.
 
-    make_package.py OUT --version V --record FILE [--identifier ID]
+    make_package.py OUT --version V --record FILE [--identifier ID] [--marker-version M]
                     [--folder NAME] [--hostile KIND] [--target PATH] [--zeros MIB]
 
 The stand-in program, bin/kestrune_desktop, appends "V <its own path>" to
-FILE each time it starts. Hostile kinds:
+FILE each time it starts. The install marker names version M (default V;
+"none": no version). Hostile kinds:
   dotdot          FOLDER/../../escaped-dotdot
   absolute        a file at the absolute path --target
   symlink-out     FOLDER/share/outside -> ../../.. and a file written through it
+  link-chain      FOLDER/share/d -> . and FOLDER/share/e -> d/d/d/../../.., which reads as
+                  FOLDER/share but leads three folders above it
   hardlink        FOLDER/share/passwd, a hard link to /etc/passwd
   device          FOLDER/share/null, a character device
   fifo            FOLDER/share/pipe, a FIFO
@@ -67,6 +70,7 @@ def main():
     parser.add_argument("--version", required=True)
     parser.add_argument("--record", required=True)
     parser.add_argument("--identifier", default="com.kestrune.desktop")
+    parser.add_argument("--marker-version")
     parser.add_argument("--folder", default="kestrune-desktop")
     parser.add_argument("--hostile")
     parser.add_argument("--target")
@@ -79,7 +83,10 @@ def main():
     with tarfile.open(fileobj=buffer, mode="w", format=tarfile.PAX_FORMAT) as archive:
         add(archive, top, tarfile.DIRTYPE, mode=0o755)
         identifier = "com.example.other" if hostile == "other-app" else options.identifier
-        marker = {"identifier": identifier, "version": options.version}
+        marker = {"identifier": identifier}
+        marker_version = options.marker_version or options.version
+        if marker_version != "none":
+            marker["version"] = marker_version
         add(archive, f"{top}/install-folder.json", data=json.dumps(marker).encode())
         add(archive, f"{top}/bin", tarfile.DIRTYPE, mode=0o755)
         if hostile != "no-program":
@@ -94,6 +101,9 @@ def main():
         elif hostile == "symlink-out":
             add(archive, f"{top}/share/outside", tarfile.SYMTYPE, linkname="../../..", mode=0o777)
             add(archive, f"{top}/share/outside/escaped-symlink", data=b"escaped\n")
+        elif hostile == "link-chain":
+            add(archive, f"{top}/share/d", tarfile.SYMTYPE, linkname=".", mode=0o777)
+            add(archive, f"{top}/share/e", tarfile.SYMTYPE, linkname="d/d/d/../../..", mode=0o777)
         elif hostile == "hardlink":
             add(archive, f"{top}/share/passwd", tarfile.LNKTYPE, linkname="/etc/passwd")
         elif hostile == "device":

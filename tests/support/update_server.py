@@ -12,6 +12,9 @@ to FILE as one JSON line: {"path", "accept", "userAgent"}.
 Routes:
   /files/NAME        the file ROOT/NAME (404 when missing)
   /status/CODE       an empty answer with that status (204, 500, ...)
+  /trickle/NAME?rate=B
+                     the file ROOT/NAME with its length announced, B bytes a second
+                     (a tenth of that every 0.1 s)
   /stall             reads the request and never answers
   /redirect-loop     redirects to itself, for ever
 """
@@ -26,7 +29,7 @@ import threading
 import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from pathlib import Path
-from urllib.parse import urlsplit
+from urllib.parse import parse_qs, urlsplit
 
 NAME = re.compile(r"^[A-Za-z0-9_.-]+$")
 STALL_SECONDS = 120
@@ -94,14 +97,38 @@ class Handler(BaseHTTPRequestHandler):
         self.end_headers()
         self.wfile.write(body)
 
+    def trickle(self, file, rate):
+        body = file.read_bytes()
+        self.send_response(200)
+        self.send_header("Content-Type", "application/octet-stream")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        step = max(1, rate // 10)
+        try:
+            for start in range(0, len(body), step):
+                self.wfile.write(body[start:start + step])
+                self.wfile.flush()
+                time.sleep(0.1)
+        except OSError:
+            pass  # the client gave up
+        self.close_connection = True
+
     def do_GET(self):  # noqa: N802 - the base class's name
-        path = urlsplit(self.path).path
+        parts = urlsplit(self.path)
+        path = parts.path
         self.server.record({"path": path, "accept": self.headers.get("Accept"),
                             "userAgent": self.headers.get("User-Agent")})
         if path.startswith("/files/") and NAME.match(path[len("/files/"):]):
             file = self.server.root / path[len("/files/"):]
             if file.is_file():
                 self.answer(200, file.read_bytes(), [("Content-Type", "application/octet-stream")])
+            else:
+                self.answer(404)
+        elif path.startswith("/trickle/") and NAME.match(path[len("/trickle/"):]):
+            file = self.server.root / path[len("/trickle/"):]
+            rate = int(parse_qs(parts.query).get("rate", ["1100"])[0])
+            if file.is_file():
+                self.trickle(file, rate)
             else:
                 self.answer(404)
         elif path.startswith("/status/") and path[len("/status/"):].isdigit():

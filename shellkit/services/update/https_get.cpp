@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 
@@ -74,6 +75,25 @@ struct Sink {
   bool over = false;
 };
 
+// The transfer's clock, for the deadline that grows with the announced size.
+struct Clock {
+  const HttpsLimits* limits;
+  std::chrono::steady_clock::time_point start;
+  bool late = false;
+};
+
+// libcurl calls this at least once a second while a transfer runs, data or
+// not; a non-zero answer ends the transfer.
+int watch_deadline(void* user, curl_off_t download_total, curl_off_t, curl_off_t, curl_off_t) noexcept {
+  auto* clock = static_cast<Clock*>(user);
+  const auto announced = download_total > 0 ? static_cast<std::uint64_t>(download_total) : 0;
+  if (std::chrono::steady_clock::now() - clock->start > transfer_deadline(*clock->limits, announced)) {
+    clock->late = true;
+    return 1;
+  }
+  return 0;
+}
+
 // No exception may leave this callback into libcurl; std::string::append
 // only throws on exhaustion, which the cap rules out.
 std::size_t collect(char* data, std::size_t size, std::size_t count, void* user) noexcept {
@@ -88,6 +108,17 @@ std::size_t collect(char* data, std::size_t size, std::size_t count, void* user)
 }
 
 }  // namespace
+
+std::chrono::milliseconds transfer_deadline(const HttpsLimits& limits, std::uint64_t announced) {
+  const std::chrono::milliseconds floor = limits.deadline;
+  if (limits.deadline_rate == 0) {
+    return floor;
+  }
+  const std::uint64_t size = announced > 0 ? announced : limits.max_body;
+  const auto scaled = std::chrono::milliseconds(size / limits.deadline_rate * 1000 +
+                                                size % limits.deadline_rate * 1000 / limits.deadline_rate);
+  return std::max(floor, scaled);
+}
 
 std::expected<HttpsResponse, std::string> https_get(const std::string& url, std::string_view accept,
                                                     std::string_view user_agent, const HttpsLimits& limits) {
@@ -112,6 +143,7 @@ std::expected<HttpsResponse, std::string> https_get(const std::string& url, std:
 
   HttpsResponse response;
   Sink sink{&response.body, limits.max_body};
+  Clock clock{&limits, std::chrono::steady_clock::now()};
   const std::string agent(user_agent);
   const std::string ca_file = limits.ca_file.string();
   CURL* h = handle.get();
@@ -133,6 +165,13 @@ std::expected<HttpsResponse, std::string> https_get(const std::string& url, std:
                    CURLE_OK;
   set = set && c.easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.max_body)) ==
                    CURLE_OK;
+  // The longest the transfer may take at all; the progress callback holds it
+  // to what the announced size allows.
+  const auto longest = transfer_deadline(limits, 0);
+  set = set && c.easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(longest.count())) == CURLE_OK;
+  set = set && c.easy_setopt(h, CURLOPT_XFERINFOFUNCTION, watch_deadline) == CURLE_OK;
+  set = set && c.easy_setopt(h, CURLOPT_XFERINFODATA, &clock) == CURLE_OK;
+  set = set && c.easy_setopt(h, CURLOPT_NOPROGRESS, 0L) == CURLE_OK;
   set = set && c.easy_setopt(h, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
   set = set && c.easy_setopt(h, CURLOPT_USERAGENT, agent.c_str()) == CURLE_OK;
   set = set && c.easy_setopt(h, CURLOPT_HTTPHEADER, headers.get()) == CURLE_OK;
@@ -145,6 +184,9 @@ std::expected<HttpsResponse, std::string> https_get(const std::string& url, std:
   const CURLcode result = c.easy_perform(h);
   if (sink.over || result == CURLE_FILESIZE_EXCEEDED) {
     return std::unexpected("the response is larger than " + std::to_string(limits.max_body) + " bytes");
+  }
+  if (clock.late || result == CURLE_OPERATION_TIMEDOUT) {
+    return std::unexpected("the transfer took too long: " + std::string(c.easy_strerror(result)));
   }
   if (result != CURLE_OK) {
     return std::unexpected(std::string("the request failed: ") + c.easy_strerror(result));

@@ -49,7 +49,7 @@ std::expected<fs::path, std::string> install_folder_of(const fs::path& executabl
   return bin.parent_path();
 }
 
-std::expected<void, std::string> check_install_marker(const fs::path& folder, std::string_view identifier) {
+std::expected<InstallMarker, std::string> check_install_marker(const fs::path& folder, std::string_view identifier) {
   const fs::path marker = folder / install_marker_file;
   std::error_code ec;
   const auto status = fs::symlink_status(marker, ec);
@@ -69,7 +69,11 @@ std::expected<void, std::string> check_install_marker(const fs::path& folder, st
   if ((*document)["identifier"].get<std::string>() != identifier) {
     return std::unexpected(marker.string() + " names another application");
   }
-  return {};
+  InstallMarker found;
+  if (const auto version = document->find("version"); version != document->end() && version->is_string()) {
+    found.version = version->get<std::string>();
+  }
+  return found;
 }
 
 std::expected<fs::path, std::string> check_replaceable(const fs::path& folder, std::string_view executable_name,

@@ -23,9 +23,14 @@ inline constexpr std::string_view install_marker_file = "install-folder.json";
 std::expected<std::filesystem::path, std::string> install_folder_of(const std::filesystem::path& executable,
                                                                     std::string_view executable_name);
 
-// Whether `folder` holds a marker that names `identifier`.
-std::expected<void, std::string> check_install_marker(const std::filesystem::path& folder,
-                                                      std::string_view identifier);
+// What a folder's marker says about it.
+struct InstallMarker {
+  std::string version;  // the installed version as the marker names it; empty when it names none
+};
+
+// Whether `folder` holds a marker that names `identifier`; what it says.
+std::expected<InstallMarker, std::string> check_install_marker(const std::filesystem::path& folder,
+                                                               std::string_view identifier);
 
 // Whether the updater may replace `folder` without anyone's help: it is an
 // installation of `identifier`, the package `package_name` of the system's

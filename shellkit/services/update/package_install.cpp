@@ -197,7 +197,40 @@ std::expected<void, std::string> unpack(std::string_view package, const fs::path
   return {};
 }
 
-// The unpacked folder is a complete installation of ours.
+// Every symbolic link under `folder`, followed through the links the package
+// made, ends inside `folder`. The check at unpacking reads each target as
+// text, which a link to "." beside a link through it ("d -> .",
+// "e -> d/d/d/../../..") passes; the unpacked tree tells the truth.
+std::expected<void, std::string> links_stay_inside(const fs::path& folder) {
+  std::error_code ec;
+  const fs::path top = fs::canonical(folder, ec);
+  if (ec) {
+    return std::unexpected("cannot read the new folder: " + ec.message());
+  }
+  const auto inside = [&top](const fs::path& path) {
+    const auto relative = path.lexically_relative(top);
+    return !relative.empty() && *relative.begin() != "..";
+  };
+  for (auto it = fs::recursive_directory_iterator(top, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    if (!it->is_symlink(ec)) {
+      continue;
+    }
+    // A target that does not exist yet resolves as far as the tree goes and
+    // then as text; a loop is an error and refused.
+    const fs::path resolved = fs::weakly_canonical(it->path(), ec);
+    if (ec || !inside(resolved)) {
+      return std::unexpected("the package has a link that leads out of its folder: " +
+                             it->path().lexically_relative(top).string());
+    }
+  }
+  if (ec) {
+    return std::unexpected("cannot read the new folder: " + ec.message());
+  }
+  return {};
+}
+
+// The unpacked folder is a complete installation of ours, of the offered version.
 std::expected<void, std::string> check_unpacked(const fs::path& folder, const InstallTarget& target) {
   std::error_code ec;
   if (!fs::is_directory(fs::symlink_status(folder, ec))) {
@@ -208,7 +241,23 @@ std::expected<void, std::string> check_unpacked(const fs::path& folder, const In
   if (::lstat(executable.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || (info.st_mode & S_IXUSR) == 0) {
     return std::unexpected("the package holds no program bin/" + target.executable_name);
   }
-  return check_install_marker(folder, target.identifier);
+  const auto marker = check_install_marker(folder, target.identifier);
+  if (!marker) {
+    return std::unexpected(marker.error());
+  }
+  const auto version = parse_semver(marker->version);
+  if (!version) {
+    return std::unexpected("the package's marker names no version");
+  }
+  if (to_string(*version) != to_string(target.version)) {
+    return std::unexpected("the package holds version " + marker->version + ", not the offered " +
+                           to_string(target.version));
+  }
+  if (compare_precedence(*version, target.running_version) <= 0) {
+    return std::unexpected("the package's version " + marker->version + " is not newer than the running " +
+                           to_string(target.running_version));
+  }
+  return links_stay_inside(folder);
 }
 
 // Puts `replacement` where `folder` is, in one step where the file system

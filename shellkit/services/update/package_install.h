@@ -6,16 +6,23 @@
 // failure it stays exactly as it was.
 //
 // Unpacking refuses, before writing them, entries with an absolute path, a
-// ".." step or a path outside the top folder, links that lead out of it or
-// are hard links, device files, FIFOs and sockets, and packages that unpack
-// to more than the limits allow. libarchive's secure-extraction checks stay
-// on beneath that (no ".." and no writing through a symbolic link).
+// ".." step or a path outside the top folder, links whose target reads as
+// leading out of it, hard links, device files, FIFOs and sockets, and
+// packages that unpack to more than the limits allow. libarchive's
+// secure-extraction checks stay on beneath that (no ".." and no writing
+// through a symbolic link). Once unpacked, every link is resolved through
+// the links the package made (in whatever order it made them) and must end
+// inside the new folder; and the package's marker must name exactly the
+// version it was offered as, newer than the running one, so that a server
+// cannot hand out an older signed release under a newer number.
 
 #include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <string>
 #include <string_view>
+
+#include "shellkit/services/update/semver.h"
 
 namespace shellkit::services::update {
 
@@ -24,6 +31,8 @@ struct InstallTarget {
   std::string package_folder;     // the package's top folder, e.g. "kestrune-desktop"
   std::string executable_name;    // the program the package must hold as bin/<name>
   std::string identifier;         // what the package's install marker must name
+  SemVer version;                 // the version the package was offered as: its marker must name it
+  SemVer running_version;         // the package must be newer than this
   std::uint64_t max_unpacked_bytes = std::uint64_t{2} << 30;
   std::uint64_t max_entries = 100000;
 };
