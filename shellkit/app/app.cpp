@@ -24,277 +24,12 @@ std::string json_text(const Json& value) { return value.dump(-1, ' ', false, Jso
 }  // namespace
 
 // ---------------------------------------------------------------------------
-// AppBuilder
-
-AppBuilder& AppBuilder::invoke_handler(CommandHandler handler) {
-  m_parts.command_handler = std::move(handler);
-  m_registrations.emplace_back("commands");
-  return *this;
-}
-
-AppBuilder& AppBuilder::plugin(std::unique_ptr<Service> service) {
-  m_registrations.push_back("service:" + std::string(service->name()));
-  m_parts.services.push_back(std::move(service));
-  return *this;
-}
-
-AppBuilder& AppBuilder::setup(SetupHook hook) {
-  m_parts.setup = std::move(hook);
-  m_registrations.emplace_back("setup");
-  return *this;
-}
-
-AppBuilder& AppBuilder::on_menu_event(MenuEventHandler handler) {
-  m_parts.menu_handler = std::move(handler);
-  m_registrations.emplace_back("menu-events");
-  return *this;
-}
-
-AppBuilder& AppBuilder::on_window_event(WindowEventHandler handler) {
-  m_parts.window_handler = std::move(handler);
-  m_registrations.emplace_back("window-events");
-  return *this;
-}
-
-std::expected<AppHandle, std::string> AppBuilder::build(Settings settings, std::unique_ptr<Backend> backend) {
-  if (!backend) {
-    return std::unexpected("no backend");
-  }
-  if (settings.identifier.empty()) {
-    return std::unexpected("the settings have no identifier");
-  }
-  AppHandle app(new App(std::move(settings), std::move(backend), std::move(m_parts)), &App::release);
-  for (const auto& service : app->m_parts.services) {
-    if (auto built = service->on_build(*app); !built) {
-      return std::unexpected(std::string(service->name()) + ": " + built.error());
-    }
-  }
-  return app;
-}
-
-// ---------------------------------------------------------------------------
-// Backend callbacks
-
-class App::Events final : public BackendEvents {
- public:
-  explicit Events(App& app) : m_app(app) {}
-
-  NavigationVerdict on_navigation(WindowId window, std::string_view url) override {
-    auto parsed = url::Url::parse(url);
-    if (!parsed) {
-      return NavigationVerdict::cancel;
-    }
-    std::function<bool(const url::Url&)> hook;
-    {
-      std::lock_guard lock(m_app.m_windows_mutex);
-      auto it = m_app.m_windows.find(window);
-      if (it == m_app.m_windows.end()) {
-        return NavigationVerdict::cancel;
-      }
-      hook = it->second.hooks.on_navigation;
-    }
-    if (!hook) {
-      return NavigationVerdict::allow;
-    }
-    try {
-      return hook(*parsed) ? NavigationVerdict::allow : NavigationVerdict::cancel;
-    } catch (...) {
-      return NavigationVerdict::cancel;
-    }
-  }
-
-  void on_page_load(WindowId window, PageLoadPhase phase, std::string_view url) override {
-    std::function<void(const Window&, std::string_view, PageLoadPhase)> hook;
-    std::string label;
-    {
-      std::lock_guard lock(m_app.m_windows_mutex);
-      auto it = m_app.m_windows.find(window);
-      if (it == m_app.m_windows.end()) {
-        return;
-      }
-      hook = it->second.hooks.on_page_load;
-      label = it->second.label;
-    }
-    m_app.m_bridge.load_phase(window, phase);
-    if (phase == PageLoadPhase::started) {
-      // A new document starts without listeners of its own.
-      m_app.m_bus.document_gone(window);
-    }
-    if (hook) {
-      guarded([&] { hook(Window(m_app.weak_from_this(), window, label), url, phase); });
-    }
-  }
-
-  void on_web_process_terminated(WindowId window) override {
-    std::function<void(const Window&)> hook;
-    std::string label;
-    {
-      std::lock_guard lock(m_app.m_windows_mutex);
-      auto it = m_app.m_windows.find(window);
-      if (it == m_app.m_windows.end()) {
-        return;
-      }
-      hook = it->second.hooks.on_web_process_terminated;
-      label = it->second.label;
-    }
-    // The document went with its process: nothing it sent or registered counts any more.
-    m_app.m_bridge.process_gone(window);
-    m_app.m_bus.document_gone(window);
-    if (hook) {
-      guarded([&] { hook(Window(m_app.weak_from_this(), window, label)); });
-    }
-  }
-
-  void on_document_ready(WindowId window, const PageDocument& document) override {
-    if (m_app.get_window(window)) {
-      m_app.m_bridge.document_ready(window, document);
-    }
-  }
-
-  void on_page_message(WindowId window, const PageDocument& sender, std::string_view message) override {
-    guarded([&] { m_app.handle_page_message(window, sender, message); });
-  }
-
-  CloseDecision on_close_requested(WindowId window) override {
-    auto handle = m_app.get_window(window);
-    if (!handle) {
-      return CloseDecision::close;
-    }
-    if (!m_app.m_parts.window_handler) {
-      WindowEvent event;
-      event.kind = WindowEvent::Kind::close_requested;
-      m_app.notify_services(*handle, event);
-      return CloseDecision::close;
-    }
-    WindowEvent event;
-    event.kind = WindowEvent::Kind::close_requested;
-    m_app.notify_services(*handle, event);
-    guarded([&] { m_app.m_parts.window_handler(*handle, event); });
-    return event.close_prevented() ? CloseDecision::keep_open : CloseDecision::close;
-  }
-
-  void on_destroyed(WindowId window) override { m_app.window_destroyed(window); }
-
-  void on_focus_changed(WindowId window, bool focused) override {
-    WindowEvent event;
-    event.kind = WindowEvent::Kind::focused;
-    event.focused = focused;
-    notify(window, event);
-  }
-
-  void on_moved(WindowId window, Position position) override {
-    WindowEvent event;
-    event.kind = WindowEvent::Kind::moved;
-    event.position = position;
-    notify(window, event);
-  }
-
-  void on_resized(WindowId window, Size size) override {
-    WindowEvent event;
-    event.kind = WindowEvent::Kind::resized;
-    event.size = size;
-    notify(window, event);
-  }
-
-  void on_menu_item(std::string_view id) override {
-    if (m_app.m_parts.menu_handler) {
-      guarded([&] { m_app.m_parts.menu_handler(m_app.shared_from_this(), id); });
-    }
-  }
-
-  void on_reopen() override {
-    if (m_app.m_run_handler) {
-      guarded([&] { m_app.m_run_handler(m_app.shared_from_this(), RunEvent::reopen); });
-    }
-  }
-
-  void on_new_window_request(WindowId, std::string_view) override {
-    // No window the framework does not manage is ever created, and nothing
-    // opens on the desktop for a request whose sending document nobody can
-    // name: the engine does not say which frame asked, and a frame of
-    // another origin, or a page outside the access rules, may have. A page
-    // of the application reaches the desktop's browser through its page API
-    // (system-open), where the access check judges the document that asked.
-  }
-
-  std::expected<std::shared_ptr<DownloadFile>, std::string> on_download_requested(
-      WindowId window, const DownloadRequest& request) override {
-    const auto label = label_of(window);
-    if (!label) {
-      return std::unexpected("download_refused");
-    }
-    return admit_download(m_app.m_settings.capability, *label, request, m_app.m_backend->download_folder(),
-                          [&] { return m_app.m_download_pace.admit(window, m_app.now()); });
-  }
-
-  DownloadReport on_download_ended(WindowId window, DownloadFile& file, DownloadEnd end) override {
-    const DownloadReport report = end_download(file, end, label_of(window).value_or(""));
-    if (m_app.m_download_listener) {
-      guarded([&] { m_app.m_download_listener(report); });
-    }
-    return report;
-  }
-
-  PermissionDecision on_permission_request(WindowId window, const PermissionRequest& request) override {
-    const auto label = label_of(window);
-    const auto page = url::Url::parse(request.page_url);
-    if (!label || !page) {
-      return {PermissionVerdict::deny, {}};
-    }
-    const bool admitted = page_is_admitted(m_app.m_settings.capability, *label, *page);
-    std::string origin = page->origin();
-    return {m_app.m_permissions.decide(admitted, origin, request.kind), std::move(origin)};
-  }
-
-  void on_permission_answer(WindowId window, PermissionKind kind, const std::string& origin,
-                            bool allowed) override {
-    if (label_of(window)) {
-      m_app.m_permissions.remember(origin, kind, allowed);
-    }
-  }
-
- private:
-  std::optional<std::string> label_of(WindowId window) const {
-    std::lock_guard lock(m_app.m_windows_mutex);
-    const auto found = m_app.m_windows.find(window);
-    if (found == m_app.m_windows.end()) {
-      return std::nullopt;
-    }
-    return found->second.label;
-  }
-
-  void notify(WindowId window, WindowEvent& event) {
-    auto handle = m_app.get_window(window);
-    if (handle) {
-      m_app.notify_services(*handle, event);
-    }
-    if (handle && m_app.m_parts.window_handler) {
-      guarded([&] { m_app.m_parts.window_handler(*handle, event); });
-    }
-  }
-
-  // No exception leaves a backend callback.
-  template <typename Fn>
-  void guarded(Fn&& fn) {
-    try {
-      fn();
-    } catch (const std::exception& e) {
-      *m_app.m_errors << "shellkit: handler failed: " << e.what() << '\n';
-    } catch (...) {
-      *m_app.m_errors << "shellkit: handler failed\n";
-    }
-  }
-
-  App& m_app;
-};
-
-// ---------------------------------------------------------------------------
 // App
 
 App::App(Settings settings, std::unique_ptr<Backend> backend, Registrations parts)
     : m_settings(std::move(settings)),
       m_backend(std::move(backend)),
-      m_events(std::make_unique<Events>(*this)),
+      m_events(make_events(*this)),
       m_parts(std::move(parts)),
       m_errors(&std::cerr),
       m_bridge(m_settings.capability) {
@@ -417,17 +152,11 @@ Result<Window> App::create_window(const WindowSpec& blueprint, WindowHooks hooks
   if (!operations::is_name_text(blueprint.label)) {
     return std::unexpected("invalid window label: " + blueprint.label);
   }
-  WindowId id = 0;
-  {
-    std::lock_guard lock(m_windows_mutex);
-    for (const auto& [_, record] : m_windows) {
-      if (record.label == blueprint.label) {
-        return std::unexpected("a window with label `" + blueprint.label + "` already exists");
-      }
-    }
-    id = m_next_window++;
-    m_windows.emplace(id, WindowRecord{blueprint.label, std::move(hooks)});
+  const auto added = m_windows.add(blueprint.label, std::move(hooks));
+  if (!added) {
+    return std::unexpected(added.error());
   }
+  const WindowId id = *added;
   WindowSpec full = blueprint;
   full.developer_tools = m_settings.developer_tools;
   for (const auto& service : m_parts.services) {
@@ -436,8 +165,7 @@ Result<Window> App::create_window(const WindowSpec& blueprint, WindowHooks hooks
     }
   }
   if (auto created = m_backend->create_window(id, full); !created) {
-    std::lock_guard lock(m_windows_mutex);
-    m_windows.erase(id);
+    m_windows.remove(id);
     return std::unexpected(created.error());
   }
   Window window(weak_from_this(), id, blueprint.label);
@@ -448,29 +176,25 @@ Result<Window> App::create_window(const WindowSpec& blueprint, WindowHooks hooks
 }
 
 std::optional<Window> App::get_window(std::string_view label) const {
-  std::lock_guard lock(m_windows_mutex);
-  for (const auto& [id, record] : m_windows) {
-    if (record.label == label) {
-      return Window(std::const_pointer_cast<App>(shared_from_this()), id, record.label);
-    }
+  const auto id = m_windows.find(label);
+  if (!id) {
+    return std::nullopt;
   }
-  return std::nullopt;
+  return Window(std::const_pointer_cast<App>(shared_from_this()), *id, std::string(label));
 }
 
 std::optional<Window> App::get_window(WindowId id) const {
-  std::lock_guard lock(m_windows_mutex);
-  auto it = m_windows.find(id);
-  if (it == m_windows.end()) {
+  auto label = m_windows.label(id);
+  if (!label) {
     return std::nullopt;
   }
-  return Window(std::const_pointer_cast<App>(shared_from_this()), id, it->second.label);
+  return Window(std::const_pointer_cast<App>(shared_from_this()), id, std::move(*label));
 }
 
 std::vector<Window> App::windows() const {
-  std::lock_guard lock(m_windows_mutex);
   std::vector<Window> all;
-  for (const auto& [id, record] : m_windows) {
-    all.emplace_back(std::const_pointer_cast<App>(shared_from_this()), id, record.label);
+  for (auto& [id, label] : m_windows.all()) {
+    all.emplace_back(std::const_pointer_cast<App>(shared_from_this()), id, std::move(label));
   }
   return all;
 }
@@ -491,10 +215,7 @@ void App::window_destroyed(WindowId window) {
       *m_errors << "shellkit: window-event handler failed\n";
     }
   }
-  {
-    std::lock_guard lock(m_windows_mutex);
-    m_windows.erase(window);
-  }
+  m_windows.remove(window);
   m_bus.window_gone(window);
   m_bridge.window_gone(window);
 }
@@ -541,15 +262,7 @@ void App::dispatch_event(std::optional<std::string> target, std::string event, s
     return;
   }
   // Which windows the event is for: all, or the one with the target label.
-  std::vector<WindowId> addressed;
-  {
-    std::lock_guard lock(m_windows_mutex);
-    for (const auto& [id, record] : m_windows) {
-      if (!target || record.label == *target) {
-        addressed.push_back(id);
-      }
-    }
-  }
+  const auto addressed = m_windows.addressed(target);
   // Events that listeners emit meanwhile are native ones: each dispatch
   // names its own source and gives back the outer one.
   std::swap(m_event_source, source);

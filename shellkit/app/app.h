@@ -32,6 +32,7 @@
 #include "shellkit/downloads/download_pace.h"
 #include "shellkit/url/url.h"
 #include "shellkit/app/window.h"
+#include "shellkit/app/window_registry.h"
 
 namespace shellkit {
 
@@ -68,20 +69,6 @@ using SetupHook = std::function<Status(const AppHandle&)>;
 using MenuEventHandler = std::function<void(const AppHandle&, std::string_view id)>;
 using WindowEventHandler = std::function<void(const Window&, WindowEvent&)>;
 using RunEventHandler = std::function<void(const AppHandle&, RunEvent)>;
-
-// Per-window hooks given at creation.
-struct WindowHooks {
-  // Each top-frame navigation, when it starts and at each redirect, before
-  // its request leaves; true lets it proceed. Unset allows all. A URL that
-  // does not parse is cancelled before the hook is asked.
-  std::function<bool(const url::Url&)> on_navigation;
-  // Every phase of each top-frame load (backend.h, PageLoadPhase).
-  std::function<void(const Window&, std::string_view url, PageLoadPhase)> on_page_load;
-  // The window's engine process ended (backend.h): its document and that
-  // document's listeners are gone already when this runs. Unset: the window
-  // stays as the engine left it.
-  std::function<void(const Window&)> on_web_process_terminated;
-};
 
 // A plug-in service of the framework.
 class Service {
@@ -230,6 +217,8 @@ class App : public std::enable_shared_from_this<App> {
   friend class Responder;
   friend Status focus_with_token(App& app, const Window& window, const std::string& token);
   class Events;
+  // The adapter of the backend's callbacks (app_events.cpp).
+  static std::unique_ptr<BackendEvents> make_events(App& app);
   Backend& backend() { return *m_backend; }
   // Releases the application: on the UI thread at once; from any other
   // thread (a task that held the last handle), as a job on the UI thread.
@@ -237,10 +226,6 @@ class App : public std::enable_shared_from_this<App> {
 
   App(Settings settings, std::unique_ptr<Backend> backend, Registrations parts);
 
-  struct WindowRecord {
-    std::string label;
-    WindowHooks hooks;
-  };
 
   void on_ready();
   void on_loop_ended();
@@ -256,15 +241,13 @@ class App : public std::enable_shared_from_this<App> {
 
   Settings m_settings;
   std::unique_ptr<Backend> m_backend;
-  std::unique_ptr<Events> m_events;
+  std::unique_ptr<BackendEvents> m_events;
   Registrations m_parts;
   RunEventHandler m_run_handler;
   std::ostream* m_errors;
   bool m_setup_failed = false;
 
-  mutable std::mutex m_windows_mutex;
-  std::map<WindowId, WindowRecord> m_windows;
-  WindowId m_next_window = 1;
+  WindowRegistry m_windows;
 
   EventBus m_bus;
   std::optional<EventSource> m_event_source;   // during the dispatch of a page's event

@@ -16,6 +16,7 @@
 #include <iostream>
 
 #include "shellkit/services/process_arguments.h"
+#include "shellkit/support/unique_fd.h"
 
 namespace shellkit::services {
 
@@ -25,33 +26,7 @@ constexpr std::size_t max_message = 1 << 20;
 // All the time one connection has to deliver its message.
 constexpr std::chrono::milliseconds message_deadline{2000};
 
-// A socket file descriptor closed when it goes out of scope.
-class Fd {
- public:
-  explicit Fd(int fd = -1) : m_fd(fd) {}
-  ~Fd() {
-    if (m_fd >= 0) {
-      ::close(m_fd);
-    }
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  Fd(Fd&& other) noexcept : m_fd(other.release()) {}
-  Fd& operator=(Fd&& other) noexcept {
-    if (this != &other) {
-      if (m_fd >= 0) {
-        ::close(m_fd);
-      }
-      m_fd = other.release();
-    }
-    return *this;
-  }
-  int get() const { return m_fd; }
-  int release() { return std::exchange(m_fd, -1); }
-
- private:
-  int m_fd;
-};
+using Fd = support::UniqueFd;
 
 std::optional<sockaddr_un> socket_address(const std::filesystem::path& path) {
   sockaddr_un address{};

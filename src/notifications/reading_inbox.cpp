@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "src/notifications/on_ui_thread.h"
 #include "src/notifications/state.h"
 #include "src/windows/site_url.h"
 
@@ -23,28 +22,25 @@ bool reading_inbox(shellkit::App& app, const Destination& destination) {
   if (!labels || labels->empty()) {
     return false;
   }
-  const auto reading = on_ui_thread(app, [&app, &labels, &destination] {
-    for (const auto& label : *labels) {
-      const auto window = app.get_window(label);
-      if (!window) {
-        continue;
-      }
-      const auto url = window->url();
-      if (!url) {
-        continue;
-      }
-      const auto page = allowed_site_window_url(*url);
-      if (!page || !inbox_path_matches(page->pathname(), destination.website_slug)) {
-        continue;
-      }
-      if (window->is_focused().value_or(false) && window->is_visible().value_or(false) &&
-          !window->is_minimized().value_or(true)) {
-        return true;
-      }
+  for (const auto& label : *labels) {
+    const auto window = app.get_window(label);
+    if (!window) {
+      continue;
     }
-    return false;
-  });
-  return reading.value_or(false);
+    const auto url = window->url();
+    if (!url) {
+      continue;
+    }
+    const auto page = allowed_site_window_url(*url);
+    if (!page || !inbox_path_matches(page->pathname(), destination.website_slug)) {
+      continue;
+    }
+    if (window->is_focused().value_or(false) && window->is_visible().value_or(false) &&
+        !window->is_minimized().value_or(true)) {
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace kestrune::notifications

@@ -14,7 +14,7 @@ bool inbox_path_matches(std::string_view path, std::string_view slug);
 // Whether a window of the destination's account shows that website's inbox
 // to the user: on an app page, focused, visible and not minimized. A window
 // whose query fails does not count; a damaged lock gives false.
-// Any thread: from a worker the window queries run as a job on the UI thread.
+// UI thread (the windows are asked).
 bool reading_inbox(shellkit::App& app, const Destination& destination);
 
 }  // namespace kestrune::notifications

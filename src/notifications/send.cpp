@@ -8,7 +8,6 @@
 #include "src/command_args.h"
 #include "src/notifications/bridge.h"
 #include "src/notifications/destination_url.h"
-#include "src/notifications/on_ui_thread.h"
 #include "src/notifications/reading_inbox.h"
 
 namespace kestrune::notifications {
@@ -63,7 +62,7 @@ class Delivery : public std::enable_shared_from_this<Delivery> {
   ~Delivery() { finish(std::unexpected(task_error)); }
 
   void start() {
-    continue_with([&](shellkit::App& app) {
+    continue_with([this](shellkit::App& app) {
       if (auto identity = check_identity(app, m_label, m_notification); !identity) {
         return finish(std::unexpected(identity.error()));
       }
@@ -76,7 +75,7 @@ class Delivery : public std::enable_shared_from_this<Delivery> {
 
  private:
   void after_permission(PermissionAnswer answer) {
-    continue_with([&](shellkit::App& app) {
+    continue_with([this, answer = std::move(answer)](shellkit::App& app) {
       if (!answer) {
         return finish(std::unexpected(answer.error()));
       }
@@ -98,13 +97,19 @@ class Delivery : public std::enable_shared_from_this<Delivery> {
     });
   }
 
-  // Runs a step with the application; a step that fails ends the delivery
-  // as a failed task, and one whose application is gone ends it unanswered.
+  // Runs a step with the application on the UI thread (posted there from
+  // any other thread: the windows it asks about live there); a step that
+  // fails ends the delivery as a failed task, and one whose application is
+  // gone ends it unanswered.
   template <typename Step>
   void continue_with(Step step) {
     const auto app = m_app.lock();
     if (!app) {
       return finish(std::unexpected(task_error));
+    }
+    if (!app->on_ui_thread()) {
+      app->post([self = shared_from_this(), step = std::move(step)]() mutable { self->continue_with(std::move(step)); });
+      return;
     }
     try {
       step(*app);
@@ -210,28 +215,21 @@ bool valid_payload(const Notification& n, const shellkit::url::Url& page_url) {
   return destination_url(page_url, n.destination).has_value();
 }
 
-void send_body(const shellkit::AppHandle& app, const shellkit::Invocation& call) {
-  const auto object = args::required_object(call.args, "notification", send_command);
-  if (!object) {
-    return call.responder.reject(object.error());
-  }
-  auto notification = read_notification(*object);
-  if (!notification) {
-    return call.responder.reject(args::invalid("notification", send_command, notification.error()));
-  }
+// UI thread: the second half of a send, with the window's page at hand.
+void decide(const shellkit::AppHandle& app, const shellkit::Invocation& call, Notification notification) {
   const auto window = call.window;
-  const auto page = on_ui_thread(*app, [&window] { return window.url(); });
-  if (!page || !*page) {
+  const auto page = window.url();
+  if (!page) {
     return call.responder.reject("notification_origin");
   }
-  const auto page_url = shellkit::url::Url::parse(**page);
+  const auto page_url = shellkit::url::Url::parse(*page);
   if (!page_url) {
     return call.responder.reject("notification_origin");
   }
-  if (!valid_payload(*notification, *page_url)) {
+  if (!valid_payload(notification, *page_url)) {
     return call.responder.reject("notification_payload");
   }
-  const bool reading = reading_inbox(*app, notification->destination);
+  const bool reading = reading_inbox(*app, notification.destination);
 
   const auto state = app->state<NotificationState>();
   if (!state) {
@@ -239,10 +237,10 @@ void send_body(const shellkit::AppHandle& app, const shellkit::Invocation& call)
   }
   const auto& label = window.label();
   auto decision = state->with([&](State& s) -> Decision {
-    if (!current_identity(s, label, notification->epoch, notification->destination.account_id)) {
+    if (!current_identity(s, label, notification.epoch, notification.destination.account_id)) {
       return {std::unexpected(account_error), {}};
     }
-    auto batch = reserve_events(s, notification->destination.account_id, notification->event_ids);
+    auto batch = reserve_events(s, notification.destination.account_id, notification.event_ids);
     if (!batch) {
       return {std::unexpected(batch.error()), {}};
     }
@@ -266,9 +264,27 @@ void send_body(const shellkit::AppHandle& app, const shellkit::Invocation& call)
     }
     return call.responder.reject(decision->outcome.error());
   }
-  // The lock is released; the delivery goes on without this worker.
-  std::make_shared<Delivery>(app, label, std::move(*notification), std::move(decision->deliver), call.responder)
+  // The lock is released; the delivery goes on through the bridge's answers.
+  std::make_shared<Delivery>(app, label, std::move(notification), std::move(decision->deliver), call.responder)
       ->start();
+}
+
+void send_body(const shellkit::AppHandle& app, const shellkit::Invocation& call) {
+  const auto object = args::required_object(call.args, "notification", send_command);
+  if (!object) {
+    return call.responder.reject(object.error());
+  }
+  auto notification = read_notification(*object);
+  if (!notification) {
+    return call.responder.reject(args::invalid("notification", send_command, notification.error()));
+  }
+  // The window's page and what the user looks at are the UI thread's to
+  // ask: the rest of the call continues there.
+  app->post([weak = std::weak_ptr<shellkit::App>(app), call, notification = std::move(*notification)]() mutable {
+    if (const auto alive = weak.lock()) {
+      decide(alive, call, std::move(notification));
+    }
+  });
 }
 
 void permission_body(const shellkit::AppHandle& app, const shellkit::Invocation& call) {

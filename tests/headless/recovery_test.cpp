@@ -97,7 +97,8 @@ INSTANTIATE_TEST_SUITE_P(Windows, CrashRecoveryTest,
                                            CrashCase{"torn-b", false, 30s, false},
                                            CrashCase{"main", false, 60s, true},
                                            CrashCase{"main", true, 61s, true},
-                                           CrashCase{"torn-b", false, 120s, true}));
+                                           CrashCase{"torn-b", false, 120s, true}),
+                         [](const auto& test) { return "case" + std::to_string(test.index); });
 
 TEST_F(RecoveryTest, TheReloadAfterACrashIsWatched) {
   start();
@@ -196,7 +197,8 @@ INSTANTIATE_TEST_SUITE_P(Ends, LoadEndTest,
                          ::testing::Values(LoadEndCase{"a redirect off the app's hosts", LoadEnd::redirect_refused, false},
                                            LoadEndCase{"given up (a download, refused at its response)",
                                                        LoadEnd::given_up, false},
-                                           LoadEndCase{"failed (no network)", LoadEnd::failed, true}));
+                                           LoadEndCase{"failed (no network)", LoadEnd::failed, true}),
+                         [](const auto& test) { return "case" + std::to_string(test.index); });
 
 TEST_F(RecoveryTest, ARefusedFirstLoadIsNeitherRetriedNorReplaced) {
   start();

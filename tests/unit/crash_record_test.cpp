@@ -35,6 +35,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Crashes{{100s, 160s}, {reload, reload}},
                       // A crash answered with the offline page does not restart the minute.
                       Crashes{{0s, 30s, 61s}, {reload, offline, reload}},
-                      Crashes{{0s, 1s, 2s, 3s}, {reload, offline, offline, offline}}));
+                      Crashes{{0s, 1s, 2s, 3s}, {reload, offline, offline, offline}}),
+    [](const auto& test) { return "case" + std::to_string(test.index); });
 
 }  // namespace

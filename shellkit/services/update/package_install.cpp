@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "shellkit/services/update/install_folder.h"
+#include "shellkit/support/unique_fd.h"
 
 namespace shellkit::services::update {
 
@@ -28,22 +29,7 @@ struct WriterDeleter {
   void operator()(archive* a) const { archive_write_free(a); }
 };
 
-// A descriptor closed when it goes out of scope.
-class Fd {
- public:
-  explicit Fd(int fd) : m_fd(fd) {}
-  ~Fd() {
-    if (m_fd >= 0) {
-      ::close(m_fd);
-    }
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return m_fd; }
-
- private:
-  int m_fd;
-};
+using Fd = support::UniqueFd;
 
 // The new folder beside the installation; removed with whatever it holds
 // when it goes out of scope (after the swap, that is the old installation).
