@@ -41,7 +41,13 @@ int to_logical(std::int64_t physical, int scale) {
 NativeWindow::NativeWindow(GtkApplication* app, WebKitWebContext* context, Compositing compositing, WindowId id,
                            const WindowSpec& blueprint, BackendEvents& events, const std::optional<NavigationRule>& rule,
                            GoneCallback on_gone, const WindowFurniture& furniture)
-    : m_id(id), m_events(events), m_rule(rule), m_on_gone(std::move(on_gone)), m_on_key_press(furniture.on_key_press) {
+    : m_id(id),
+      m_events(events),
+      m_rule(rule),
+      m_on_gone(std::move(on_gone)),
+      m_on_key_press(furniture.on_key_press),
+      m_loads([this](const std::string& uri) { return m_events.on_navigation(m_id, uri); },
+              [this](const std::string& uri) { return rule_allows(uri); }) {
   m_content = adopt(webkit_user_content_manager_new());
   // The bridge's scripts go first, so the page API exists for the scripts below.
   m_bridge = std::make_unique<PageBridge>(
@@ -122,7 +128,7 @@ NativeWindow::NativeWindow(GtkApplication* app, WebKitWebContext* context, Compo
   m_download_bar = std::make_unique<DownloadBar>(GTK_BOX(m_layout), furniture.texts);  // below the page
   gtk_box_pack_end(GTK_BOX(m_layout), GTK_WIDGET(m_view.get()), TRUE, TRUE, 0);
   m_prompts = std::make_unique<PermissionPrompts>(m_view.get(), GTK_BOX(m_layout), m_id, m_events, furniture.texts,
-                                                  [this] { return m_document_uri; });
+                                                  [this] { return m_loads.document_uri(); });
   m_find_bar = std::make_unique<FindBar>(m_view.get(), furniture.find_texts);
   gtk_box_pack_end(GTK_BOX(m_layout), m_find_bar->widget(), FALSE, FALSE, 0);
   gtk_container_add(GTK_CONTAINER(window), m_layout);
@@ -174,12 +180,6 @@ Status NativeWindow::require_alive() const {
 
 int NativeWindow::scale() const { return std::max(1, gtk_widget_get_scale_factor(m_window.get())); }
 
-NavigationVerdict NativeWindow::ask_navigation_hook(const std::string& uri) {
-  m_hook_asked_for = uri;
-  m_hook_verdict = m_events.on_navigation(m_id, uri);
-  return m_hook_verdict;
-}
-
 bool NativeWindow::take_download_gesture(std::string_view uri) {
   return m_download_gestures.take(uri, std::chrono::microseconds(g_get_monotonic_time()));
 }
@@ -206,19 +206,9 @@ gboolean NativeWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* de
             self->m_download_gestures.note(uri, webkit_navigation_action_is_user_gesture(action) != FALSE,
                                            webkit_navigation_action_is_redirect(action) != FALSE,
                                            std::chrono::microseconds(g_get_monotonic_time()));
-            if (navigation_checkpoint(uri) != NavigationCheckpoint::before_request) {
-              // Web navigations, of the top frame or a sub-frame (the engine
-              // does not say which): the top frame's are decided when its
-              // load starts and at each redirect, and the engine's own guard
-              // holds back each top-frame request the rule refuses (see
-              // gtk_navigation.h); sub-frames are the page's business.
-              webkit_policy_decision_use(decision);
-              return TRUE;
-            }
-            if (self->ask_navigation_hook(uri) == NavigationVerdict::allow) {
+            if (self->m_loads.navigation_action(uri) == NavigationVerdict::allow) {
               webkit_policy_decision_use(decision);
             } else {
-              self->m_hook_asked_for.reset();
               webkit_policy_decision_ignore(decision);
             }
             return TRUE;
@@ -237,14 +227,10 @@ gboolean NativeWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* de
             if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) {
               return FALSE;  // sub-frames and sub-resources: the engine's default
             }
-            // Decided as its request left, unless the engine's guard saw no
-            // request (data:, blob:); the rule is checked once more on what
-            // actually answered, before any of it shows.
             const std::string uri = request_uri(webkit_response_policy_decision_get_request(response));
-            if (self->decide_top_frame_load(uri) == NavigationVerdict::allow && self->rule_allows(uri)) {
+            if (self->m_loads.response(uri) == NavigationVerdict::allow) {
               return FALSE;  // the engine's default: show it, or download what it cannot show
             }
-            self->m_load_refused = true;
             webkit_policy_decision_ignore(decision);
             return TRUE;
           }
@@ -280,9 +266,7 @@ void NativeWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, g
         // A top-frame load begins; the old document still runs until the
         // new one commits. Its target is decided as its request leaves (the
         // engine's guard reports it, on_user_message), or at its response.
-        self->m_committed = false;
-        self->m_load_under_way = true;
-        self->m_load_refused = false;
+        self->m_loads.load_started();
         self->m_events.on_page_load(self->m_id, PageLoadPhase::requested, view_uri(view));
         break;
       case WEBKIT_LOAD_REDIRECTED:
@@ -290,31 +274,17 @@ void NativeWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, g
       case WEBKIT_LOAD_COMMITTED:
         // The new document exists: from here on the old document is gone
         // and the new one runs its document-start scripts.
-        self->m_committed = true;
-        self->m_load_under_way = false;
-        self->m_document_uri = view_uri(view);
+        self->m_loads.committed(view_uri(view));
         self->m_prompts->document_changed();
-        self->m_hook_asked_for.reset();
         self->m_events.on_page_load(self->m_id, PageLoadPhase::started, view_uri(view));
         break;
       case WEBKIT_LOAD_FINISHED:
-        if (self->m_committed) {
-          self->m_committed = false;
+        if (self->m_loads.finished()) {
           self->m_events.on_page_load(self->m_id, PageLoadPhase::finished, view_uri(view));
         }
         break;
     }
   });
-}
-
-NavigationVerdict NativeWindow::decide_top_frame_load(const std::string& uri) {
-  if (navigation_checkpoint(uri) == NavigationCheckpoint::not_asked) {
-    return NavigationVerdict::allow;
-  }
-  if (m_hook_asked_for == uri) {
-    return m_hook_verdict;
-  }
-  return ask_navigation_hook(uri);
 }
 
 gboolean NativeWindow::on_user_message(WebKitWebView* view, WebKitUserMessage* message, gpointer data) {
@@ -327,21 +297,12 @@ gboolean NativeWindow::on_user_message(WebKitWebView* view, WebKitUserMessage* m
     // Only while a top-frame load is under way: the guard cannot tell the
     // top frame's request from a page's own request for the address it
     // shows, which must not count as a navigation.
-    if (self->gone() || !self->m_load_under_way || parameters == nullptr ||
-        !g_variant_is_of_type(parameters, G_VARIANT_TYPE_STRING)) {
+    if (self->gone() || parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE_STRING)) {
       return;
     }
-    // The guard already held back what the rule refuses. What the hook
-    // refuses besides is stopped here, before its response shows anything;
-    // stopping is not done for what the guard held back, as it also ends
-    // the loads the shown document has under way.
-    const std::string uri = g_variant_get_string(parameters, nullptr);
-    const bool hook_allows = self->decide_top_frame_load(uri) == NavigationVerdict::allow;
-    const bool rule_allows = self->rule_allows(uri);
-    if (!hook_allows || !rule_allows) {
-      self->m_load_refused = true;
-    }
-    if (!hook_allows && rule_allows) {
+    // What the hook refuses besides what the guard held back is stopped
+    // here, before its response shows anything.
+    if (self->m_loads.request_seen(g_variant_get_string(parameters, nullptr))) {
       webkit_web_view_stop_loading(view);
     }
   });
@@ -368,14 +329,10 @@ gboolean NativeWindow::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* fa
     // engine's guard, whose refused address it failed on) or turned into
     // something else than a document (a download); anything else is a
     // failure to get what it asked for.
-    if (!self->m_committed) {
-      const bool given_up = self->m_load_refused || g_strcmp0(failing_uri, refused_request_address) == 0 ||
-                            (error != nullptr && error->domain == WEBKIT_POLICY_ERROR);
-      self->m_load_under_way = false;
-      self->m_load_refused = false;
-      self->m_hook_asked_for.reset();
-      self->m_events.on_page_load(self->m_id, given_up ? PageLoadPhase::abandoned : PageLoadPhase::failed,
-                                  view_uri(self->m_view.get()));
+    const auto phase = self->m_loads.failed(g_strcmp0(failing_uri, refused_request_address) == 0,
+                                            error != nullptr && error->domain == WEBKIT_POLICY_ERROR);
+    if (phase) {
+      self->m_events.on_page_load(self->m_id, *phase, view_uri(self->m_view.get()));
     }
   });
   // The engine's own error page is never shown: the framework's offline page
@@ -390,11 +347,7 @@ void NativeWindow::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTer
       return;
     }
     // The document, and any load it had under way, ended with the process.
-    self->m_committed = false;
-    self->m_load_under_way = false;
-    self->m_load_refused = false;
-    self->m_hook_asked_for.reset();
-    self->m_document_uri.clear();
+    self->m_loads.process_gone();
     self->m_prompts->document_changed();
     self->m_events.on_web_process_terminated(self->m_id);
   });

@@ -22,6 +22,7 @@
 #include "shellkit/gtk/window/gtk_download_bar.h"
 #include "shellkit/gtk/window/gtk_find_bar.h"
 #include "shellkit/gtk/gtk_handles.h"
+#include "shellkit/navigation/top_frame_loads.h"
 #include "shellkit/gtk/window/gtk_permission_prompts.h"
 #include "shellkit/app/rendering_path.h"
 
@@ -58,7 +59,7 @@ class NativeWindow {
   GtkWindow* gtk_window() const { return GTK_WINDOW(m_window.get()); }
   WebKitWebView* web_view() const { return m_view.get(); }
   // The address of the top frame's committed document; empty before the first.
-  const std::string& document_uri() const { return m_document_uri; }
+  const std::string& document_uri() const { return m_loads.document_uri(); }
   DownloadBar* download_bar() const { return m_download_bar.get(); }
   // Whether the navigation action that became a download of uri followed a
   // user gesture (download_gestures.h); uses that action up.
@@ -126,11 +127,6 @@ class NativeWindow {
   bool iconified() const;
   Status require_alive() const;
   int scale() const;
-  // Asks the framework's navigation hook; remembers that this load was asked about.
-  NavigationVerdict ask_navigation_hook(const std::string& uri);
-  // A top-frame load's target (its first request, each redirect): the hook
-  // decides it once.
-  NavigationVerdict decide_top_frame_load(const std::string& uri);
   bool rule_allows(const std::string& uri) const;
   void remember_request(std::optional<Logical>& slot, Logical value);
   Logical client_size() const;
@@ -150,25 +146,14 @@ class NativeWindow {
   GtkWidget* m_menu_bar = nullptr;  // owned by m_layout
   GObjectPtr<WebKitUserContentManager> m_content;
   std::unique_ptr<PageBridge> m_bridge;
-  std::string m_document_uri;
   DownloadGestures m_download_gestures;
   std::unique_ptr<DownloadBar> m_download_bar;
   std::unique_ptr<PermissionPrompts> m_prompts;
   std::unique_ptr<FindBar> m_find_bar;
   std::vector<SignalConnection> m_signals;
   bool m_destroyed = false;
-  // The URI last put to the navigation hook for the top frame's coming
-  // document, cleared when a document commits or the load ends: a target
-  // already decided before its load started is not asked about twice.
-  std::optional<std::string> m_hook_asked_for;
-  NavigationVerdict m_hook_verdict = NavigationVerdict::allow;  // the hook's answer for it
-  // Whether the current top-frame load produced a document.
-  bool m_committed = false;
-  // Between a top-frame load's start and its document (or its end without one).
-  bool m_load_under_way = false;
-  // The current top-frame load was refused (its request, a redirect or its
-  // response): when it ends without a document, it was given up, not failed.
-  bool m_load_refused = false;
+  // The top frame's loads, and when the hook and the rule decide them.
+  TopFrameLoads m_loads;
   // Where the window was when it was hidden, to bring it back there.
   std::optional<Logical> m_hidden_at;
   Logical m_min_size{0, 0};
