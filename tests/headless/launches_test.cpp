@@ -108,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
                    json{"varnholt://open?x=1"}, true},
         LaunchCase{"BusOpenNothing", {}, open({}), nullptr, true},
         LaunchCase{"BusActivate", {}, ApplicationRequest{}, nullptr, true}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& param_info) { return param_info.param.name; });
 
 class BusRequestTest : public ShellTest {
  protected:
