@@ -142,8 +142,11 @@ TEST_F(BusRequestTest, NotificationClickActionWaitsForTheAccountThenNavigatesMai
   sign_in("main", "acc");
   EXPECT_EQ(backend->window("main")->url, "https://kestrune.com" + inbox);
   EXPECT_TRUE(backend->window("main")->visible);
-  // The token was the click's; a queued click has outlived it.
-  EXPECT_EQ(backend->window("main")->requests_made.back(), "navigate https://kestrune.com" + inbox);
+  // Brought back, then navigated; the desktop's token was the click's, which a queued click has outlived.
+  const auto& made = backend->window("main")->requests_made;
+  ASSERT_GE(made.size(), 2u);
+  EXPECT_EQ(made[made.size() - 2], "focus");
+  EXPECT_EQ(made.back(), "navigate https://kestrune.com" + inbox);
 }
 
 TEST_F(BusRequestTest, ActionsThatAreNoClickChangeNothing) {
