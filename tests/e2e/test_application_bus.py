@@ -75,7 +75,7 @@ class ApplicationBus(unittest.TestCase):
         self.env.update({
             "HOME": str(home), "XDG_CONFIG_HOME": str(home / "config"), "XDG_DATA_HOME": str(home / "data"),
             "XDG_CACHE_HOME": str(home / "cache"), "XDG_RUNTIME_DIR": str(home / "runtime"),
-            "XDG_DATA_DIRS": str(self.work / "xdg"), "QV_DESKTOP_URL": f"{APP_ORIGIN}/dashboard",
+            "XDG_DATA_DIRS": f"{self.work / 'xdg'}:/usr/local/share:/usr/share", "QV_DESKTOP_URL": f"{APP_ORIGIN}/dashboard",
             "LANGUAGE": "en", "NO_AT_BRIDGE": "1", "DBUS_SESSION_BUS_ADDRESS": self.address,
         })
         self.output_path = self.work / "shell.out"
@@ -127,7 +127,7 @@ class ApplicationBus(unittest.TestCase):
     def start_shell(self):
         process = subprocess.Popen([self.program], env=self.env, stdout=self.output, stderr=subprocess.STDOUT,
                                    cwd=str(self.work))
-        self.addCleanup(lambda: process.poll() is not None or process.wait(timeout=15))
+        self.addCleanup(self.stop, process)
         return process
 
     def gdbus(self, *args):
@@ -234,7 +234,7 @@ class ApplicationBus(unittest.TestCase):
         # Main visible, another window focused: a link leaves the focus there.
         other = subprocess.Popen(["xmessage", "focus-holder"])
         self.addCleanup(lambda: other.poll() is not None or (other.kill(), other.wait()))
-        holder = wait_until(lambda: subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(other.pid)],
+        holder = wait_until(lambda: subprocess.run(["xdotool", "search", "--onlyvisible", "--class", "Xmessage"],
                                                    capture_output=True, text=True).stdout.split(), 20,
                             "another program's window")[0]
         subprocess.run(["xdotool", "windowactivate", "--sync", holder], check=True, timeout=15)
