@@ -16,6 +16,7 @@
 #include "src/auth/start_request.h"
 #include "src/commands.h"
 #include "src/downloads/download_notices.h"
+#include "src/launches.h"
 #include "src/texts/ui_texts.h"
 #include "src/menu/menu.h"
 #include "src/menu/zoom.h"
@@ -89,6 +90,7 @@ shellkit::Status setup(const shellkit::AppHandle& app) {
   if (auto menu = build_menu(app); !menu) {
     return std::unexpected(menu.error());
   }
+  serve_application_bus(app);
   std::weak_ptr<shellkit::App> weak = app;
   auto sign_ins = std::make_shared<auth::SignInListeners>();
   app->listen_any("desktop-auth-start", [weak, sign_ins](std::string_view payload) {
@@ -129,27 +131,8 @@ void on_run_event(const shellkit::AppHandle& app, shellkit::RunEvent event) {
 }
 
 void on_second_launch(const shellkit::AppHandle& app, std::vector<std::string> args, std::string) {
-  // Deep links among the launch's arguments go to the pages; the shell itself
-  // does nothing more for them than for any other launch.
-  if (auto* deep_link = app->service<services::DeepLink>()) {
-    deep_link->launched(*app, args);
-  }
-  // Arrives off the UI thread: only post window requests.
-  std::weak_ptr<shellkit::App> weak = app;
-  app->post([weak] {
-    auto handle = weak.lock();
-    if (!handle) {
-      return;
-    }
-    // Launching again brings back what the menu's Hide hid, as activating a
-    // hidden application does; then main, whatever hid it.
-    (void)handle->show_application();
-    if (auto main = handle->get_window(main_label)) {
-      (void)main->unminimize();
-      (void)main->show();
-      (void)main->set_focus();
-    }
-  });
+  // The working folder means nothing to the shell: links are absolute URLs.
+  handle_launch(app, args);
 }
 
 int run_with(std::unique_ptr<shellkit::Backend> backend, shellkit::Settings settings, std::ostream& errors,

@@ -342,5 +342,6 @@ Status App::open_external(std::string_view text) {
 }
 
 std::shared_ptr<NotificationServer> App::notification_server() { return m_backend->notification_server(); }
+std::shared_ptr<ApplicationBus> App::application_bus() { return m_backend->application_bus(); }
 
 }  // namespace shellkit

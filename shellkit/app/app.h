@@ -210,6 +210,8 @@ class App : public std::enable_shared_from_this<App> {
   Status open_external(std::string_view url);
   // The desktop's notification server; null when there is none.
   std::shared_ptr<NotificationServer> notification_server();
+  // The application's name on the desktop's message bus; null when there is none.
+  std::shared_ptr<ApplicationBus> application_bus();
 
  private:
   friend class AppBuilder;

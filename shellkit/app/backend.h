@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "shellkit/app/geometry.h"
+#include "shellkit/desktop/application_bus.h"
 #include "shellkit/desktop/notification_server.h"
 #include "shellkit/downloads/downloads.h"
 #include "shellkit/menu/menu.h"
@@ -283,6 +284,8 @@ class Backend {
   virtual void set_ui_texts(const UiTexts& texts) = 0;
   // The desktop's notification server; null when the desktop offers none.
   virtual std::shared_ptr<NotificationServer> notification_server() = 0;
+  // The application's name on the desktop's message bus; null when there is no bus.
+  virtual std::shared_ptr<ApplicationBus> application_bus() { return nullptr; }
 };
 
 }  // namespace shellkit

@@ -2,7 +2,14 @@
 // The desktop's notification server, as the framework sees it: show a
 // notification, learn whether a server answers, hear the clicks. A backend
 // that has one offers it (Backend::notification_server); the GTK backend's
-// speaks the freedesktop Desktop Notifications interface over D-Bus.
+// speaks the freedesktop Desktop Notifications interface over D-Bus, or
+// GNOME's, which keeps notifications after the application has ended.
+//
+// Clicks arrive one of two ways: through on_click, from a server that tells
+// the process that posted the message, or as the application action
+// notification_click_action (ApplicationBus, application_bus.h) whose target
+// is the message's identifier, from a server that activates the application
+// itself, starting it first when it no longer runs.
 //
 // Threading: every method is called on the UI thread and every callback is
 // made there. No call blocks: answers come back through the callbacks, each
@@ -15,6 +22,10 @@
 #include <string>
 
 namespace shellkit {
+
+// The application action a click on a message invokes, where the desktop's
+// server activates the application; its target is the message's identifier.
+inline constexpr char notification_click_action[] = "notification-click";
 
 // How a call to the notification server failed.
 enum class NotificationFailure { absent, refused, timed_out };

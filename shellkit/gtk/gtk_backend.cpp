@@ -13,6 +13,7 @@
 
 #include "shellkit/app/activation_token.h"
 #include "shellkit/gtk/gtk_assets.h"
+#include "shellkit/gtk/desktop/gtk_application_bus.h"
 #include "shellkit/gtk/desktop/gtk_badge.h"
 #include "shellkit/gtk/desktop/gtk_desktop_files.h"
 #include "shellkit/gtk/desktop/gtk_displays.h"
@@ -111,6 +112,13 @@ class GtkBackend final : public Backend, public ActivationTokenFocus {
       m_notifications = make_notification_server(m_desktop_id);
     }
     return m_notifications;
+  }
+
+  std::shared_ptr<ApplicationBus> application_bus() override {
+    if (!m_application_bus && !m_desktop_id.empty()) {
+      m_application_bus = make_application_bus(m_desktop_id);
+    }
+    return m_application_bus;
   }
 
   void set_asset_resolver(AssetResolver resolver) override { m_assets->set_resolver(std::move(resolver)); }
@@ -415,6 +423,7 @@ class GtkBackend final : public Backend, public ActivationTokenFocus {
   LauncherBadge m_badge;
   std::string m_desktop_id;
   std::shared_ptr<NotificationServer> m_notifications;
+  std::shared_ptr<ApplicationBus> m_application_bus;
   UiTexts m_texts;
   bool m_mock_capture_devices = false;
   Downloads m_downloads;

@@ -141,6 +141,11 @@ class HeadlessBackend final : public Backend, public ActivationTokenFocus {
   void set_notification_server(std::shared_ptr<NotificationServer> server) {
     m_notification_server = std::move(server);
   }
+  // The application's bus name, always there. The test plays the desktop:
+  // bus_request hands a request to what the application serves, as a job on
+  // the UI queue (run by drain()); false when the application serves nothing.
+  std::shared_ptr<ApplicationBus> application_bus() override { return m_application_bus; }
+  bool bus_request(ApplicationRequest request);
 
   // --- Time and the UI queue ---
   // Runs every queued job, including jobs those jobs post.
@@ -288,6 +293,12 @@ class HeadlessBackend final : public Backend, public ActivationTokenFocus {
   std::optional<std::int64_t> m_badge;
   std::optional<std::filesystem::path> m_download_folder;
   std::shared_ptr<NotificationServer> m_notification_server;
+  class Bus final : public ApplicationBus {
+   public:
+    void serve(Handler handler) override { served = std::move(handler); }
+    Handler served;
+  };
+  std::shared_ptr<Bus> m_application_bus = std::make_shared<Bus>();
   UiTexts m_ui_texts;
   std::vector<Display> m_displays;
   std::optional<std::size_t> m_primary;

@@ -26,4 +26,10 @@ std::vector<std::string> deep_link_urls(std::span<const std::string> arguments,
   return urls;
 }
 
+bool only_deep_links(std::span<const std::string> arguments, std::span<const std::string> schemes) {
+  return !arguments.empty() && std::all_of(arguments.begin(), arguments.end(), [&](const std::string& argument) {
+    return !deep_link_urls(std::span(&argument, 1), schemes).empty();
+  });
+}
+
 }  // namespace shellkit::services

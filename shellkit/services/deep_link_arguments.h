@@ -24,4 +24,8 @@ inline constexpr std::size_t max_deep_link_bytes = 4096;
 std::vector<std::string> deep_link_urls(std::span<const std::string> arguments,
                                         std::span<const std::string> schemes);
 
+// Whether `arguments` (the program path excluded) are deep links and nothing
+// else: at least one, and each one by itself a deep link by the rule above.
+bool only_deep_links(std::span<const std::string> arguments, std::span<const std::string> schemes);
+
 }  // namespace shellkit::services

@@ -81,6 +81,9 @@ class DeepLinks(unittest.TestCase):
     def test_links_open_the_shell_and_reach_the_running_copy(self):
         entry = self.data / "applications" / f"{DESKTOP_ID}.desktop"
         self.assertIn(f"Exec={self.program} %u\n", entry.read_text())
+        self.assertIn("DBusActivatable=true\n", entry.read_text())
+        service = self.data / "dbus-1" / "services" / f"{DESKTOP_ID}.service"
+        self.assertEqual(service.read_text(), f"[D-BUS Service]\nName={DESKTOP_ID}\nExec={self.program}\n")
         default = subprocess.run(["xdg-mime", "query", "default", "x-scheme-handler/varnholt"], env=self.env,
                                  capture_output=True, text=True, check=True).stdout.strip()
         self.assertEqual(default, f"{DESKTOP_ID}.desktop")
@@ -122,6 +125,7 @@ class DeepLinks(unittest.TestCase):
         # Uninstalling removes what the install made, and only that.
         self.assertEqual(self.run_here(str(self.installed / "install-for-user"), "--uninstall").returncode, 0)
         self.assertFalse(entry.exists())
+        self.assertFalse(service.exists())
         self.assertFalse(self.installed.exists())
         self.assertEqual(list((self.data / "icons" / "hicolor").rglob(f"{DESKTOP_ID}.*")), [])
         self.assertTrue((self.data / "applications" / "kestrune-e2e-handler.desktop").exists())

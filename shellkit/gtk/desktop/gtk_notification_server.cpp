@@ -26,6 +26,11 @@ constexpr char default_action[] = "default";
 constexpr char default_action_label[] = "Open";
 constexpr char sound_name[] = "message-new-instant";  // the freedesktop sound theme's name
 constexpr std::size_t tokens_limit = 64;
+// GNOME's notification interface: the desktop keeps what it shows, and a
+// click activates the application through the bus (started if need be).
+constexpr char gtk_bus_name[] = "org.gtk.Notifications";
+constexpr char gtk_object_path[] = "/org/gtk/Notifications";
+constexpr char gtk_interface_name[] = "org.gtk.Notifications";
 
 NotificationFailure classify(const GError* error) {
   if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT) ||
@@ -79,6 +84,28 @@ void call_server(const Bus& bus, const char* method, GVariant* parameters, const
                          G_DBUS_CALL_FLAGS_NONE, timeout_ms, nullptr, on_reply, new PendingCall{std::move(done)});
 }
 
+// The same to GNOME's server. Never starts one: a desktop has it running or not at all.
+void call_gtk_server(const Bus& bus, const char* method, GVariant* parameters, gint timeout_ms, ReplyDone done) {
+  g_dbus_connection_call(bus.get(), gtk_bus_name, gtk_object_path, gtk_interface_name, method, parameters,
+                         G_VARIANT_TYPE_UNIT, G_DBUS_CALL_FLAGS_NO_AUTO_START, timeout_ms, nullptr, on_reply,
+                         new PendingCall{std::move(done)});
+}
+
+// Whether GNOME's server is on the bus: done(true) when its name has an owner.
+void gtk_server_present(const Bus& bus, gint timeout_ms, std::function<void(std::expected<bool, NotificationFailure>)> done) {
+  g_dbus_connection_call(bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                         "NameHasOwner", g_variant_new("(s)", gtk_bus_name), G_VARIANT_TYPE("(b)"),
+                         G_DBUS_CALL_FLAGS_NONE, timeout_ms, nullptr, on_reply,
+                         new PendingCall{[done = std::move(done)](Reply reply) {
+                           if (!reply) {
+                             return done(std::unexpected(reply.error()));
+                           }
+                           gboolean owned = FALSE;
+                           g_variant_get(reply->get(), "(b)", &owned);
+                           done(owned != FALSE);
+                         }});
+}
+
 class Freedesktop final : public NotificationServer, public std::enable_shared_from_this<Freedesktop> {
  public:
   explicit Freedesktop(std::string desktop_entry) : m_desktop_entry(std::move(desktop_entry)) {}
@@ -100,13 +127,18 @@ class Freedesktop final : public NotificationServer, public std::enable_shared_f
       if (!bus) {
         return done(std::unexpected(NotificationFailure::absent));
       }
-      call_server(bus, "GetServerInformation", nullptr, G_VARIANT_TYPE("(ssss)"), milliseconds(limit),
-                  [done](Reply reply) {
-                    if (!reply) {
-                      return done(std::unexpected(reply.error()));
-                    }
-                    done({});
-                  });
+      gtk_server_present(bus, milliseconds(limit), [bus, limit, done](auto gtk) {
+        if (gtk && *gtk) {
+          return done({});
+        }
+        call_server(bus, "GetServerInformation", nullptr, G_VARIANT_TYPE("(ssss)"), milliseconds(limit),
+                    [done](Reply reply) {
+                      if (!reply) {
+                        return done(std::unexpected(reply.error()));
+                      }
+                      done({});
+                    });
+      });
     });
   }
 
@@ -116,15 +148,32 @@ class Freedesktop final : public NotificationServer, public std::enable_shared_f
       if (!bus) {
         return done(std::unexpected(NotificationFailure::absent));
       }
-      // One limit for both calls: the server's capabilities, then the notification.
+      // One limit for all calls: which server, its capabilities, then the notification.
       const gint64 deadline = g_get_monotonic_time() + gint64(milliseconds(limit)) * 1000;
-      call_server(bus, "GetCapabilities", nullptr, G_VARIANT_TYPE("(as)"), milliseconds(limit),
-                  [self, bus, notification, done, deadline](Reply capabilities) {
-                    if (!capabilities) {
-                      return done(std::unexpected(capabilities.error()));
-                    }
-                    self->notify(bus, notification, capabilities->get(), deadline, done);
-                  });
+      const auto remaining = [deadline] {
+        return gint(std::max<gint64>(1, (deadline - g_get_monotonic_time()) / 1000));
+      };
+      auto freedesktop = [self, bus, notification, done, deadline, remaining] {
+        call_server(bus, "GetCapabilities", nullptr, G_VARIANT_TYPE("(as)"), remaining(),
+                    [self, bus, notification, done, deadline](Reply capabilities) {
+                      if (!capabilities) {
+                        return done(std::unexpected(capabilities.error()));
+                      }
+                      self->notify(bus, notification, capabilities->get(), deadline, done);
+                    });
+      };
+      if (notification.kind != NotificationKind::message) {
+        return freedesktop();  // notices need no click: the freedesktop server shows them
+      }
+      gtk_server_present(bus, remaining(), [self, bus, notification, done, remaining, freedesktop](auto gtk) {
+        if (!gtk) {
+          return done(std::unexpected(gtk.error()));
+        }
+        if (!*gtk) {
+          return freedesktop();
+        }
+        self->add_gtk_notification(bus, notification, remaining(), done);
+      });
     });
   }
 
@@ -211,6 +260,27 @@ class Freedesktop final : public NotificationServer, public std::enable_shared_f
                   }
                   done({});
                 });
+  }
+
+  // GNOME's server: the identifier is the notification's id (an equal one
+  // replaces it), and a click invokes the application's action
+  // notification_click_action with the identifier as target.
+  void add_gtk_notification(const Bus& bus, const DesktopNotification& n, gint timeout_ms, NotificationDone done) {
+    GVariantBuilder fields;
+    g_variant_builder_init(&fields, G_VARIANT_TYPE("a{sv}"));
+    g_variant_builder_add(&fields, "{sv}", "title", g_variant_new_string(n.title.c_str()));
+    g_variant_builder_add(&fields, "{sv}", "body", g_variant_new_string(n.body.c_str()));
+    const std::string action = std::string("app.") + notification_click_action;
+    g_variant_builder_add(&fields, "{sv}", "default-action", g_variant_new_string(action.c_str()));
+    g_variant_builder_add(&fields, "{sv}", "default-action-target", g_variant_new_string(n.identifier.c_str()));
+    GVariant* parameters =
+        g_variant_new("(ssa{sv})", m_desktop_entry.c_str(), n.identifier.c_str(), &fields);
+    call_gtk_server(bus, "AddNotification", parameters, timeout_ms, [done](Reply reply) {
+      if (!reply) {
+        return done(std::unexpected(reply.error()));
+      }
+      done({});
+    });
   }
 
   static void on_signal(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* signal,

@@ -1,7 +1,17 @@
 #pragma once
 // The desktop's notification server: the freedesktop Desktop Notifications
 // interface (org.freedesktop.Notifications on the session bus), through
-// GIO's D-Bus client.
+// GIO's D-Bus client; messages go to GNOME's interface (org.gtk.Notifications)
+// instead when its name has an owner.
+//
+// - GNOME's: the identifier is the notification's id (an equal one replaces
+//   it), title and body as plain text, the default action the application
+//   action notification_click_action with the identifier as its target. The
+//   desktop keeps the notification after the application ended; a click
+//   reaches the application as ActivateAction on its bus name (the bus
+//   starts it when it does not run), not through on_click. probe answers
+//   at once when that server is there. Notices always go to the freedesktop
+//   server (GNOME runs both).
 //
 // - probe: the server's information within the limit; absent when there is
 //   no session bus or no server (one may appear later: every call looks
