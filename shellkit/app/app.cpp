@@ -8,7 +8,9 @@
 #include "shellkit/access/access.h"
 #include "shellkit/bridge/bridge_protocol.h"
 #include "shellkit/bridge/operations.h"
+#include "shellkit/operations/groups.h"
 #include "shellkit/operations/names.h"
+#include "shellkit/operations/resources.h"
 
 namespace shellkit {
 
@@ -117,8 +119,9 @@ class App::Events final : public BackendEvents {
     }
     m_app.m_bridge.load_phase(window, phase);
     if (phase == PageLoadPhase::started) {
-      // A new document starts without listeners of its own.
+      // A new document starts without listeners or resources of its own.
       m_app.m_bus.document_gone(window);
+      operations::forget_window_resources(m_app, m_app.backend(), window);
     }
     if (hook) {
       guarded([&] { hook(Window(m_app.weak_from_this(), window, label), url, phase); });
@@ -140,6 +143,7 @@ class App::Events final : public BackendEvents {
     // The document went with its process: nothing it sent or registered counts any more.
     m_app.m_bridge.process_gone(window);
     m_app.m_bus.document_gone(window);
+    operations::forget_window_resources(m_app, m_app.backend(), window);
     if (hook) {
       guarded([&] { hook(Window(m_app.weak_from_this(), window, label)); });
     }
@@ -197,6 +201,9 @@ class App::Events final : public BackendEvents {
   }
 
   void on_menu_item(std::string_view id) override {
+    if (operations::page_menu_item_chosen(m_app, id)) {
+      return;
+    }
     if (m_app.m_parts.menu_handler) {
       guarded([&] { m_app.m_parts.menu_handler(m_app.shared_from_this(), id); });
     }
@@ -298,6 +305,7 @@ App::App(Settings settings, std::unique_ptr<Backend> backend, Registrations part
       m_parts(std::move(parts)),
       m_errors(&std::cerr),
       m_bridge(m_settings.capability) {
+  m_resources = std::make_unique<operations::PageResources>();
   m_backend->attach(m_events.get());
   m_backend->set_asset_resolver(make_asset_resolver(m_settings.assets));
   if (m_settings.navigation_rule) {
@@ -497,6 +505,7 @@ void App::window_destroyed(WindowId window) {
   }
   m_bus.window_gone(window);
   m_bridge.window_gone(window);
+  operations::forget_window_resources(*this, *m_backend, window);
 }
 
 void App::notify_services(const Window& window, const WindowEvent& event) {
@@ -602,7 +611,7 @@ void App::serve_call(const Invocation& call) {
   }
 }
 
-Status App::set_menu(const Menu& menu) { return m_backend->set_menu(menu); }
+Status App::set_menu(const Menu& menu) { return operations::install_default_menu(*this, *m_backend, menu); }
 
 Status App::set_find_bar_texts(const FindBarTexts& texts) { return m_backend->set_find_bar_texts(texts); }
 

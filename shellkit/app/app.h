@@ -35,6 +35,10 @@
 
 namespace shellkit {
 
+namespace operations {
+struct PageResources;
+}
+
 using AppHandle = std::shared_ptr<App>;
 
 enum class RunEvent { ready, reopen, exit };
@@ -212,6 +216,8 @@ class App : public std::enable_shared_from_this<App> {
   std::filesystem::path config_dir() const;
 
   // The desktop around the windows (UI thread; backend.h says what each does).
+  // The application's own menu bar; pages copy it (menu.create_default) and
+  // it comes back when a page's menu leaves the bar.
   Status set_menu(const Menu& menu);
   Status set_find_bar_texts(const FindBarTexts& texts);
   Result<std::vector<std::string>> set_spell_checking(const std::vector<std::string>& languages);
@@ -223,6 +229,10 @@ class App : public std::enable_shared_from_this<App> {
   Status open_external(std::string_view url);
   // The desktop's notification server; null when there is none.
   std::shared_ptr<NotificationServer> notification_server();
+
+  // What pages created (menus, items, pictures) and the menus installed
+  // from it; for the framework's operations (UI thread).
+  operations::PageResources& page_resources() { return *m_resources; }
 
  private:
   friend class AppBuilder;
@@ -267,6 +277,7 @@ class App : public std::enable_shared_from_this<App> {
   WindowId m_next_window = 1;
 
   EventBus m_bus;
+  std::unique_ptr<operations::PageResources> m_resources;
   std::optional<EventSource> m_event_source;   // during the dispatch of a page's event
   const PageDocument* m_serving = nullptr;     // the document whose message is being served
   Bridge m_bridge;
