@@ -8,7 +8,9 @@
 #include "shellkit/access/access.h"
 #include "shellkit/bridge/bridge_protocol.h"
 #include "shellkit/bridge/operations.h"
+#include "shellkit/operations/groups.h"
 #include "shellkit/operations/names.h"
+#include "shellkit/operations/resources.h"
 
 namespace shellkit {
 
@@ -33,6 +35,7 @@ App::App(Settings settings, std::unique_ptr<Backend> backend, Registrations part
       m_parts(std::move(parts)),
       m_errors(&std::cerr),
       m_bridge(m_settings.capability) {
+  m_resources = std::make_unique<operations::PageResources>();
   m_backend->attach(m_events.get());
   m_backend->set_asset_resolver(make_asset_resolver(m_settings.assets));
   if (m_settings.navigation_rule) {
@@ -218,6 +221,7 @@ void App::window_destroyed(WindowId window) {
   m_windows.remove(window);
   m_bus.window_gone(window);
   m_bridge.window_gone(window);
+  operations::forget_window_resources(*this, *m_backend, window);
 }
 
 void App::notify_services(const Window& window, const WindowEvent& event) {
@@ -315,7 +319,7 @@ void App::serve_call(const Invocation& call) {
   }
 }
 
-Status App::set_menu(const Menu& menu) { return m_backend->set_menu(menu); }
+Status App::set_menu(const Menu& menu) { return operations::install_default_menu(*this, *m_backend, menu); }
 
 Status App::set_find_bar_texts(const FindBarTexts& texts) { return m_backend->set_find_bar_texts(texts); }
 

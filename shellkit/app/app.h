@@ -36,6 +36,10 @@
 
 namespace shellkit {
 
+namespace operations {
+struct PageResources;
+}
+
 using AppHandle = std::shared_ptr<App>;
 
 enum class RunEvent { ready, reopen, exit };
@@ -199,6 +203,8 @@ class App : public std::enable_shared_from_this<App> {
   std::filesystem::path config_dir() const;
 
   // The desktop around the windows (UI thread; backend.h says what each does).
+  // The application's own menu bar; pages copy it (menu.create_default) and
+  // it comes back when a page's menu leaves the bar.
   Status set_menu(const Menu& menu);
   Status set_find_bar_texts(const FindBarTexts& texts);
   Result<std::vector<std::string>> set_spell_checking(const std::vector<std::string>& languages);
@@ -212,6 +218,10 @@ class App : public std::enable_shared_from_this<App> {
   std::shared_ptr<NotificationServer> notification_server();
   // The application's name on the desktop's message bus; null when there is none.
   std::shared_ptr<ApplicationBus> application_bus();
+
+  // What pages created (menus, items, pictures) and the menus installed
+  // from it; for the framework's operations (UI thread).
+  operations::PageResources& page_resources() { return *m_resources; }
 
  private:
   friend class AppBuilder;
@@ -252,6 +262,7 @@ class App : public std::enable_shared_from_this<App> {
   WindowRegistry m_windows;
 
   EventBus m_bus;
+  std::unique_ptr<operations::PageResources> m_resources;
   std::optional<EventSource> m_event_source;   // during the dispatch of a page's event
   const PageDocument* m_serving = nullptr;     // the document whose message is being served
   Bridge m_bridge;

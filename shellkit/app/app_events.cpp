@@ -7,6 +7,7 @@
 
 #include "shellkit/access/access.h"
 #include "shellkit/app/app.h"
+#include "shellkit/operations/groups.h"
 
 namespace shellkit {
 
@@ -43,8 +44,9 @@ class App::Events final : public BackendEvents {
     const auto& label = record->label;
     m_app.m_bridge.load_phase(window, phase);
     if (phase == PageLoadPhase::started) {
-      // A new document starts without listeners of its own.
+      // A new document starts without listeners or resources of its own.
       m_app.m_bus.document_gone(window);
+      operations::forget_window_resources(m_app, m_app.backend(), window);
     }
     if (hook) {
       guarded([&] { hook(Window(m_app.weak_from_this(), window, label), url, phase); });
@@ -61,6 +63,7 @@ class App::Events final : public BackendEvents {
     // The document went with its process: nothing it sent or registered counts any more.
     m_app.m_bridge.process_gone(window);
     m_app.m_bus.document_gone(window);
+    operations::forget_window_resources(m_app, m_app.backend(), window);
     if (hook) {
       guarded([&] { hook(Window(m_app.weak_from_this(), window, label)); });
     }
@@ -114,6 +117,9 @@ class App::Events final : public BackendEvents {
   }
 
   void on_menu_item(std::string_view id) override {
+    if (operations::page_menu_item_chosen(m_app, id)) {
+      return;
+    }
     if (m_app.m_parts.menu_handler) {
       guarded([&] { m_app.m_parts.menu_handler(m_app.shared_from_this(), id); });
     }

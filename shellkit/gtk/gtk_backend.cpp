@@ -17,6 +17,7 @@
 #include "shellkit/gtk/desktop/gtk_badge.h"
 #include "shellkit/gtk/desktop/gtk_desktop_files.h"
 #include "shellkit/gtk/desktop/gtk_displays.h"
+#include "shellkit/gtk/desktop/gtk_image_decoder.h"
 #include "shellkit/gtk/desktop/gtk_notification_server.h"
 #include "shellkit/gtk/window/gtk_downloads.h"
 #include "shellkit/gtk/gtk_gl_probe.h"
@@ -98,6 +99,11 @@ class GtkBackend final : public Backend, public ActivationTokenFocus {
 
   ~GtkBackend() override {
     m_loop->ended = true;
+    if (m_popup) {
+      gtk_widget_destroy(m_popup);
+    }
+    m_popup_menu.reset();
+    m_window_menus.clear();
     m_menu.reset();
     // Windows go without reporting: the framework is going away too.
     m_windows.clear();
@@ -192,7 +198,10 @@ class GtkBackend final : public Backend, public ActivationTokenFocus {
     }
     auto native = std::make_unique<NativeWindow>(m_app.get(), m_context.get(), m_compositing->get(), window,
                                                  blueprint, *m_events, m_rule,
-                                                 [this](WindowId gone) { m_windows.erase(gone); },
+                                                 [this](WindowId gone) {
+                                                   m_windows.erase(gone);
+                                                   m_window_menus.erase(gone);
+                                                 },
                                                  WindowFurniture{m_texts, m_find_texts, m_mock_capture_devices,
                                                                  [this] { m_typing.start(); }});
     native->set_menu_model(m_menu ? m_menu->model() : nullptr);
@@ -266,9 +275,66 @@ class GtkBackend final : public Backend, public ActivationTokenFocus {
     m_menu = std::move(*bar);
     m_menu->install(m_app.get());
     for (const auto& [id, window] : m_windows) {
-      window->set_menu_model(m_menu->model());
+      if (!m_window_menus.contains(id)) {
+        window->set_menu_model(m_menu->model());
+      }
     }
     return {};
+  }
+
+  Status set_window_menu(WindowId window, const std::optional<Menu>& menu) override {
+    const auto found = m_windows.find(window);
+    if (found == m_windows.end()) {
+      return std::unexpected("no such window");
+    }
+    if (!menu) {
+      m_window_menus.erase(window);
+      found->second->set_menu_model(m_menu ? m_menu->model() : nullptr);
+      return {};
+    }
+    auto bar = MenuBar::build(*menu, [this](const MenuItem& item) { on_menu_item(item); });
+    if (!bar) {
+      return std::unexpected(bar.error());
+    }
+    (*bar)->install(m_app.get());
+    found->second->set_menu_model((*bar)->model());
+    m_window_menus[window] = std::move(*bar);  // the bar it replaces goes after the window shows the new one
+    return {};
+  }
+
+  Status popup_menu(WindowId window, const Menu& menu, std::optional<Position> position) override {
+    const auto found = m_windows.find(window);
+    if (found == m_windows.end()) {
+      return std::unexpected("no such window");
+    }
+    auto built = MenuBar::build(menu, [this](const MenuItem& item) { on_menu_item(item); });
+    if (!built) {
+      return std::unexpected(built.error());
+    }
+    // One pop-up at a time: the previous one goes with its actions.
+    if (m_popup) {
+      gtk_widget_destroy(m_popup);
+      m_popup = nullptr;
+    }
+    m_popup_menu = std::move(*built);
+    m_popup_menu->install(m_app.get());
+    m_popup = gtk_menu_new_from_model(m_popup_menu->model());
+    // The menu goes with the window it is attached to; the pointer clears then.
+    g_object_add_weak_pointer(G_OBJECT(m_popup), reinterpret_cast<gpointer*>(&m_popup));
+    GtkWidget* anchor = GTK_WIDGET(found->second->gtk_window());
+    gtk_menu_attach_to_widget(GTK_MENU(m_popup), anchor, nullptr);
+    if (position) {
+      const GdkRectangle at{position->x, position->y, 1, 1};
+      gtk_menu_popup_at_rect(GTK_MENU(m_popup), gtk_widget_get_window(anchor), &at, GDK_GRAVITY_NORTH_WEST,
+                             GDK_GRAVITY_NORTH_WEST, nullptr);
+    } else {
+      gtk_menu_popup_at_pointer(GTK_MENU(m_popup), nullptr);
+    }
+    return {};
+  }
+
+  Result<RgbaImage> decode_image(const std::vector<std::uint8_t>& bytes) override {
+    return gtk::decode_image(bytes);
   }
 
   Status set_find_bar_texts(const FindBarTexts& texts) override {
@@ -419,6 +485,9 @@ class GtkBackend final : public Backend, public ActivationTokenFocus {
   std::shared_ptr<LoopState> m_loop = std::make_shared<LoopState>();
   std::map<WindowId, std::unique_ptr<NativeWindow>> m_windows;
   std::unique_ptr<MenuBar> m_menu;
+  std::map<WindowId, std::unique_ptr<MenuBar>> m_window_menus;  // windows' own bars
+  std::unique_ptr<MenuBar> m_popup_menu;  // the last pop-up's actions
+  GtkWidget* m_popup = nullptr;           // owned by the window it is attached to (weak)
   FindBarTexts m_find_texts;
   LauncherBadge m_badge;
   std::string m_desktop_id;

@@ -516,6 +516,28 @@ Status HeadlessBackend::set_menu(const Menu& menu) {
   return {};
 }
 
+Status HeadlessBackend::set_window_menu(WindowId window, const std::optional<Menu>& menu) {
+  auto* w = find(window);
+  if (w == nullptr) {
+    return std::unexpected("no such window");
+  }
+  w->menu = menu;
+  return {};
+}
+
+Status HeadlessBackend::popup_menu(WindowId window, const Menu& menu, std::optional<Position> position) {
+  auto* w = find(window);
+  if (w == nullptr) {
+    return std::unexpected("no such window");
+  }
+  w->popups.push_back({menu, position});
+  return {};
+}
+
+Result<RgbaImage> HeadlessBackend::decode_image(const std::vector<std::uint8_t>&) {
+  return std::unexpected("image decoding is not available");
+}
+
 Status HeadlessBackend::hide_application() {
   for (auto& [id, w] : m_windows) {
     if (w.visible) {
@@ -785,7 +807,31 @@ void HeadlessBackend::user_close(std::string_view label) {
   }
 }
 
+namespace {
+
+void flip_check(std::vector<MenuItem>& items, std::string_view id) {
+  for (MenuItem& item : items) {
+    if (item.kind == MenuItem::Kind::check && item.id == id) {
+      item.checked = !item.checked;
+    }
+    flip_check(item.children, id);
+  }
+}
+
+}  // namespace
+
 void HeadlessBackend::choose_menu_item(std::string_view id) {
+  if (m_menu) {
+    flip_check(m_menu->submenus, id);
+  }
+  for (auto& [window, w] : m_windows) {
+    if (w.menu) {
+      flip_check(w.menu->submenus, id);
+    }
+    for (auto& popup : w.popups) {
+      flip_check(popup.menu.submenus, id);
+    }
+  }
   if (m_events) {
     m_events->on_menu_item(id);
   }

@@ -53,6 +53,12 @@ struct HeadlessWindow {
   // The web view's area inside the window; unset: the whole inner area.
   std::optional<Rect> web_view;
   int developer_tools_toggles = 0;
+  std::optional<Menu> menu;  // the window's own menu bar; unset: the application's
+  struct Popup {
+    Menu menu;
+    std::optional<Position> at;  // unset: at the pointer
+  };
+  std::vector<Popup> popups;  // context menus shown, oldest first
   std::vector<nlohmann::json> delivered;  // envelopes that reached the page
   std::vector<std::string> delivered_text;  // the same, as the page received them
   // Permission questions shown in the window and not answered yet, oldest
@@ -127,6 +133,10 @@ class HeadlessBackend final : public Backend, public ActivationTokenFocus {
   Result<Position> cursor_position() override { return m_cursor; }
   Result<Theme> theme() override { return m_theme; }
   Status set_menu(const Menu& menu) override;
+  Status set_window_menu(WindowId window, const std::optional<Menu>& menu) override;
+  Status popup_menu(WindowId window, const Menu& menu, std::optional<Position> position) override;
+  // No picture decoder here: raw pixels only (image.new); decoding is the real backend's.
+  Result<RgbaImage> decode_image(const std::vector<std::uint8_t>& bytes) override;
   Status set_find_bar_texts(const FindBarTexts& texts) override;
   Result<std::vector<std::string>> set_spell_checking(const std::vector<std::string>& languages) override;
   void when_typing_starts(std::function<void()> callback) override { m_typing.then(std::move(callback)); }
@@ -205,6 +215,8 @@ class HeadlessBackend final : public Backend, public ActivationTokenFocus {
   void user_resize(std::string_view label, Size to);
   // The close button: asks the framework, destroys unless kept open.
   void user_close(std::string_view label);
+  // The user chooses the item with that id in a menu bar or pop-up; a check
+  // item's mark flips first, as on the desktop.
   void choose_menu_item(std::string_view id);
   void reopen();
   void request_new_window(std::string_view label, std::string_view url);

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "shellkit/desktop/image.h"
+
 namespace shellkit {
 
 // Platform items that act by themselves; their activations never reach the
@@ -32,13 +34,17 @@ struct Accelerator {
 std::expected<Accelerator, std::string> parse_accelerator(std::string_view text);
 
 struct MenuItem {
-  enum class Kind { text, separator, predefined, submenu };
+  // check: a text item with a check mark that the backend flips before it
+  // reports the activation.
+  enum class Kind { text, separator, predefined, submenu, check };
 
   Kind kind = Kind::text;
-  std::string id;                          // text items only
+  std::string id;                          // text and check items only
   std::string label;                       // text, predefined and submenu
   bool enabled = true;
-  std::optional<Accelerator> accelerator;  // text items only
+  bool checked = false;                    // check items only
+  std::optional<Accelerator> accelerator;  // text and check items only
+  std::optional<RgbaImage> icon;           // text and check items only
   PredefinedItem predefined = PredefinedItem::about;
   std::optional<AboutData> about;          // predefined about only
   std::vector<MenuItem> children;          // submenus only
@@ -52,7 +58,7 @@ struct MenuItem {
 };
 
 struct Menu {
-  std::vector<MenuItem> submenus;  // top level, in order
+  std::vector<MenuItem> submenus;  // top level, in order (a menu bar may also hold plain items)
 };
 
 }  // namespace shellkit

@@ -2,6 +2,7 @@
 
 #include "shellkit/app/app.h"
 #include "shellkit/operations/groups.h"
+#include "shellkit/operations/resources.h"
 
 namespace shellkit {
 
@@ -18,6 +19,20 @@ bool App::serve_builtin_operation(const Invocation& call) {
   }
   if (cmd.starts_with("path.")) {
     return operations::serve_path(*this, call);
+  }
+  const bool resource = cmd.starts_with("menu.") || cmd.starts_with("image.") || cmd.starts_with("resources.");
+  if (!resource) {
+    return false;
+  }
+  const operations::Owner owner{call.window.id(), m_serving != nullptr ? m_serving->id : std::string()};
+  if (cmd.starts_with("menu.")) {
+    return operations::serve_menu(*this, *m_backend, call, owner);
+  }
+  if (cmd.starts_with("image.")) {
+    return operations::serve_image(*this, *m_backend, call, owner);
+  }
+  if (cmd.starts_with("resources.")) {
+    return operations::serve_resources(*this, *m_backend, call, owner);
   }
   return false;
 }

@@ -15,9 +15,26 @@ class App;
 
 namespace shellkit::operations {
 
+struct Owner;
+
 bool serve_app(App& app, const Invocation& call);          // "app."
 bool serve_window(App& app, Backend& backend, const Invocation& call);   // "window."
 bool serve_webview(App& app, Backend& backend, const Invocation& call);  // "webview."
 bool serve_path(App& app, const Invocation& call);         // "path."
+// The resource groups act for the calling document (resources.h).
+bool serve_menu(App& app, Backend& backend, const Invocation& call, const Owner& owner);       // "menu."
+bool serve_image(App& app, Backend& backend, const Invocation& call, const Owner& owner);      // "image."
+bool serve_resources(App& app, Backend& backend, const Invocation& call, const Owner& owner);  // "resources."
+
+// The window's document is gone (replaced, its process ended, the window
+// closed): frees what it created and takes its menus off the menu bars.
+void forget_window_resources(App& app, Backend& backend, WindowId window);
+// A menu item was chosen: true when it was a page's item (that page hears of
+// it; an item of a document that is gone is heard by nobody), false for the
+// shell's own items.
+bool page_menu_item_chosen(App& app, std::string_view native_id);
+// The application's own menu bar, which pages copy with menu.create_default
+// and which comes back when a page's menu leaves the bar.
+Status install_default_menu(App& app, Backend& backend, const Menu& menu);
 
 }  // namespace shellkit::operations

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "shellkit/operations/posix_path.h"
+#include "shellkit/operations/resources.h"
 #include "src/settings.h"
 #include "tests/headless/shell_fixture.h"
 
@@ -29,12 +30,12 @@ class FrameworkOperationsTest : public ShellTest {
   }
 
   // The reply of one call, waiting for the asynchronous ones.
-  json call(std::string_view command, const json& args) {
-    const auto id = backend->invoke("main", command, args);
+  json call(std::string_view command, const json& args, std::string_view label = "main") {
+    const auto id = backend->invoke(label, command, args);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (std::chrono::steady_clock::now() < deadline) {
       backend->drain();
-      if (auto reply = backend->reply("main", id)) {
+      if (auto reply = backend->reply(label, id)) {
         return *reply;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -78,9 +79,7 @@ const std::map<std::string, json>& arguments() {
 // Operations that are granted but not served yet, each with the work that
 // brings it; the test insists they still answer "not found", so the list
 // shrinks as they arrive and never hides an operation that works.
-bool not_served_yet(std::string_view op) {
-  return op.starts_with("tray.") || op.starts_with("menu.") || op.starts_with("image.") || op == "resources.close";
-}
+bool not_served_yet(std::string_view op) { return op.starts_with("tray."); }
 
 TEST_F(FrameworkOperationsTest, EveryGrantedOperationIsServed) {
   auto settings = make_settings();
@@ -88,6 +87,46 @@ TEST_F(FrameworkOperationsTest, EveryGrantedOperationIsServed) {
   std::vector<std::string> granted(settings->capability.granted.begin(), settings->capability.granted.end());
   std::ranges::sort(granted);
   ASSERT_EQ(granted.size(), 111u);
+  // The resource operations act on a picture and a menu of this page.
+  const json pixels = std::vector<int>(16, 7);
+  const json image = ok(call("image.new", {{"rgba", pixels}, {"width", 2}, {"height", 2}}));
+  const json spare = ok(call("image.new", {{"rgba", pixels}, {"width", 2}, {"height", 2}}));
+  const json menu = ok(call("menu.new", {{"items",
+                                          {{{"kind", "check"}, {"id", "c"}, {"text", "C"}},
+                                           {{"kind", "submenu"}, {"id", "s"}, {"text", "S"}, {"items", {{{"text", "x"}}}}}}}}));
+  const json items = ok(call("menu.items", {{"rid", menu}}));
+  ASSERT_EQ(items.size(), 2u) << items.dump();
+  const json check = items[0]["rid"];
+  const json submenu = items[1]["rid"];
+  const std::map<std::string, json> resource_arguments = {
+      {"image.new", {{"rgba", pixels}, {"width", 2}, {"height", 2}}},
+      {"image.from_bytes", {{"bytes", {137, 80, 78, 71}}}},
+      {"image.from_path", {{"path", "/nonexistent/picture.png"}}},
+      {"image.rgba", {{"rid", image}}},
+      {"image.size", {{"rid", image}}},
+      {"resources.close", {{"rid", spare}}},
+      {"menu.new", {{"kind", "text"}, {"text", "New"}}},
+      {"menu.append", {{"rid", menu}, {"items", {{"kind", "separator"}}}}},
+      {"menu.prepend", {{"rid", menu}, {"items", {{"text", "First"}}}}},
+      {"menu.insert", {{"rid", menu}, {"items", {{"text", "Second"}}}, {"position", 1}}},
+      {"menu.get", {{"rid", menu}, {"id", "c"}}},
+      {"menu.items", {{"rid", menu}}},
+      {"menu.text", {{"rid", check}}},
+      {"menu.is_enabled", {{"rid", check}}},
+      {"menu.is_checked", {{"rid", check}}},
+      {"menu.remove", {{"rid", menu}, {"item", check}}},
+      {"menu.remove_at", {{"rid", menu}, {"position", 0}}},
+      {"menu.set_text", {{"rid", check}, {"text", "Check"}}},
+      {"menu.set_accelerator", {{"rid", check}, {"accelerator", "CmdOrCtrl+K"}}},
+      {"menu.set_icon", {{"rid", check}, {"icon", image}}},
+      {"menu.set_enabled", {{"rid", check}, {"enabled", false}}},
+      {"menu.set_checked", {{"rid", check}, {"checked", true}}},
+      {"menu.popup", {{"rid", menu}}},
+      {"menu.set_as_app_menu", {{"rid", menu}}},
+      {"menu.set_as_window_menu", {{"rid", menu}}},
+      {"menu.set_as_help_menu", {{"rid", submenu}}},
+      {"menu.set_as_windows_menu", {{"rid", submenu}}},
+  };
   std::vector<std::string> pending;
   for (const auto& op : granted) {
     // Closing or restarting would end the test's window or process: those
@@ -95,7 +134,9 @@ TEST_F(FrameworkOperationsTest, EveryGrantedOperationIsServed) {
     if (op == "window.close" || op == "desktop_update_install") {
       continue;
     }
-    const auto args = arguments().contains(op) ? arguments().at(op) : json::object();
+    const auto args = resource_arguments.contains(op) ? resource_arguments.at(op)
+                      : arguments().contains(op)       ? arguments().at(op)
+                                                       : json::object();
     const json reply = call(op, args);
     ASSERT_TRUE(reply.is_object()) << op << " never replied";
     const std::string failure = reply.value("ok", false) ? "" : reply.value("error", "");
@@ -113,7 +154,7 @@ TEST_F(FrameworkOperationsTest, EveryGrantedOperationIsServed) {
     ASSERT_TRUE(reply.is_object()) << op;
     EXPECT_NE(reply.value("error", ""), "command " + std::string(op) + " not found");
   }
-  EXPECT_EQ(pending.size(), 12u + 22u + 5u + 1u);
+  EXPECT_EQ(pending.size(), 12u);
 }
 
 TEST_F(FrameworkOperationsTest, WindowQueriesAskTheWindow) {
@@ -234,6 +275,181 @@ TEST_F(FrameworkOperationsTest, KnownFoldersFollowTheXdgSettings) {
   EXPECT_EQ(ok(call("path.resolve_directory", {{"directory", "temp"}, {"path", "a/../b"}})), "/var/tmp/b");
   unsetenv("TMPDIR");
   EXPECT_EQ(error(call("path.resolve_directory", {{"directory", "nowhere"}})), "unknown folder: nowhere");
+}
+
+
+TEST_F(FrameworkOperationsTest, AReplacedDocumentsResourcesAreFreed) {
+  const shellkit::WindowId main = backend->window("main")->id;
+  auto& resources = app->page_resources();
+  const json image = ok(call("image.new", {{"rgba", std::vector<int>(4, 1)}, {"width", 1}, {"height", 1}}));
+  const json menu = ok(call("menu.new", {{"items", {{{"id", "a"}, {"text", "A"}}, {{"kind", "separator"}}}}}));
+  EXPECT_EQ(resources.table.count(main), 4u);
+  EXPECT_EQ(ok(call("resources.close", {{"rid", image}})), nullptr);
+  EXPECT_EQ(error(call("image.size", {{"rid", image}})), "no image with id " + image.dump());
+  EXPECT_EQ(error(call("resources.close", {{"rid", image}})), "no resource with id " + image.dump());
+  EXPECT_EQ(resources.table.count(main), 3u);
+  ASSERT_EQ(ok(call("menu.set_as_window_menu", {{"rid", menu}})), nullptr);
+  ASSERT_TRUE(backend->window("main")->menu.has_value());
+
+  // A reload starts a new document: nothing of the old one is left, and
+  // its menu bar is taken down.
+  ASSERT_TRUE(backend->reload(main));
+  backend->report_load("main", shellkit::PageLoadPhase::started);
+  backend->report_load("main", shellkit::PageLoadPhase::finished);
+  backend->drain();
+  EXPECT_EQ(resources.table.count(main), 0u);
+  EXPECT_EQ(resources.table.count(), 0u);
+  EXPECT_FALSE(backend->window("main")->menu.has_value());
+  EXPECT_EQ(error(call("menu.items", {{"rid", menu}})), "no menu or menu item with id " + menu.dump());
+}
+
+TEST_F(FrameworkOperationsTest, ImagesKeepTheirPixelsWithinTheLimits) {
+  std::vector<int> pixels;
+  for (int i = 0; i < 3 * 2 * 4; ++i) {
+    pixels.push_back((i * 37) % 256);
+  }
+  const json image = ok(call("image.new", {{"rgba", pixels}, {"width", 3}, {"height", 2}}));
+  EXPECT_EQ(ok(call("image.size", {{"rid", image}})), (json{{"width", 3}, {"height", 2}}));
+  EXPECT_EQ(ok(call("image.rgba", {{"rid", image}})), json(pixels));
+
+  const std::pair<json, std::string> refused[] = {
+      {{{"rgba", std::vector<int>(20, 0)}, {"width", 3}, {"height", 2}},
+       "image data is 20 bytes, width * height * 4 is 24"},
+      {{{"rgba", json::array()}, {"width", 0}, {"height", 2}}, "image without pixels"},
+      {{{"rgba", json::array()}, {"width", 16385}, {"height", 1}},
+       "invalid args `width` for command image.new: expected a whole number of pixels up to 16384"},
+      {{{"rgba", {1, 256, 3, 4}}, {"width", 1}, {"height", 1}},
+       "invalid args `rgba` for command image.new: expected an array of bytes"},
+      {{{"rgba", "AAAA"}, {"width", 1}, {"height", 1}},
+       "invalid args `rgba` for command image.new: expected an array of bytes"},
+      {{{"rgba", json::array()}, {"width", 16384}, {"height", 16384}}, "image larger than 64 MiB of pixels"},
+  };
+  for (const auto& [args, expected] : refused) {
+    EXPECT_EQ(error(call("image.new", args)), expected) << args.dump().substr(0, 80);
+  }
+  // Decoding is the desktop backend's (its own test); here only raw pixels.
+  EXPECT_EQ(error(call("image.from_bytes", {{"bytes", {137, 80, 78, 71}}})), "image decoding is not available");
+  const std::pair<std::string, std::string> paths[] = {
+      {"picture.png", "image path must be absolute"},
+      {"/dev/null", "image path is not a regular file"},
+      {"/tmp", "image path is not a regular file"},
+      {"/nonexistent/x.png", "cannot open image file: No such file or directory"},
+  };
+  for (const auto& [path, expected] : paths) {
+    EXPECT_EQ(error(call("image.from_path", {{"path", path}})), expected) << path;
+  }
+}
+
+TEST_F(FrameworkOperationsTest, APagesMenuIsReadAndChangedThroughItsItems) {
+  const json menu = ok(call("menu.new", {{"items",
+                                          {{{"kind", "check"}, {"id", "bold"}, {"text", "Bold"}, {"checked", true}},
+                                           {{"kind", "submenu"}, {"id", "more"}, {"text", "More"},
+                                            {"items", {{{"id", "deep"}, {"text", "Deep"}}}}}}}}));
+  const json bold = ok(call("menu.get", {{"rid", menu}, {"id", "bold"}}));
+  const json deep = ok(call("menu.get", {{"rid", menu}, {"id", "deep"}}));
+  EXPECT_EQ(ok(call("menu.get", {{"rid", menu}, {"id", "none"}})), nullptr);
+  EXPECT_EQ(ok(call("menu.text", {{"rid", deep}})), "Deep");
+  EXPECT_EQ(ok(call("menu.is_checked", {{"rid", bold}})), true);
+  EXPECT_EQ(ok(call("menu.set_checked", {{"rid", bold}, {"checked", false}})), nullptr);
+  EXPECT_EQ(ok(call("menu.is_checked", {{"rid", bold}})), false);
+  EXPECT_EQ(ok(call("menu.set_enabled", {{"rid", deep}, {"enabled", false}})), nullptr);
+  EXPECT_EQ(ok(call("menu.is_enabled", {{"rid", deep}})), false);
+  EXPECT_EQ(ok(call("menu.set_text", {{"rid", bold}, {"text", "Strong"}})), nullptr);
+  EXPECT_EQ(ok(call("menu.text", {{"rid", bold}})), "Strong");
+  EXPECT_TRUE(error(call("menu.set_accelerator", {{"rid", bold}, {"accelerator", "Hyper+B"}}))
+                  .starts_with("unknown accelerator modifier"));
+  EXPECT_EQ(error(call("menu.set_checked", {{"rid", deep}, {"checked", true}})), "only check items have a check mark");
+
+  const auto ids = [&] {
+    std::vector<std::string> out;
+    for (const auto& item : ok(call("menu.items", {{"rid", menu}}))) {
+      out.push_back(item["id"].get<std::string>() + ":" + item["kind"].get<std::string>());
+    }
+    return out;
+  };
+  EXPECT_EQ(ok(call("menu.append", {{"rid", menu}, {"items", {{"kind", "separator"}, {"id", "sep"}}}})), nullptr);
+  EXPECT_EQ(ok(call("menu.prepend", {{"rid", menu}, {"items", {{{"id", "top"}, {"text", "Top"}}}}})), nullptr);
+  EXPECT_EQ(ok(call("menu.insert", {{"rid", menu}, {"position", 2}, {"items", {{"kind", "predefined"}, {"item", "copy"}, {"id", "cp"}}}})),
+            nullptr);
+  EXPECT_EQ(ids(), (std::vector<std::string>{"top:text", "bold:check", "cp:predefined", "more:submenu", "sep:separator"}));
+  EXPECT_EQ(ok(call("menu.remove", {{"rid", menu}, {"item", bold}})), nullptr);
+  const json removed = ok(call("menu.remove_at", {{"rid", menu}, {"position", 0}}));
+  EXPECT_EQ(ok(call("menu.text", {{"rid", removed}})), "Top");
+  EXPECT_EQ(ok(call("menu.remove_at", {{"rid", menu}, {"position", 9}})), nullptr);
+  EXPECT_EQ(ids(), (std::vector<std::string>{"cp:predefined", "more:submenu", "sep:separator"}));
+
+  // A submenu cannot hold itself or its own menu; items of unknown kinds and
+  // menus as items are refused.
+  const json more = ok(call("menu.get", {{"rid", menu}, {"id", "more"}}));
+  EXPECT_EQ(error(call("menu.append", {{"rid", more}, {"items", more}})), "a menu cannot contain itself");
+  EXPECT_EQ(error(call("menu.append", {{"rid", more}, {"items", menu}})), "no menu item with id " + menu.dump());
+  EXPECT_EQ(error(call("menu.new", {{"kind", "radio"}})), "unknown menu item kind: radio");
+  EXPECT_EQ(error(call("menu.text", {{"rid", 999999}})), "no menu or menu item with id 999999");
+}
+
+TEST_F(FrameworkOperationsTest, OnlyThePageThatBuiltAMenuHearsItsItems) {
+  ASSERT_TRUE(open_site());
+  load("torn-b", "https://kestrune.com/site");
+  backend->page_listen("main", "shellkit://menu-event");
+  backend->page_listen("torn-b", "shellkit://menu-event");
+  const json menu = ok(call("menu.new", {{"items",
+                                          {{{"kind", "submenu"}, {"text", "Format"},
+                                            {"items", {{{"kind", "check"}, {"id", "bold"}, {"text", "Bold"}}}}}}}}));
+  const json bold = ok(call("menu.get", {{"rid", menu}, {"id", "bold"}}));
+  // Another document cannot use or close it.
+  EXPECT_EQ(error(call("menu.text", {{"rid", bold}}, "torn-b")), "no menu or menu item with id " + bold.dump());
+  EXPECT_EQ(error(call("resources.close", {{"rid", menu}}, "torn-b")), "no resource with id " + menu.dump());
+
+  ASSERT_EQ(ok(call("menu.set_as_window_menu", {{"rid", menu}})), nullptr);
+  const auto& bar = backend->window("main")->menu;
+  ASSERT_TRUE(bar.has_value());
+  ASSERT_EQ(bar->submenus.size(), 1u);
+  ASSERT_EQ(bar->submenus[0].children.size(), 1u);
+  const shellkit::MenuItem& item = bar->submenus[0].children[0];
+  EXPECT_EQ(item.kind, shellkit::MenuItem::Kind::check);
+  EXPECT_FALSE(backend->window("torn-b")->menu.has_value());
+
+  backend->choose_menu_item(item.id);
+  backend->drain();
+  const auto heard = backend->page_events("main", "shellkit://menu-event");
+  ASSERT_EQ(heard.size(), 1u);
+  EXPECT_EQ(heard[0]["payload"], (json{{"id", "bold"}}));
+  EXPECT_TRUE(backend->page_events("torn-b", "shellkit://menu-event").empty());
+  EXPECT_EQ(ok(call("menu.is_checked", {{"rid", bold}})), true);
+
+  // The application's default menu, copied and installed as the bar: the
+  // shell's own items, whose activations no page hears.
+  const auto shell_menu = backend->menu();
+  ASSERT_TRUE(shell_menu.has_value());
+  const json copy = ok(call("menu.create_default", json::object()));
+  EXPECT_EQ(ok(call("menu.items", {{"rid", copy}})).size(), shell_menu->submenus.size());
+  ASSERT_EQ(ok(call("menu.set_as_app_menu", {{"rid", copy}})), nullptr);
+  ASSERT_TRUE(backend->menu().has_value());
+  EXPECT_EQ(backend->menu()->submenus.size(), shell_menu->submenus.size());
+  EXPECT_EQ(backend->menu()->submenus[0].children[0].label, shell_menu->submenus[0].children[0].label);
+
+  // A page's menu as the application bar goes when its document does; the
+  // shell's own comes back.
+  ASSERT_EQ(ok(call("menu.set_as_app_menu", {{"rid", menu}})), nullptr);
+  EXPECT_EQ(backend->menu()->submenus.size(), 1u);
+  load("main", "https://kestrune.com/dashboard/other");
+  ASSERT_TRUE(backend->menu().has_value());
+  EXPECT_EQ(backend->menu()->submenus.size(), shell_menu->submenus.size());
+  backend->choose_menu_item(item.id);  // a stale item: nobody hears it
+  backend->drain();
+  EXPECT_EQ(backend->page_events("main", "shellkit://menu-event").size(), 1u);
+}
+
+TEST_F(FrameworkOperationsTest, PopUpsShowAtThePointerOrAtAPosition) {
+  const json menu = ok(call("menu.new", {{"items", {{{"id", "a"}, {"text", "A"}}}}}));
+  EXPECT_EQ(ok(call("menu.popup", {{"rid", menu}})), nullptr);
+  EXPECT_EQ(ok(call("menu.popup", {{"rid", menu}, {"position", {{"x", 40}, {"y", 12}}}})), nullptr);
+  const auto& popups = backend->window("main")->popups;
+  ASSERT_EQ(popups.size(), 2u);
+  EXPECT_FALSE(popups[0].at.has_value());
+  EXPECT_EQ(popups[1].at, (shellkit::Position{40, 12}));
+  EXPECT_EQ(popups[1].menu.submenus.at(0).label, "A");
+  EXPECT_TRUE(error(call("menu.popup", {{"rid", menu}, {"position", {{"x", "1"}}}})).starts_with("invalid args `position`"));
 }
 
 }  // namespace

@@ -24,6 +24,7 @@ std::vector<std::string> outline(const shellkit::Menu& menu) {
           lines.push_back("  (" + std::to_string(static_cast<int>(item.predefined)) + ") " + item.label);
           break;
         case MenuItem::Kind::text:
+        case MenuItem::Kind::check:
           lines.push_back("  " + item.label + " [" + item.id + "]" +
                           (item.accelerator ? " " + item.accelerator->text : "") + (item.enabled ? "" : " off"));
           break;

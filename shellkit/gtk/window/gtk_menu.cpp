@@ -97,6 +97,16 @@ PredefinedKeys predefined_keys(PredefinedItem item) {
 
 }  // namespace
 
+GObjectPtr<GdkPixbuf> pixbuf_from_rgba(const RgbaImage& image) {
+  GBytes* bytes = g_bytes_new(image.rgba.data(), image.rgba.size());
+  GObjectPtr<GdkPixbuf> pixels = adopt(gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8,
+                                                                static_cast<int>(image.width),
+                                                                static_cast<int>(image.height),
+                                                                static_cast<int>(image.width) * 4));
+  g_bytes_unref(bytes);
+  return pixels;
+}
+
 std::expected<std::vector<std::string>, std::string> gtk_accelerators(const Accelerator& accelerator) {
   const std::optional<std::string> key = gtk_key(accelerator.key);
   if (!key) {
@@ -177,12 +187,16 @@ std::expected<GMenuItem*, std::string> MenuBar::make_item(const MenuItem& item) 
     return g_menu_item_new_submenu(label.c_str(), G_MENU_MODEL(submenu.get()));
   }
 
+  // Several bars and pop-ups may be installed at once: every action of the
+  // process has its own name.
+  static std::uint64_t next_action = 0;
   auto action = std::make_unique<Action>();
   action->owner = this;
   action->item = item;
-  action->name = "kestrune-menu-" + std::to_string(m_actions.size());
+  action->name = "kestrune-menu-" + std::to_string(next_action++);
   const char* shown_accelerator = nullptr;
-  if (item.kind == MenuItem::Kind::text) {
+  const bool own_item = item.kind == MenuItem::Kind::text || item.kind == MenuItem::Kind::check;
+  if (own_item) {
     if (item.accelerator) {
       auto accelerators = gtk_accelerators(*item.accelerator);
       if (!accelerators) {
@@ -197,14 +211,22 @@ std::expected<GMenuItem*, std::string> MenuBar::make_item(const MenuItem& item) 
     }
     shown_accelerator = keys.shown;
   }
-  action->action = adopt(g_simple_action_new(action->name.c_str(), nullptr));
-  g_simple_action_set_enabled(action->action.get(), item.kind != MenuItem::Kind::text || item.enabled);
+  // A boolean state makes the item a check item in the menu.
+  action->action = adopt(item.kind == MenuItem::Kind::check
+                             ? g_simple_action_new_stateful(action->name.c_str(), nullptr,
+                                                            g_variant_new_boolean(item.checked))
+                             : g_simple_action_new(action->name.c_str(), nullptr));
+  g_simple_action_set_enabled(action->action.get(), !own_item || item.enabled);
   action->activation = SignalConnection(action->action.get(), "activate", G_CALLBACK(on_action), action.get());
 
   const std::string detailed = "app." + action->name;
   GMenuItem* entry = g_menu_item_new(label.c_str(), detailed.c_str());
   if (shown_accelerator != nullptr) {
     g_menu_item_set_attribute(entry, "accel", "s", shown_accelerator);
+  }
+  if (item.icon) {
+    GObjectPtr<GdkPixbuf> pixels = pixbuf_from_rgba(*item.icon);
+    g_menu_item_set_icon(entry, G_ICON(pixels.get()));
   }
   m_actions.push_back(std::move(action));
   return entry;
@@ -239,8 +261,15 @@ void MenuBar::uninstall() {
   m_app.reset();
 }
 
-void MenuBar::on_action(GSimpleAction*, GVariant*, gpointer data) {
+void MenuBar::on_action(GSimpleAction* simple, GVariant*, gpointer data) {
   auto* action = static_cast<Action*>(data);
+  if (action->item.kind == MenuItem::Kind::check) {
+    GVariant* state = g_action_get_state(G_ACTION(simple));
+    const bool checked = g_variant_get_boolean(state) != FALSE;
+    g_variant_unref(state);
+    g_simple_action_set_state(simple, g_variant_new_boolean(!checked));
+    action->item.checked = !checked;
+  }
   guarded("menu item", [&] { action->owner->m_on_activate(action->item); });
 }
 

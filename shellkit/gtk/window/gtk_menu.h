@@ -23,6 +23,9 @@ namespace shellkit::gtk {
 // an error.
 std::expected<std::vector<std::string>, std::string> gtk_accelerators(const Accelerator& accelerator);
 
+// A picture's pixels as GDK's (copied).
+GObjectPtr<GdkPixbuf> pixbuf_from_rgba(const RgbaImage& image);
+
 class MenuBar {
  public:
   // Called on the UI thread with the item the user chose, text or predefined.

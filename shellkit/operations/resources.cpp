@@ -1,0 +1,65 @@
+#include "shellkit/operations/resources.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace shellkit::operations {
+
+ResourceId Resources::add(const Owner& owner, Resource resource) {
+  const ResourceId id = m_next++;
+  m_records.emplace(id, Record{owner, std::move(resource)});
+  return id;
+}
+
+Resource* Resources::find(ResourceId id, const Owner& owner) {
+  const auto it = m_records.find(id);
+  return it != m_records.end() && it->second.owner == owner ? &it->second.value : nullptr;
+}
+
+MenuEntry* Resources::find_menu(ResourceId id, const Owner& owner) {
+  Resource* found = find(id, owner);
+  return found != nullptr ? std::get_if<MenuEntry>(found) : nullptr;
+}
+
+RgbaImage* Resources::find_image(ResourceId id, const Owner& owner) {
+  Resource* found = find(id, owner);
+  return found != nullptr ? std::get_if<RgbaImage>(found) : nullptr;
+}
+
+Resource* Resources::find_any(ResourceId id, Owner* owner) {
+  const auto it = m_records.find(id);
+  if (it == m_records.end()) {
+    return nullptr;
+  }
+  if (owner != nullptr) {
+    *owner = it->second.owner;
+  }
+  return &it->second.value;
+}
+
+bool Resources::close(ResourceId id, const Owner& owner) {
+  if (find(id, owner) == nullptr) {
+    return false;
+  }
+  m_records.erase(id);
+  for (auto& [other, record] : m_records) {
+    if (auto* entry = std::get_if<MenuEntry>(&record.value)) {
+      std::erase(entry->items, id);
+      if (entry->icon == id) {
+        entry->icon.reset();
+      }
+    }
+  }
+  return true;
+}
+
+std::size_t Resources::free_window(WindowId window) {
+  return std::erase_if(m_records, [&](const auto& pair) { return pair.second.owner.window == window; });
+}
+
+std::size_t Resources::count(WindowId window) const {
+  return static_cast<std::size_t>(
+      std::ranges::count_if(m_records, [&](const auto& pair) { return pair.second.owner.window == window; }));
+}
+
+}  // namespace shellkit::operations

@@ -1,0 +1,90 @@
+#pragma once
+// What pages create and keep by number: menus, menu items and pictures.
+// Each resource belongs to the top-frame document that created it (its
+// window and the document's id); only that document may use or close it, and
+// all of a window's resources are freed when its document is replaced, its
+// engine process ends or the window goes.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "shellkit/app/backend.h"
+#include "shellkit/desktop/image.h"
+#include "shellkit/menu/menu.h"
+
+namespace shellkit::operations {
+
+using ResourceId = std::uint64_t;
+
+struct Owner {
+  WindowId window = 0;
+  std::string document;
+  friend bool operator==(const Owner&, const Owner&) = default;
+};
+
+// A menu or one of its items. Menus and submenus list their items by id; an
+// item may sit in several menus.
+struct MenuEntry {
+  enum class Kind { menu, text, check, separator, submenu, predefined };
+  Kind kind = Kind::menu;
+  std::string id;  // the page's name for it, reported with its activations
+  std::string text;
+  bool enabled = true;
+  bool checked = false;
+  std::optional<Accelerator> accelerator;
+  std::optional<ResourceId> icon;  // a picture of the same document
+  PredefinedItem predefined = PredefinedItem::about;
+  std::optional<AboutData> about;
+  std::vector<ResourceId> items;  // menus and submenus
+  // A copy of one of the shell's own items (menu.create_default): its
+  // activations go to the shell's menu handler under id, as the original's do.
+  bool shell_item = false;
+
+  bool holds_items() const { return kind == Kind::menu || kind == Kind::submenu; }
+};
+
+using Resource = std::variant<MenuEntry, RgbaImage>;
+
+class Resources {
+ public:
+  ResourceId add(const Owner& owner, Resource resource);
+  // The resource if owner holds it; nullptr otherwise (absent, freed, another document's).
+  Resource* find(ResourceId id, const Owner& owner);
+  MenuEntry* find_menu(ResourceId id, const Owner& owner);
+  RgbaImage* find_image(ResourceId id, const Owner& owner);
+  // Whoever holds it (the menu bar's activations).
+  Resource* find_any(ResourceId id, Owner* owner = nullptr);
+  // Frees one; false when owner does not hold it. Menus that listed it no
+  // longer do, items that showed it as icon no longer do.
+  bool close(ResourceId id, const Owner& owner);
+  // Frees everything the window's documents created; the number freed.
+  std::size_t free_window(WindowId window);
+  std::size_t count(WindowId window) const;
+  std::size_t count() const { return m_records.size(); }
+
+ private:
+  struct Record {
+    Owner owner;
+    Resource value;
+  };
+  std::map<ResourceId, Record> m_records;
+  ResourceId m_next = 1;
+};
+
+// The resources with the menus installed from them, kept by App for the
+// framework's operations.
+struct PageResources {
+  Resources table;
+  std::optional<Menu> default_menu;             // the application's own (App::set_menu)
+  std::optional<ResourceId> app_menu;           // a page's menu as the application's menu bar
+  std::optional<ResourceId> help_menu;          // submenus added to the application's bar
+  std::optional<ResourceId> windows_menu;
+  std::map<WindowId, ResourceId> window_menus;  // windows' own menu bars
+  bool bar_from_page = false;                   // the application's bar shows a page's menu
+};
+
+}  // namespace shellkit::operations
