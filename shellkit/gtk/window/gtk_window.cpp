@@ -295,6 +295,16 @@ gboolean NativeWindow::on_context_menu(WebKitWebView*, WebKitContextMenu* menu, 
     for (WebKitContextMenuItem* item : doomed) {
       webkit_context_menu_remove(menu, item);
     }
+    if (g_getenv("KESTRUNE_CONTEXT_MENU_TRACE") != nullptr) {
+      // A debugging aid, also what the real-engine tests read: the engine's
+      // actions the menu offers, on standard output.
+      std::string line = "context menu:";
+      for (GList* node = webkit_context_menu_get_items(menu); node != nullptr; node = node->next) {
+        line += ' ' + std::to_string(static_cast<int>(
+                          webkit_context_menu_item_get_stock_action(static_cast<WebKitContextMenuItem*>(node->data))));
+      }
+      g_print("%s\n", line.c_str());
+    }
   });
   return FALSE;  // the engine shows what is left
 }
