@@ -47,7 +47,7 @@ struct Display {
   double scale_factor = 1.0;
   // The part of rect that windows may cover (without panels and docks),
   // physical; empty when the desktop does not say, and then all of rect.
-  Rect work_area;
+  Rect work_area{};
   friend bool operator==(const Display&, const Display&) = default;
 };
 

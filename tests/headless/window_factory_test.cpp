@@ -170,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
         Screen{"full_hd_at_2x", {"d", Rect{0, 0, 1920, 1080}, 2.0}, {820, 500}, {820, 500}},
         Screen{"netbook_1024x600", {"d", Rect{0, 0, 1024, 600}, 1.0}, {820, 560}, {820, 560}},
         Screen{"tiny_800x600", {"d", Rect{0, 0, 800, 600}, 1.0}, {800, 560}, {800, 560}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& screen) { return std::string(screen.param.name); });
 
 TEST_F(WindowFactoryTest, RestoredOversizedWindowComesBackInsideAndKeepsItsSavedSize) {
   write_state(main_record(300, 200, 1800, 1000));
