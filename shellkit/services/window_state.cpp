@@ -298,7 +298,8 @@ Status WindowState::restore(const Window& window, std::uint32_t flags) {
     if (result) {
       result = window.set_inner_size(size);
     }
-    note_fitted(window, size, wanted);
+    // What the window shows: the window system may have kept it at its minimum.
+    note_fitted(window, window.inner_size().value_or(size), wanted);
   }
   if (result && (flags & flag_maximized) != 0 && saved->maximized) {
     result = window.maximize();

@@ -1,5 +1,6 @@
 #include "src/windows/desktop_window.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <limits>
@@ -155,6 +156,18 @@ shellkit::Result<shellkit::Window> open_desktop_window(const shellkit::AppHandle
     const auto fitted = window_size_on(*display);
     blueprint.inner_size = fitted.size;
     blueprint.min_inner_size = fitted.minimum;
+    if (fitted.size != window_size && !blueprint.position && app->places_windows()) {
+      // A window that barely fits is not left to the window manager's
+      // placement, which may push its bottom off the screen: it opens
+      // centred in the work area.
+      const double scale = display->scale_factor > 0 ? display->scale_factor : 1.0;
+      const shellkit::Rect area = shellkit::usable_area(*display);
+      const double outer_width = fitted.size.width + shellkit::assumed_frame.width;
+      const double outer_height = fitted.size.height + shellkit::assumed_frame.height;
+      blueprint.position = shellkit::LogicalPosition{
+          std::floor(area.x / scale + std::max(0.0, (area.width / scale - outer_width) / 2)),
+          std::floor(area.y / scale + std::max(0.0, (area.height / scale - outer_height) / 2))};
+    }
   }
   blueprint.user_agent = user_agent();
   blueprint.document_start_scripts = document_start_scripts(url);

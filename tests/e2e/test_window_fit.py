@@ -18,8 +18,10 @@ FOLDER_NAME = "private-downloads"
 
 def frame(window):
     """(x, y, width, height) of the window with its decorations, in screen pixels."""
-    values = dict(line.split("=", 1) for line in xdotool("getwindowgeometry", "--shell", window).splitlines())
-    x, y, width, height = (int(values[key]) for key in ("X", "Y", "WIDTH", "HEIGHT"))
+    info = subprocess.run(["xwininfo", "-id", window], capture_output=True, text=True, check=True).stdout
+    values = dict(line.strip().split(":", 1) for line in info.splitlines() if ":" in line)
+    x, y, width, height = (int(values[key]) for key in ("Absolute upper-left X", "Absolute upper-left Y", "Width",
+                                                         "Height"))
     extents = subprocess.run(["xprop", "-id", window, "_NET_FRAME_EXTENTS"], capture_output=True, text=True).stdout
     left, right, top, bottom = (0, 0, 0, 0)
     if "=" in extents:
