@@ -336,6 +336,8 @@ void App::when_typing_starts(std::function<void()> callback) {
 Status App::show_application() { return m_backend->show_application(); }
 
 bool App::places_windows() const { return m_backend->places_windows(); }
+Result<std::vector<Display>> App::displays() const { return m_backend->displays(); }
+Result<std::optional<Display>> App::primary_display() const { return m_backend->primary_display(); }
 
 Status App::open_external(std::string_view text) {
   auto parsed = url::Url::parse(text);

@@ -211,6 +211,9 @@ class App : public std::enable_shared_from_this<App> {
   void when_typing_starts(std::function<void()> callback);
   Status show_application();
   bool places_windows() const;
+  // The displays, and the primary one, before any window exists.
+  Result<std::vector<Display>> displays() const;
+  Result<std::optional<Display>> primary_display() const;
   // Opens an absolute URL in the desktop's handler; what is handed on is the
   // parser's serialization of the text, never the text itself.
   Status open_external(std::string_view url);

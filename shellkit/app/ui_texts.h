@@ -19,6 +19,8 @@ struct UiTexts {
   std::string download_open = "_Open";
   std::string download_show = "Show in _folder";
   std::string download_cancel = "Cancel";
+  std::string download_open_failed = "No application on this computer opens {name}.";
+  std::string download_show_failed = "The folder of {name} could not be shown.";
   std::string close = "Close";
   std::string notice_done_title = "Download complete";
   std::string notice_failed_title = "Download failed";

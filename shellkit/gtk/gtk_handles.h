@@ -48,9 +48,10 @@ using GVariantPtr = std::unique_ptr<GVariant, GVariantUnref>;
 class SignalConnection {
  public:
   SignalConnection() = default;
-  SignalConnection(gpointer instance, const char* signal, GCallback callback, gpointer data)
+  SignalConnection(gpointer instance, const char* signal, GCallback callback, gpointer data,
+                   GConnectFlags flags = static_cast<GConnectFlags>(0))
       : m_instance(retain(G_OBJECT(instance))),
-        m_handler(g_signal_connect(instance, signal, callback, data)) {}
+        m_handler(g_signal_connect_data(instance, signal, callback, data, nullptr, flags)) {}
   SignalConnection(SignalConnection&& other) noexcept
       : m_instance(std::move(other.m_instance)), m_handler(std::exchange(other.m_handler, 0)) {}
   SignalConnection& operator=(SignalConnection&& other) noexcept {

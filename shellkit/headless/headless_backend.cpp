@@ -144,8 +144,12 @@ Status HeadlessBackend::create_window(WindowId id, const WindowSpec& blueprint) 
   w.blueprint = blueprint;
   w.url = blueprint.url;
   w.history.push_back(blueprint.url);
-  w.size = Size{static_cast<std::uint32_t>(std::lround(blueprint.inner_size.width)),
-                static_cast<std::uint32_t>(std::lround(blueprint.inner_size.height))};
+  // A window takes the scale of the display it opens on (the primary).
+  if (m_primary && *m_primary < m_displays.size() && m_displays[*m_primary].scale_factor > 0) {
+    w.scale_factor = m_displays[*m_primary].scale_factor;
+  }
+  w.size = Size{static_cast<std::uint32_t>(std::lround(blueprint.inner_size.width * w.scale_factor)),
+                static_cast<std::uint32_t>(std::lround(blueprint.inner_size.height * w.scale_factor))};
   if (blueprint.position && m_places_windows) {
     w.position = Position{static_cast<std::int32_t>(std::lround(blueprint.position->x)),
                           static_cast<std::int32_t>(std::lround(blueprint.position->y))};

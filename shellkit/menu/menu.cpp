@@ -52,6 +52,20 @@ std::expected<MenuItem, std::string> MenuItem::text_item(std::string id, std::st
   return item;
 }
 
+MarkedLabel split_mnemonic(std::string_view marked) {
+  MarkedLabel out;
+  for (std::size_t i = 0; i < marked.size(); ++i) {
+    if (marked[i] == '_' && i + 1 < marked.size()) {
+      ++i;
+      if (marked[i] != '_' && !out.mnemonic) {
+        out.mnemonic = out.label.size();
+      }
+    }
+    out.label += marked[i];
+  }
+  return out;
+}
+
 MenuItem MenuItem::separator() {
   MenuItem item;
   item.kind = Kind::separator;

@@ -41,6 +41,9 @@ struct MenuItem {
   Kind kind = Kind::text;
   std::string id;                          // text and check items only
   std::string label;                       // text, predefined and submenu
+  // The byte offset in label of the character that, with Alt, chooses the
+  // item (its access key), where the platform underlines such keys.
+  std::optional<std::size_t> mnemonic;
   bool enabled = true;
   bool checked = false;                    // check items only
   std::optional<Accelerator> accelerator;  // text and check items only
@@ -56,6 +59,15 @@ struct MenuItem {
                                   std::optional<AboutData> about = std::nullopt);
   static MenuItem submenu(std::string title, std::vector<MenuItem> children);
 };
+
+// A label with its access key marked: "_" before the key's character, "__"
+// for an underscore. Returns the plain label and the key's byte offset in it.
+struct MarkedLabel {
+  std::string label;
+  std::optional<std::size_t> mnemonic;
+  friend bool operator==(const MarkedLabel&, const MarkedLabel&) = default;
+};
+MarkedLabel split_mnemonic(std::string_view marked);
 
 struct Menu {
   std::vector<MenuItem> submenus;  // top level, in order (a menu bar may also hold plain items)

@@ -1,5 +1,6 @@
 #include "shellkit/services/window_state.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -127,6 +128,7 @@ void WindowState::on_window_event(const Window& window, const WindowEvent& event
     }
     if (event.kind == WindowEvent::Kind::destroyed) {
       m_watched.erase(window.id());
+      m_fitted.erase(window.id());
       return;
     }
     if (m_restoring.contains(window.id())) {
@@ -154,8 +156,9 @@ void WindowState::on_window_event(const Window& window, const WindowEvent& event
       }
       std::lock_guard lock(m_mutex);
       auto& r = m_records[window.label()];
-      r.width = event.size.width;
-      r.height = event.size.height;
+      const Size size = user_size(window.id(), event.size);
+      r.width = size.width;
+      r.height = size.height;
       return;
     }
     case WindowEvent::Kind::close_requested:
@@ -178,14 +181,67 @@ void WindowState::record_current(const Window& window) {
   r.maximized = maximized;
   if (!minimized && !maximized) {
     if (size && size->width > 0 && size->height > 0) {
-      r.width = size->width;
-      r.height = size->height;
+      const Size kept = user_size(window.id(), *size);
+      r.width = kept.width;
+      r.height = kept.height;
     }
     if (position) {
       r.x = position->x;
       r.y = position->y;
     }
   }
+}
+
+Size WindowState::user_size(WindowId window, Size shown) const {
+  const auto fitted = m_fitted.find(window);
+  return fitted != m_fitted.end() && fitted->second.shown == shown ? fitted->second.intended : shown;
+}
+
+void WindowState::note_fitted(const Window& window, Size shown, Size intended) {
+  std::lock_guard lock(m_mutex);
+  if (shown == intended) {
+    m_fitted.erase(window.id());
+  } else {
+    m_fitted.insert_or_assign(window.id(), Fitted{shown, intended});
+  }
+}
+
+// The saved inner size on the display the window comes back on, and where
+// its frame stays inside that display's work area.
+struct FittedPlace {
+  Size size;
+  std::optional<Position> position;
+};
+
+static FittedPlace fit_saved(const Window& window, const std::vector<Display>& displays, Position origin,
+                             Size saved, bool move) {
+  const Display* display = display_at(displays, origin, std::nullopt);
+  if (display == nullptr || saved.width == 0 || saved.height == 0) {
+    return {saved, std::nullopt};
+  }
+  const double scale = display->scale_factor > 0 ? display->scale_factor : 1.0;
+  // The real frame once the window manager has framed the window.
+  LogicalSize frame = assumed_frame;
+  if (const auto outer = window.outer_size(), inner = window.inner_size();
+      outer && inner && outer->height > inner->height) {
+    frame = {(outer->width - std::min(outer->width, inner->width)) / scale, (outer->height - inner->height) / scale};
+  }
+  const FittedSize fitted =
+      fit_to_display(LogicalSize{saved.width / scale, saved.height / scale}, LogicalSize{}, *display, frame);
+  Size size = saved;
+  if (fitted.size.width * scale < saved.width || fitted.size.height * scale < saved.height) {
+    size = Size{static_cast<std::uint32_t>(fitted.size.width * scale),
+                static_cast<std::uint32_t>(fitted.size.height * scale)};
+  }
+  std::optional<Position> inside;
+  // A window that had to shrink was saved on a larger display: it comes back
+  // inside this one. One that fits goes exactly where it was.
+  if (move && size != saved) {
+    const Size outer{static_cast<std::uint32_t>(size.width + frame.width * scale),
+                     static_cast<std::uint32_t>(size.height + frame.height * scale)};
+    inside = keep_inside(origin, outer, usable_area(*display));
+  }
+  return {size, inside};
 }
 
 Status WindowState::restore(const Window& window, std::uint32_t flags) {
@@ -204,8 +260,9 @@ Status WindowState::restore(const Window& window, std::uint32_t flags) {
     m_restoring.insert(window.id());
   }
   Status result;
+  const auto displays = window.displays();
+  std::optional<Position> restored_at;
   if ((flags & flag_position) != 0 && window.placeable()) {
-    auto displays = window.displays();
     if (!displays) {
       result = std::unexpected(displays.error());
     } else {
@@ -222,12 +279,27 @@ Status WindowState::restore(const Window& window, std::uint32_t flags) {
       const std::int64_t right = left + saved->width, bottom = top + saved->height;
       if (on_display(left, top) || on_display(right, top) || on_display(left, bottom) || on_display(right, bottom)) {
         const Position target = saved->maximized ? Position{saved->prev_x, saved->prev_y} : Position{saved->x, saved->y};
+        restored_at = target;
         result = window.set_position(target);
       }
     }
   }
   if (result && (flags & flag_size) != 0) {
-    result = window.set_inner_size(Size{saved->width, saved->height});
+    const Size wanted{saved->width, saved->height};
+    Size size = wanted;
+    if (displays && !displays->empty()) {
+      const Position origin = restored_at ? *restored_at : window.outer_position().value_or(Position{});
+      const FittedPlace place = fit_saved(window, *displays, origin, wanted, restored_at.has_value());
+      size = place.size;
+      if (place.position && *place.position != origin) {
+        result = window.set_position(*place.position);
+      }
+    }
+    if (result) {
+      result = window.set_inner_size(size);
+    }
+    // What the window shows: the window system may have kept it at its minimum.
+    note_fitted(window, window.inner_size().value_or(size), wanted);
   }
   if (result && (flags & flag_maximized) != 0 && saved->maximized) {
     result = window.maximize();

@@ -68,8 +68,14 @@ class WindowState final : public Service {
   void on_exit(App& app) override;
 
   // Puts the window back where its record says. With no record, or one still
-  // at its initial values, records the window's current state instead.
+  // at its initial values, records the window's current state instead. A
+  // saved size larger than the work area of the display the window comes
+  // back on shrinks to fit it (keeping its aspect), and the window is moved
+  // inside that area; the saved size stays the one recorded.
   Status restore(const Window& window, std::uint32_t flags);
+  // The window shows `shown` (inner, physical) only because `intended` did
+  // not fit its display: while it keeps that size, `intended` is recorded.
+  void note_fitted(const Window& window, Size shown, Size intended);
   // Records every live tracked window and writes the file.
   Status save(App& app);
   std::optional<WindowStateRecord> record(std::string_view label) const;
@@ -77,12 +83,19 @@ class WindowState final : public Service {
  private:
   bool is_tracked(std::string_view label) const;
   void record_current(const Window& window);
+  // The size to record for a window showing `shown` (m_mutex held).
+  Size user_size(WindowId window, Size shown) const;
 
   Config m_config;
   std::filesystem::path m_file;
   mutable std::mutex m_mutex;
   std::map<std::string, WindowStateRecord, std::less<>> m_records;
   std::set<WindowId> m_restoring;
+  struct Fitted {
+    Size shown;
+    Size intended;
+  };
+  std::map<WindowId, Fitted> m_fitted;
   std::map<WindowId, Window> m_watched;
 };
 

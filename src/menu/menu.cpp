@@ -16,6 +16,15 @@ using shellkit::PredefinedItem;
 using namespace texts;
 
 constexpr char product_name[] = "Kestrune";
+constexpr char product_menu_title[] = "_Kestrune";
+
+// The item with its label and access key from a marked text.
+MenuItem marked(MenuItem item, std::string_view text) {
+  auto [label, mnemonic] = shellkit::split_mnemonic(text);
+  item.label = std::move(label);
+  item.mnemonic = mnemonic;
+  return item;
+}
 
 // Items forwarded to the page of the target window as "menu://<id>".
 constexpr std::array forwarded = {"settings", "help", "open-in-browser", "new-tab", "close-tab"};
@@ -45,33 +54,38 @@ std::expected<shellkit::Menu, std::string> make_menu(UiLanguage lang, std::strin
     if (!item) {
       return std::unexpected(item.error());
     }
-    items[i] = std::move(*item);
+    items[i] = marked(std::move(*item), own[i].label->in(lang));
   }
   auto& [i_settings, i_reload, i_zoom_in, i_zoom_out, i_zoom_actual, i_help, i_open, i_new_tab, i_close_tab,
          i_close_window, i_print, i_find] = items;
 
   const auto predefined = [lang](PredefinedItem which, const Text& label) {
-    return MenuItem::predefined_item(which, label.in(lang));
+    return marked(MenuItem::predefined_item(which, ""), label.in(lang));
+  };
+  const auto submenu = [lang](const Text& title, std::vector<MenuItem> children) {
+    return marked(MenuItem::submenu("", std::move(children)), title.in(lang));
   };
 
   shellkit::Menu menu;
   menu.submenus = {
-      MenuItem::submenu(product_name,
-                        {MenuItem::predefined_item(PredefinedItem::about, about.in(lang),
-                                                   shellkit::AboutData{product_name, std::string(version)}),
+      marked(MenuItem::submenu(
+                 "", {marked(MenuItem::predefined_item(PredefinedItem::about, "",
+                                                        shellkit::AboutData{product_name, std::string(version)}),
+                             about.in(lang)),
                          MenuItem::separator(), i_settings, MenuItem::separator(),
                          predefined(PredefinedItem::hide, hide), MenuItem::separator(),
                          predefined(PredefinedItem::quit, quit)}),
-      MenuItem::submenu(file.in(lang),
+             product_menu_title),
+      submenu(file,
                         {i_new_tab, i_close_tab, MenuItem::separator(), i_open, MenuItem::separator(), i_print}),
-      MenuItem::submenu(edit.in(lang),
+      submenu(edit,
                         {predefined(PredefinedItem::undo, undo), predefined(PredefinedItem::redo, redo),
                          MenuItem::separator(), predefined(PredefinedItem::cut, cut),
                          predefined(PredefinedItem::copy, copy), predefined(PredefinedItem::paste, paste),
                          predefined(PredefinedItem::select_all, select_all), MenuItem::separator(), i_find}),
-      MenuItem::submenu(view.in(lang), {i_reload, MenuItem::separator(), i_zoom_in, i_zoom_out, i_zoom_actual}),
-      MenuItem::submenu(window.in(lang), {predefined(PredefinedItem::minimize, minimize), i_close_window}),
-      MenuItem::submenu(help_menu.in(lang), {i_help}),
+      submenu(view, {i_reload, MenuItem::separator(), i_zoom_in, i_zoom_out, i_zoom_actual}),
+      submenu(window, {predefined(PredefinedItem::minimize, minimize), i_close_window}),
+      submenu(help_menu, {i_help}),
   };
   return menu;
 }

@@ -13,6 +13,12 @@ constexpr Text download_failed{"{name} could not be downloaded", "Nie uda\u0142o
 constexpr Text download_open{"_Open", "_Otw\u00f3rz", "_\u00d6ppna"};
 constexpr Text download_show{"Show in _folder", "Poka\u017c w _folderze", "Visa i _mapp"};
 constexpr Text download_cancel{"Cancel", "Anuluj", "Avbryt"};
+constexpr Text download_open_failed{"No application on this computer opens {name}.",
+                                    "\u017badna aplikacja na tym komputerze nie otwiera pliku {name}.",
+                                    "Inget program p\u00e5 datorn \u00f6ppnar {name}."};
+constexpr Text download_show_failed{"The folder of {name} could not be shown.",
+                                    "Nie uda\u0142o si\u0119 pokaza\u0107 folderu pliku {name}.",
+                                    "Mappen f\u00f6r {name} kunde inte visas."};
 constexpr Text close{"Close", "Zamknij", "St\u00e4ng"};
 constexpr Text notice_done_title{"Download complete", "Pobieranie zako\u0144czone", "Nedladdningen \u00e4r klar"};
 constexpr Text notice_failed_title{"Download failed", "Pobieranie nie powiod\u0142o si\u0119",
@@ -48,6 +54,8 @@ shellkit::UiTexts localized_ui_texts(UiLanguage language) {
   texts.download_open = download_open.in(language);
   texts.download_show = download_show.in(language);
   texts.download_cancel = download_cancel.in(language);
+  texts.download_open_failed = download_open_failed.in(language);
+  texts.download_show_failed = download_show_failed.in(language);
   texts.close = close.in(language);
   texts.notice_done_title = notice_done_title.in(language);
   texts.notice_failed_title = notice_failed_title.in(language);

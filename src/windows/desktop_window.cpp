@@ -1,5 +1,7 @@
 #include "src/windows/desktop_window.h"
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -44,6 +46,22 @@ bool touches_any(const shellkit::Rect& rect, const std::vector<shellkit::Display
   return false;
 }
 
+// The default size a window shows for lack of room on its display is not
+// the user's choice, and is not saved as one.
+void note_default_fitted(const shellkit::AppHandle& app, const shellkit::Window& window,
+                         const shellkit::Display& display) {
+  auto* state = app->service<shellkit::services::WindowState>();
+  if (state == nullptr) {
+    return;
+  }
+  const double scale = display.scale_factor > 0 ? display.scale_factor : 1.0;
+  const auto physical = [scale](shellkit::LogicalSize size) {
+    return shellkit::Size{static_cast<std::uint32_t>(std::lround(size.width * scale)),
+                          static_cast<std::uint32_t>(std::lround(size.height * scale))};
+  };
+  state->note_fitted(window, physical(window_size_on(display).size), physical(window_size));
+}
+
 void place_main_window(const shellkit::AppHandle& app, const shellkit::Window& window) {
   if (!window.placeable()) {
     // The compositor places windows (Wayland): saved positions cannot be
@@ -75,7 +93,35 @@ void place_main_window(const shellkit::AppHandle& app, const shellkit::Window& w
   }
 }
 
+// The display a new window opens on: the one under its logical position,
+// else the primary.
+std::optional<shellkit::Display> opening_display(const shellkit::AppHandle& app,
+                                                 std::optional<std::pair<double, double>> position) {
+  const auto primary = app->primary_display();
+  if (position) {
+    if (const auto displays = app->displays(); displays) {
+      for (const auto& d : *displays) {
+        const double scale = d.scale_factor > 0 ? d.scale_factor : 1.0;
+        const double x = d.rect.x / scale;
+        const double y = d.rect.y / scale;
+        if (position->first >= x && position->first < x + d.rect.width / scale && position->second >= y &&
+            position->second < y + d.rect.height / scale) {
+          return d;
+        }
+      }
+    }
+  }
+  if (primary && *primary) {
+    return **primary;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
+
+shellkit::FittedSize window_size_on(const shellkit::Display& display) {
+  return shellkit::fit_to_display(window_size, window_min_size, display);
+}
 
 const std::string& user_agent() {
   static const std::string text =
@@ -105,6 +151,24 @@ shellkit::Result<shellkit::Window> open_desktop_window(const shellkit::AppHandle
   blueprint.title = window_title;
   blueprint.inner_size = window_size;
   blueprint.min_inner_size = window_min_size;
+  // The window fits the display it opens on, its minimum too.
+  if (const auto display = opening_display(app, position)) {
+    const auto fitted = window_size_on(*display);
+    blueprint.inner_size = fitted.size;
+    blueprint.min_inner_size = fitted.minimum;
+    if (fitted.size != window_size && !blueprint.position && app->places_windows()) {
+      // A window that barely fits is not left to the window manager's
+      // placement, which may push its bottom off the screen: it opens
+      // centred in the work area.
+      const double scale = display->scale_factor > 0 ? display->scale_factor : 1.0;
+      const shellkit::Rect area = shellkit::usable_area(*display);
+      const double outer_width = fitted.size.width + shellkit::assumed_frame.width;
+      const double outer_height = fitted.size.height + shellkit::assumed_frame.height;
+      blueprint.position = shellkit::LogicalPosition{
+          std::floor(area.x / scale + std::max(0.0, (area.width / scale - outer_width) / 2)),
+          std::floor(area.y / scale + std::max(0.0, (area.height / scale - outer_height) / 2))};
+    }
+  }
   blueprint.user_agent = user_agent();
   blueprint.document_start_scripts = document_start_scripts(url);
   // Where the compositor places windows (Wayland), a position is not ours to give.
@@ -175,6 +239,9 @@ shellkit::Result<shellkit::Window> open_desktop_window(const shellkit::AppHandle
 
   inset_buttons(app, *window);
   if (label == main_label) {
+    if (const auto display = opening_display(app, position)) {
+      note_default_fitted(app, *window, *display);
+    }
     place_main_window(app, *window);
   }
   inset_buttons(app, *window);
@@ -191,8 +258,9 @@ std::optional<shellkit::Window> focused_desktop_window(const shellkit::AppHandle
 }
 
 void place_default_on_main_display(const shellkit::Window& window) {
-  (void)window.set_size(window_size);
-  if (const auto primary = window.primary_display(); primary && *primary) {
+  const auto primary = window.primary_display();
+  (void)window.set_size(primary && *primary ? window_size_on(**primary).size : window_size);
+  if (primary && *primary) {
     (void)window.set_position(shellkit::Position{(*primary)->rect.x, (*primary)->rect.y});
   }
   (void)window.center();

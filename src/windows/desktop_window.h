@@ -18,6 +18,9 @@ inline constexpr char main_label[] = "main";
 inline constexpr char window_title[] = "Kestrune";
 inline constexpr shellkit::LogicalSize window_size{1200, 820};
 inline constexpr shellkit::LogicalSize window_min_size{820, 600};
+// The size and minimum size a window gets on a display: the two above where
+// they fit its work area, less where they do not.
+shellkit::FittedSize window_size_on(const shellkit::Display& display);
 
 // The browser text, a space and the shell's product token.
 const std::string& user_agent();

@@ -18,6 +18,8 @@
 # (the shell's own XDG_RUNTIME_DIR may be elsewhere) and no DISPLAY, so GTK
 # picks Wayland; no X window manager or notification server then.
 #
+# KESTRUNE_E2E_SCREEN (WIDTHxHEIGHT, default 1600x1000) sizes the X screen.
+#
 # Exit status 77 (CTest's skip code for these tests): no virtual display can
 # be started here.
 set -euo pipefail
@@ -139,7 +141,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 "${KESTRUNE_E2E_SCREEN:-1600x1000}x24" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb=$!
 for _ in $(seq 100); do
   if [ -s "$work/display" ] || ! kill -0 "$xvfb" 2>/dev/null; then break; fi

@@ -1,5 +1,8 @@
 // The localized menu, what its items do, and zoom.
 
+#include <cctype>
+#include <set>
+
 #include "tests/headless/shell_fixture.h"
 
 #include "src/menu/menu.h"
@@ -115,6 +118,50 @@ TEST(Menu, TreePerLanguage) {
                           "  Zooma ut [zoom-out] CmdOrCtrl+Minus", "  Verklig storlek [zoom-actual] CmdOrCtrl+0",
                           "  (9) Minimera", "  St\u00e4ng f\u00f6nster [close-window] CmdOrCtrl+Shift+W",
                           "  Hj\u00e4lp f\u00f6r Kestrune [help]"}));
+}
+
+TEST(Menu, SplitMnemonic) {
+  using shellkit::MarkedLabel;
+  EXPECT_EQ(shellkit::split_mnemonic("_File"), (MarkedLabel{"File", 0}));
+  EXPECT_EQ(shellkit::split_mnemonic("Zoom _In"), (MarkedLabel{"Zoom In", 5}));
+  EXPECT_EQ(shellkit::split_mnemonic("\u00c5_ngra"), (MarkedLabel{"\u00c5ngra", 2}));  // a byte offset
+  EXPECT_EQ(shellkit::split_mnemonic("a__b"), (MarkedLabel{"a_b", std::nullopt}));
+  EXPECT_EQ(shellkit::split_mnemonic("Plain"), (MarkedLabel{"Plain", std::nullopt}));
+  EXPECT_EQ(shellkit::split_mnemonic("end_"), (MarkedLabel{"end_", std::nullopt}));
+}
+
+// Every title and item has an access key, and none is taken twice in one
+// menu, in every UI language.
+TEST(Menu, AccessKeysAreDistinctPerMenu) {
+  for (const UiLanguage lang : {UiLanguage::en, UiLanguage::pl, UiLanguage::sv}) {
+    const auto menu = make_menu(lang, "0.2.2");
+    ASSERT_TRUE(menu);
+    const auto key_of = [](const MenuItem& item) {
+      EXPECT_TRUE(item.mnemonic) << item.label;
+      const std::size_t at = item.mnemonic.value_or(0);
+      EXPECT_LT(at, item.label.size()) << item.label;
+      // The whole UTF-8 character at the offset, lower-cased when ASCII.
+      std::size_t end = at + 1;
+      while (end < item.label.size() && (static_cast<unsigned char>(item.label[end]) & 0xC0) == 0x80) {
+        ++end;
+      }
+      std::string key = item.label.substr(at, end - at);
+      for (char& c : key) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      }
+      return key;
+    };
+    std::set<std::string> titles;
+    for (const auto& sub : menu->submenus) {
+      EXPECT_TRUE(titles.insert(key_of(sub)).second) << sub.label;
+      std::set<std::string> keys;
+      for (const auto& item : sub.children) {
+        if (item.kind != MenuItem::Kind::separator) {
+          EXPECT_TRUE(keys.insert(key_of(item)).second) << item.label;
+        }
+      }
+    }
+  }
 }
 
 TEST(Menu, AcceleratorsParse) {

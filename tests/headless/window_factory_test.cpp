@@ -126,6 +126,101 @@ TEST_F(WindowFactoryTest, RestoreThatLeavesNoDisplayUnderTheWindowFallsBackToDef
   EXPECT_EQ(backend->window("main")->size, (shellkit::Size{1200, 820}));
 }
 
+// Windows fit the work area of the display they open on; the minimum gives
+// way where it does not fit; what the window shows for lack of room is not
+// saved as the user's size.
+struct Screen {
+  const char* name;
+  Display display;
+  shellkit::LogicalSize size;     // the first window's inner size, logical
+  shellkit::LogicalSize minimum;  // and its minimum
+};
+
+class WindowFitTest : public WindowFactoryTest, public ::testing::WithParamInterface<Screen> {};
+
+TEST_P(WindowFitTest, FirstWindowFitsAndTheFitIsNotSaved) {
+  const Screen& screen = GetParam();
+  start([&](auto& b) { b.set_displays({screen.display}, 0); });
+  const auto* w = backend->window("main");
+  ASSERT_NE(w, nullptr);
+  const double scale = screen.display.scale_factor;
+  EXPECT_EQ(w->blueprint.inner_size, screen.size);
+  EXPECT_EQ(w->blueprint.min_inner_size, screen.minimum);
+  EXPECT_EQ(w->size, (shellkit::Size{static_cast<std::uint32_t>(screen.size.width * scale),
+                                     static_cast<std::uint32_t>(screen.size.height * scale)}));
+  // The frame (the assumed title bar included) lies inside the work area.
+  const Rect area = shellkit::usable_area(screen.display);
+  EXPECT_LE(w->size.width, area.width);
+  EXPECT_LE(w->size.height + static_cast<std::uint32_t>(shellkit::assumed_frame.height * scale), area.height);
+
+  backend->quit(0);
+  std::ifstream in(config_dir() / ".window-state.json");
+  const auto saved = nlohmann::json::parse(in);
+  EXPECT_EQ(saved["main"]["width"], static_cast<std::uint32_t>(1200 * scale));
+  EXPECT_EQ(saved["main"]["height"], static_cast<std::uint32_t>(820 * scale));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, WindowFitTest,
+    ::testing::Values(
+        Screen{"full_hd", {"d", Rect{0, 0, 1920, 1080}, 1.0}, {1200, 820}, {820, 600}},
+        // A laptop with a 28-pixel panel: shrinks, keeping its aspect.
+        Screen{"laptop_1366x768", {"d", Rect{0, 0, 1366, 768}, 1.0, Rect{0, 28, 1366, 740}}, {1024, 700}, {820, 600}},
+        // 2x on 1920 x 1080 is 960 x 540 logical: the minimum height gives way.
+        Screen{"full_hd_at_2x", {"d", Rect{0, 0, 1920, 1080}, 2.0}, {820, 500}, {820, 500}},
+        Screen{"netbook_1024x600", {"d", Rect{0, 0, 1024, 600}, 1.0}, {820, 560}, {820, 560}},
+        Screen{"tiny_800x600", {"d", Rect{0, 0, 800, 600}, 1.0}, {800, 560}, {800, 560}}),
+    [](const auto& screen) { return std::string(screen.param.name); });
+
+TEST_F(WindowFactoryTest, RestoredOversizedWindowComesBackInsideAndKeepsItsSavedSize) {
+  write_state(main_record(300, 200, 1800, 1000));
+  const Display laptop{"laptop", Rect{0, 0, 1366, 768}, 1.0, Rect{0, 28, 1366, 740}};
+  start([&](auto& b) { b.set_displays({laptop}, 0); });
+  const auto* w = backend->window("main");
+  ASSERT_NE(w, nullptr);
+  // 1800 x 1000 in a room of 1366 x 700: aspect kept, 1260 x 700.
+  EXPECT_EQ(w->size, (shellkit::Size{1260, 700}));
+  EXPECT_EQ(w->position, (shellkit::Position{106, 28}));  // frame inside the work area
+
+  backend->quit(0);
+  {
+    std::ifstream in(config_dir() / ".window-state.json");
+    const auto saved = nlohmann::json::parse(in);
+    EXPECT_EQ(saved["main"]["width"], 1800);
+    EXPECT_EQ(saved["main"]["height"], 1000);
+  }
+
+  // A size the user then chooses is theirs.
+  app.reset();
+  start([&](auto& b) { b.set_displays({laptop}, 0); });
+  backend->user_resize("main", {1000, 640});
+  backend->quit(0);
+  std::ifstream in(config_dir() / ".window-state.json");
+  const auto saved = nlohmann::json::parse(in);
+  EXPECT_EQ(saved["main"]["width"], 1000);
+  EXPECT_EQ(saved["main"]["height"], 640);
+}
+
+TEST(FitToDisplay, Table) {
+  struct Case {
+    shellkit::LogicalSize requested, minimum;
+    Display display;
+    shellkit::FittedSize expected;
+  };
+  const Case cases[] = {
+      {{1200, 820}, {820, 600}, {"d", Rect{0, 0, 2560, 1440}, 1.0}, {{1200, 820}, {820, 600}}},
+      // The work area, not the whole display, is the room.
+      {{1200, 820}, {820, 600}, {"d", Rect{0, 0, 1920, 1080}, 1.0, Rect{0, 0, 1920, 800}}, {{1112, 760}, {820, 600}}},
+      // Fractional scale: 1366 x 768 at 1.25 is a room of 1092 x 574.
+      {{1200, 820}, {820, 600}, {"d", Rect{0, 0, 1366, 768}, 1.25}, {{840, 574}, {820, 574}}},
+      // Nothing fits the minimum: the room is everything.
+      {{1200, 820}, {820, 600}, {"d", Rect{0, 0, 640, 480}, 1.0}, {{640, 440}, {640, 440}}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(shellkit::fit_to_display(c.requested, c.minimum, c.display), c.expected) << c.display.rect.width;
+  }
+}
+
 TEST(OffScreen, ReadsTheSavedRectangle) {
   const auto file = std::filesystem::temp_directory_path() / ("off-screen-" + std::to_string(::getpid()));
   const std::vector<Display> displays{{"d", Rect{0, 0, 100, 100}, 1.0}};

@@ -3,6 +3,7 @@
 #include <gio/gio.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "shellkit/gtk/gtk_guard.h"
@@ -30,15 +31,26 @@ Status launch_default(const std::filesystem::path& path) {
   return {};
 }
 
+struct ShowRequest {
+  std::filesystem::path folder;
+  std::function<void()> on_failure;
+};
+
+void open_folder(const ShowRequest& request) {
+  if (!launch_default(request.folder) && request.on_failure) {
+    request.on_failure();
+  }
+}
+
 void on_show_items_done(GObject* source, GAsyncResult* result, gpointer data) {
   // Owns the folder's path for the fallback.
-  std::unique_ptr<std::filesystem::path> folder(static_cast<std::filesystem::path*>(data));
+  std::unique_ptr<ShowRequest> request(static_cast<ShowRequest*>(data));
   guarded("show in folder", [&] {
     GError* raw_error = nullptr;
     GVariantPtr reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &raw_error));
     GErrorPtr error(raw_error);
     if (!reply) {
-      (void)launch_default(*folder);  // no file manager service: the folder itself
+      open_folder(*request);  // no file manager service: the folder itself
     }
   });
 }
@@ -61,20 +73,21 @@ Result<std::filesystem::path> desktop_download_folder() {
 
 Status open_with_default_application(const std::filesystem::path& file) { return launch_default(file); }
 
-void show_in_folder(const std::filesystem::path& file) {
+void show_in_folder(const std::filesystem::path& file, std::function<void()> on_failure) {
+  auto request = std::make_unique<ShowRequest>(ShowRequest{file.parent_path(), std::move(on_failure)});
   GError* raw_error = nullptr;
   GObjectPtr<GDBusConnection> bus = adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw_error));
   GErrorPtr error(raw_error);
   const std::string uri = file_uri(file);
   if (!bus || uri.empty()) {
-    (void)launch_default(file.parent_path());
+    open_folder(*request);
     return;
   }
   const char* uris[] = {uri.c_str(), nullptr};
   g_dbus_connection_call(bus.get(), "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
                          "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(^ass)", uris, ""), nullptr,
                          G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, on_show_items_done,
-                         new std::filesystem::path(file.parent_path()));
+                         request.release());
 }
 
 }  // namespace shellkit::gtk

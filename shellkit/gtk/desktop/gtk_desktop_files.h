@@ -7,6 +7,8 @@
 
 #include <filesystem>
 
+#include <functional>
+
 #include "shellkit/app/backend.h"
 
 namespace shellkit::gtk {
@@ -20,7 +22,8 @@ Status open_with_default_application(const std::filesystem::path& file);
 
 // The file manager shows the file selected in its folder (the
 // org.freedesktop.FileManager1 service); without one, the folder opens in
-// its default application. Asynchronous, best effort.
-void show_in_folder(const std::filesystem::path& file);
+// its default application. Asynchronous: on_failure runs (on the UI thread)
+// when neither could show it.
+void show_in_folder(const std::filesystem::path& file, std::function<void()> on_failure);
 
 }  // namespace shellkit::gtk

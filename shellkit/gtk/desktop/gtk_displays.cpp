@@ -24,6 +24,10 @@ Display to_display(GdkMonitor* monitor, int index) {
   display.rect = Rect{area.x * scale, area.y * scale, static_cast<std::uint32_t>(std::max(0, area.width) * scale),
                       static_cast<std::uint32_t>(std::max(0, area.height) * scale)};
   display.scale_factor = scale;
+  GdkRectangle work{};
+  gdk_monitor_get_workarea(monitor, &work);
+  display.work_area = Rect{work.x * scale, work.y * scale, static_cast<std::uint32_t>(std::max(0, work.width) * scale),
+                           static_cast<std::uint32_t>(std::max(0, work.height) * scale)};
   return display;
 }
 

@@ -73,10 +73,23 @@ void DownloadRow::saved(const std::filesystem::path& file) {
   clear_buttons();
   gtk_widget_hide(m_progress);
   gtk_label_set_text(GTK_LABEL(m_label), fill_text(m_texts.download_done, "{name}", m_name).c_str());
-  add_button(m_texts.download_open, [file] { (void)open_with_default_application(file); });
-  add_button(m_texts.download_show, [file] { show_in_folder(file); });
+  const std::weak_ptr<DownloadRow> row = weak_from_this();
+  add_button(m_texts.download_open, [this, file] {
+    if (!open_with_default_application(file)) {
+      report(fill_text(m_texts.download_open_failed, "{name}", m_name));
+    }
+  });
+  add_button(m_texts.download_show, [row, file] {
+    show_in_folder(file, [row] {
+      if (const auto alive = row.lock()) {
+        alive->report(fill_text(alive->m_texts.download_show_failed, "{name}", alive->m_name));
+      }
+    });
+  });
   add_button(m_texts.close, [this] { m_on_close(*this); });
 }
+
+void DownloadRow::report(const std::string& text) { gtk_label_set_text(GTK_LABEL(m_label), text.c_str()); }
 
 void DownloadRow::failed() {
   clear_buttons();

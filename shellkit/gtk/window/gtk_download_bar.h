@@ -21,7 +21,7 @@
 
 namespace shellkit::gtk {
 
-class DownloadRow {
+class DownloadRow : public std::enable_shared_from_this<DownloadRow> {
  public:
   DownloadRow(const UiTexts& texts, std::string name, std::function<void()> on_cancel,
               std::function<void(DownloadRow&)> on_close);
@@ -33,6 +33,8 @@ class DownloadRow {
   // fraction: 0 to 1, or negative when the size is not known.
   void progress(double fraction);
   void saved(const std::filesystem::path& file);
+  // Says in the row why Open or Show in folder did nothing.
+  void report(const std::string& text);
   void failed();
 
  private:

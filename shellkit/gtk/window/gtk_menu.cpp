@@ -49,12 +49,16 @@ std::optional<std::string> gtk_key(std::string_view key) {
   return std::nullopt;
 }
 
-// Labels go through GTK's mnemonic parsing; an underscore must stay an underscore.
-std::string menu_label(std::string_view label) {
+// Labels go through GTK's mnemonic parsing: an underscore of the text stays
+// an underscore, and one goes before the item's access key.
+std::string menu_label(std::string_view label, std::optional<std::size_t> mnemonic) {
   std::string escaped;
-  for (char c : label) {
-    escaped += c;
-    if (c == '_') {
+  for (std::size_t i = 0; i < label.size(); ++i) {
+    if (mnemonic == i) {
+      escaped += '_';
+    }
+    escaped += label[i];
+    if (label[i] == '_') {
       escaped += '_';
     }
   }
@@ -178,7 +182,7 @@ std::expected<void, std::string> MenuBar::append_items(GMenu* target, const std:
 }
 
 std::expected<GMenuItem*, std::string> MenuBar::make_item(const MenuItem& item) {
-  const std::string label = menu_label(item.label);
+  const std::string label = menu_label(item.label, item.mnemonic);
   if (item.kind == MenuItem::Kind::submenu) {
     GObjectPtr<GMenu> submenu = adopt(g_menu_new());
     if (auto built = append_items(submenu.get(), item.children); !built) {

@@ -1,6 +1,7 @@
 #include "shellkit/gtk/window/gtk_window.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -90,6 +91,7 @@ NativeWindow::NativeWindow(GtkApplication* app, WebKitWebContext* context, Compo
                                                                 "settings", settings.get(), nullptr))));
   m_signals.emplace_back(m_view.get(), "decide-policy", G_CALLBACK(on_decide_policy), this);
   m_signals.emplace_back(m_view.get(), "create", G_CALLBACK(on_create), this);
+  m_signals.emplace_back(m_view.get(), "context-menu", G_CALLBACK(on_context_menu), this);
   m_signals.emplace_back(m_view.get(), "load-changed", G_CALLBACK(on_load_changed), this);
   m_signals.emplace_back(m_view.get(), "load-failed", G_CALLBACK(on_load_failed), this);
   m_signals.emplace_back(m_view.get(), "user-message-received", G_CALLBACK(on_user_message), this);
@@ -137,6 +139,9 @@ NativeWindow::NativeWindow(GtkApplication* app, WebKitWebContext* context, Compo
   m_signals.emplace_back(window, "destroy", G_CALLBACK(on_destroy), this);
   m_signals.emplace_back(window, "notify::is-active", G_CALLBACK(on_active_changed), this);
   m_signals.emplace_back(window, "configure-event", G_CALLBACK(on_configure), this);
+  // After GTK's own handling: the keys neither an accelerator, the page nor
+  // the engine took.
+  m_signals.emplace_back(window, "key-press-event", G_CALLBACK(on_unhandled_key), this, G_CONNECT_AFTER);
 
   gtk_widget_show_all(GTK_WIDGET(window));
 }
@@ -253,6 +258,41 @@ GtkWidget* NativeWindow::on_create(WebKitWebView*, WebKitNavigationAction* actio
     }
   });
   return nullptr;  // never an engine-made window
+}
+
+gboolean NativeWindow::on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*,
+                                       gpointer) {
+  guarded("context menu", [&] {
+    // The engine's "open in a new window" items ask for a window the shell
+    // never makes, from a frame the engine does not name (see on_create):
+    // they would do nothing, so they are not offered. A link still opens
+    // outside by a click, as the page meant it.
+    constexpr std::array never = {
+        WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW, WEBKIT_CONTEXT_MENU_ACTION_OPEN_IMAGE_IN_NEW_WINDOW,
+        WEBKIT_CONTEXT_MENU_ACTION_OPEN_FRAME_IN_NEW_WINDOW, WEBKIT_CONTEXT_MENU_ACTION_OPEN_VIDEO_IN_NEW_WINDOW,
+        WEBKIT_CONTEXT_MENU_ACTION_OPEN_AUDIO_IN_NEW_WINDOW};
+    std::vector<WebKitContextMenuItem*> doomed;
+    for (GList* node = webkit_context_menu_get_items(menu); node != nullptr; node = node->next) {
+      auto* item = static_cast<WebKitContextMenuItem*>(node->data);
+      if (std::ranges::find(never, webkit_context_menu_item_get_stock_action(item)) != never.end()) {
+        doomed.push_back(item);
+      }
+    }
+    for (WebKitContextMenuItem* item : doomed) {
+      webkit_context_menu_remove(menu, item);
+    }
+    if (g_getenv("KESTRUNE_CONTEXT_MENU_TRACE") != nullptr) {
+      // A debugging aid, also what the real-engine tests read: the engine's
+      // actions the menu offers, on standard output.
+      std::string line = "context menu:";
+      for (GList* node = webkit_context_menu_get_items(menu); node != nullptr; node = node->next) {
+        line += ' ' + std::to_string(static_cast<int>(
+                          webkit_context_menu_item_get_stock_action(static_cast<WebKitContextMenuItem*>(node->data))));
+      }
+      g_print("%s\n", line.c_str());
+    }
+  });
+  return FALSE;  // the engine shows what is left
 }
 
 void NativeWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
@@ -417,6 +457,32 @@ gboolean NativeWindow::on_key_press(GtkWidget*, GdkEventKey* event, gpointer dat
     static_cast<NativeWindow*>(data)->m_on_key_press();
   }
   return FALSE;  // the page gets the key
+}
+
+gboolean NativeWindow::on_unhandled_key(GtkWidget* widget, GdkEventKey* event, gpointer data) {
+  auto* self = static_cast<NativeWindow*>(data);
+  return guarded_or<gboolean>("editing key", FALSE, [&]() -> gboolean {
+    // The engine leaves undo and redo to the application: a key press the
+    // page did not take (it did not cancel it) comes back here, and does what
+    // Edit -> Undo and Redo do. Keys typed into the shell's own bars are theirs.
+    if (self->gone() || gtk_window_get_focus(GTK_WINDOW(widget)) != GTK_WIDGET(self->m_view.get())) {
+      return FALSE;
+    }
+    constexpr auto modifiers = GDK_CONTROL_MASK | GDK_SHIFT_MASK | GDK_MOD1_MASK | GDK_SUPER_MASK | GDK_META_MASK;
+    const auto state = event->state & modifiers;
+    const guint key = gdk_keyval_to_lower(event->keyval);
+    const char* command = nullptr;
+    if (key == GDK_KEY_z && state == GDK_CONTROL_MASK) {
+      command = WEBKIT_EDITING_COMMAND_UNDO;
+    } else if (key == GDK_KEY_z && state == (GDK_CONTROL_MASK | GDK_SHIFT_MASK)) {
+      command = WEBKIT_EDITING_COMMAND_REDO;
+    }
+    if (command == nullptr) {
+      return FALSE;
+    }
+    webkit_web_view_execute_editing_command(self->m_view.get(), command);
+    return TRUE;
+  });
 }
 
 Status NativeWindow::request_close() {
