@@ -50,11 +50,7 @@ std::expected<shellkit::Settings, std::string> make_settings() {
   s.product_name = "Kestrune";
   s.version = config::version;
   s.identifier = "com.kestrune.desktop";
-  s.description = "Kestrune for Desktop, a native shell around the Kestrune web app";
   s.package_name = "kestrune-desktop";
-  s.dev_url = deployment().dev_origin + "/";
-  s.frontend_dist = "../desktop-shell";
-  s.icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.icns", "icons/icon.ico"};
   s.assets = {{"/index.html", "text/html; charset=utf-8", index_html_br}};
   s.plugins = {
       {"deep-link", {{"desktop", {{"schemes", {"varnholt"}}}}}},

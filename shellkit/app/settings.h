@@ -20,15 +20,8 @@ struct Settings {
   std::string product_name;
   std::string version;      // semantic version
   std::string identifier;   // reverse-DNS bundle identifier; names the config folder
-  std::string description;
   std::string package_name;
 
-  // Build and bundle settings.
-  std::string dev_url;                         // loaded only by development builds
-  std::string frontend_dist;                   // folder of the embedded pages
-  std::vector<std::string> declared_windows;   // windows created at start; none for the shell
-  std::optional<std::string> content_security_policy;
-  std::vector<std::string> icons;
   // The embedded local pages, served at the local origin.
   std::vector<EmbeddedAsset> assets;
 

@@ -54,6 +54,19 @@ def wait_until(probe, timeout, what):
         time.sleep(0.1)
 
 
+def holds_for(probe, seconds, what):
+    """Checks that probe() stays true for seconds: what must not happen (a
+    retry, a request, an offline page) can only be shown by letting the time
+    pass. Fails at the first false answer."""
+    deadline = time.monotonic() + seconds
+    while True:
+        if not probe():
+            raise AssertionError(f"{what} stopped holding {seconds - (deadline - time.monotonic()):.1f}s in")
+        if time.monotonic() >= deadline:
+            return
+        time.sleep(0.25)
+
+
 class ReferenceApp:
     """The reference web app's server, the records the pages sent it, and
     commands to the pages."""

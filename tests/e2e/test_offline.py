@@ -10,7 +10,7 @@ clipboard."""
 import time
 import unittest
 
-from harness import APP_ORIGIN, ShellTestCase
+from harness import APP_ORIGIN, ShellTestCase, holds_for
 
 READINESS_TIMEOUT = 8
 RETRY_DELAY = 10
@@ -52,7 +52,8 @@ class ReadyPage(ShellTestCase):
     def test_a_page_that_completed_the_handshake_stays(self):
         page = self.wait_ready("/dashboard")["documentId"]
         # Nothing to wait for but time: past the watch's time-out, with a margin.
-        time.sleep(max(0.0, self.shell.started + READINESS_TIMEOUT + 2 - time.monotonic()))
+        holds_for(lambda: len(self.app.records("REQUEST")) == 1,
+                  max(0.0, self.shell.started + READINESS_TIMEOUT + 2 - time.monotonic()), "the page's one request")
         state = self.state(page)
         self.assertEqual((state["documentId"], state["href"]), (page, f"{APP_ORIGIN}/dashboard"))
         self.assertEqual(len(self.app.records("REQUEST")), 1)

@@ -14,7 +14,7 @@ import time
 import unittest
 from pathlib import Path
 
-from harness import APP_ORIGIN, Shell, ShellTestCase, wait_until
+from harness import APP_ORIGIN, Shell, ShellTestCase, holds_for, wait_until
 
 # A crashed page is loaded again and completes its handshake within this.
 RECOVERY_TIME = 10
@@ -160,7 +160,8 @@ class RefusedRedirect(RecoveryCase):
         self.activate_element(window, page, "link-redirect-outside")
         self.app.wait_for("REQUEST", lambda value: value["path"] == "/__redirect")
         # Well past the readiness watch and the offline page's retry.
-        time.sleep(20)
+        holds_for(lambda: len([r for r in self.app.records("REQUEST") if r["path"] == "/__redirect"]) == 1, 20,
+                  "one request of the redirecting address")
         state = self.state(page)
         self.assertEqual((state["documentId"], state["href"]), (page, f"{APP_ORIGIN}/dashboard"))
         self.assertTrue(self.bridge_answers(page))
