@@ -205,7 +205,10 @@ TEST_F(FrameworkOperationsTest, WebViewAnswersItsOwnArea) {
 }
 
 TEST_F(FrameworkOperationsTest, DeveloperToolsOpenOnlyWhereTheSettingsAllowThem) {
-  // These settings are a released program's without KESTRUNE_DEVTOOLS.
+  // A released program's settings without KESTRUNE_DEVTOOLS (a Debug build's have them on).
+  app.reset();
+  start({}, [](shellkit::Settings& settings) { settings.developer_tools = false; });
+  load("main", "https://kestrune.com/dashboard");
   EXPECT_FALSE(backend->window("main")->blueprint.developer_tools);
   EXPECT_EQ(ok(call("webview.internal_toggle_devtools", json::object())), nullptr);
   EXPECT_EQ(backend->window("main")->developer_tools_toggles, 0);
@@ -405,7 +408,7 @@ TEST_F(FrameworkOperationsTest, OnlyThePageThatBuiltAMenuHearsItsItems) {
   ASSERT_TRUE(bar.has_value());
   ASSERT_EQ(bar->submenus.size(), 1u);
   ASSERT_EQ(bar->submenus[0].children.size(), 1u);
-  const shellkit::MenuItem& item = bar->submenus[0].children[0];
+  const shellkit::MenuItem item = bar->submenus[0].children[0];  // a copy: the bar is replaced below
   EXPECT_EQ(item.kind, shellkit::MenuItem::Kind::check);
   EXPECT_FALSE(backend->window("torn-b")->menu.has_value());
 
