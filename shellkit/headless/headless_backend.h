@@ -146,11 +146,8 @@ class HeadlessBackend final : public Backend, public ActivationTokenFocus {
   Status set_badge_count(std::optional<std::int64_t> count) override;
   Result<std::filesystem::path> download_folder() override;
   void set_ui_texts(const UiTexts& texts) override { m_ui_texts = texts; }
-  // None unless a test gives one (tests speak to the notification bridge directly).
-  std::shared_ptr<NotificationServer> notification_server() override { return m_notification_server; }
-  void set_notification_server(std::shared_ptr<NotificationServer> server) {
-    m_notification_server = std::move(server);
-  }
+  // None: tests speak to the notification bridge directly.
+  std::shared_ptr<NotificationServer> notification_server() override { return nullptr; }
   // The application's bus name, always there. The test plays the desktop:
   // bus_request hands a request to what the application serves, as a job on
   // the UI queue (run by drain()); false when the application serves nothing.
@@ -304,7 +301,6 @@ class HeadlessBackend final : public Backend, public ActivationTokenFocus {
   std::vector<std::string> m_opened;
   std::optional<std::int64_t> m_badge;
   std::optional<std::filesystem::path> m_download_folder;
-  std::shared_ptr<NotificationServer> m_notification_server;
   class Bus final : public ApplicationBus {
    public:
     void serve(Handler handler) override { served = std::move(handler); }

@@ -122,17 +122,17 @@ std::size_t depth_of(Resources& table, const Owner& owner, ResourceId id, std::s
 }
 
 // Builds an item (and its submenu items) from a page's description.
-std::expected<ResourceId, std::string> create(PageResources& state, const Owner& owner, const nlohmann::json& spec,
+std::expected<ResourceId, std::string> create(PageResources& state, const Owner& owner, const nlohmann::json& described,
                                               std::size_t depth = 0) {
-  if (spec.is_number_unsigned()) {
-    const auto id = spec.get<ResourceId>();
+  if (described.is_number_unsigned()) {
+    const auto id = described.get<ResourceId>();
     const MenuEntry* existing = state.table.find_menu(id, owner);
     if (existing == nullptr || existing->kind == Kind::menu) {
       return std::unexpected("no menu item with id " + std::to_string(id));
     }
     return id;
   }
-  if (!spec.is_object()) {
+  if (!described.is_object()) {
     return std::unexpected("a menu item is a resource id or an object");
   }
   if (depth > max_depth) {
@@ -141,17 +141,17 @@ std::expected<ResourceId, std::string> create(PageResources& state, const Owner&
   MenuEntry entry;
   entry.kind = Kind::menu;
   try {
-    const std::string kind = spec.value("kind", depth == 0 ? "menu" : "text");
+    const std::string kind = described.value("kind", depth == 0 ? "menu" : "text");
     const auto named = std::ranges::find(kind_names, kind, &std::pair<std::string_view, Kind>::first);
     if (named == std::end(kind_names) || (depth > 0 && named->second == Kind::menu)) {
       return std::unexpected("unknown menu item kind: " + kind);
     }
     entry.kind = named->second;
-    entry.id = spec.value("id", "");
-    entry.text = spec.value("text", "");
-    entry.enabled = spec.value("enabled", true);
-    entry.checked = spec.value("checked", false);
-    if (const auto acc = spec.find("accelerator"); acc != spec.end() && !acc->is_null()) {
+    entry.id = described.value("id", "");
+    entry.text = described.value("text", "");
+    entry.enabled = described.value("enabled", true);
+    entry.checked = described.value("checked", false);
+    if (const auto acc = described.find("accelerator"); acc != described.end() && !acc->is_null()) {
       auto parsed = parse_accelerator(acc->get<std::string>());
       if (!parsed) {
         return std::unexpected(parsed.error());
@@ -159,21 +159,21 @@ std::expected<ResourceId, std::string> create(PageResources& state, const Owner&
       entry.accelerator = std::move(*parsed);
     }
     if (entry.kind == Kind::predefined) {
-      const std::string which = spec.value("item", "");
+      const std::string which = described.value("item", "");
       const auto found = std::ranges::find(predefined_names, which, &std::pair<std::string_view, PredefinedItem>::first);
       if (found == std::end(predefined_names)) {
         return std::unexpected("unknown predefined menu item: " + which);
       }
       entry.predefined = found->second;
     }
-    if (const auto icon = spec.find("icon"); icon != spec.end() && !icon->is_null()) {
+    if (const auto icon = described.find("icon"); icon != described.end() && !icon->is_null()) {
       const auto image = icon->get<ResourceId>();
       if (state.table.find_image(image, owner) == nullptr) {
         return std::unexpected("no image with id " + std::to_string(image));
       }
       entry.icon = image;
     }
-    if (const auto items = spec.find("items"); items != spec.end()) {
+    if (const auto items = described.find("items"); items != described.end()) {
       if (!entry.holds_items() || !items->is_array()) {
         return std::unexpected("only menus and submenus hold items, as an array");
       }
@@ -332,8 +332,8 @@ std::optional<std::vector<ResourceId>> items_arg(const Context& c, ResourceId in
   const nlohmann::json list = it->is_array() ? *it : nlohmann::json::array({*it});
   std::vector<ResourceId> made;
   const std::size_t depth = depth_of(c.state.table, c.owner, into);
-  for (const auto& spec : list) {
-    auto id = create(c.state, c.owner, spec, 1);
+  for (const auto& described : list) {
+    auto id = create(c.state, c.owner, described, 1);
     if (!id) {
       c.fail(id.error());
       return std::nullopt;
