@@ -3,6 +3,7 @@
 #include "shellkit/app/app.h"
 #include "shellkit/bridge/bridge_protocol.h"
 #include "shellkit/bridge/operations.h"
+#include "shellkit/bridge/arguments.h"
 
 namespace shellkit {
 
@@ -135,7 +136,7 @@ std::optional<Invocation> Bridge::admit(const std::weak_ptr<App>& app, const Win
                   Responder(app, window.id(), id_it->get<std::uint64_t>())};
   if (const auto args_it = envelope.find("args"); args_it != envelope.end() && !args_it->is_null()) {
     if (!args_it->is_object()) {
-      call.responder.reject("invalid args for command " + call.command + ": expected an object");
+      call.responder.reject(arguments::not_an_object(*args_it, call.command));
       return std::nullopt;
     }
     call.args = *args_it;
@@ -149,7 +150,7 @@ std::optional<Invocation> Bridge::admit(const std::weak_ptr<App>& app, const Win
   if (call.command == operations::open_url) {
     const auto it = call.args.find("url");
     if (it == call.args.end() || !it->is_string()) {
-      call.responder.reject("invalid args `url` for command " + call.command + ": expected a string");
+      call.responder.reject(arguments::refusal(call.args, "url", call.command, "a string"));
       return std::nullopt;
     }
     // The scope is matched against, and the desktop handed, our own

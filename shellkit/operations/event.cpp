@@ -2,6 +2,7 @@
 // and stop listening.
 
 #include "shellkit/app/app.h"
+#include "shellkit/bridge/arguments.h"
 #include "shellkit/bridge/operations.h"
 #include "shellkit/operations/names.h"
 
@@ -19,7 +20,7 @@ bool App::serve_event_operation(const Invocation& call) {
   const auto string_arg = [&](const char* key) -> std::optional<std::string> {
     const auto it = call.args.find(key);
     if (it == call.args.end() || !it->is_string()) {
-      call.responder.reject(std::string("invalid args `") + key + "` for command " + cmd + ": expected a string");
+      call.responder.reject(arguments::refusal(call.args, key, cmd, "a string"));
       return std::nullopt;
     }
     return it->get<std::string>();
@@ -43,7 +44,7 @@ bool App::serve_event_operation(const Invocation& call) {
     std::string payload = "null";
     if (const auto it = call.args.find("payload"); it != call.args.end() && !it->is_null()) {
       if (!it->is_string()) {
-        call.responder.reject("invalid args `payload` for command " + cmd + ": expected a string");
+        call.responder.reject(arguments::refusal(call.args, "payload", cmd, "a string"));
         return true;
       }
       payload = it->get<std::string>();
@@ -63,7 +64,7 @@ bool App::serve_event_operation(const Invocation& call) {
   if (cmd == operations::event_unlisten || app_unlisten) {
     const auto it = call.args.find("id");
     if (it == call.args.end() || !it->is_number_unsigned()) {
-      call.responder.reject("invalid args `id` for command " + cmd + ": expected an unsigned integer");
+      call.responder.reject(arguments::refusal(call.args, "id", cmd, "an unsigned integer"));
       return true;
     }
     m_bus.page_unlisten(call.window.id(), it->get<std::uint64_t>());

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "shellkit/app/backend.h"
+#include "shellkit/bridge/arguments.h"
 #include "shellkit/bridge/bridge.h"
 
 namespace shellkit::operations {
@@ -45,10 +46,9 @@ inline void reply(const Responder& responder, const Status& result) {
   }
 }
 
-// The invalid-arguments refusal, worded as for the shell's own commands.
+// The invalid-arguments refusal of args[key], worded as for every call.
 inline void reject_arg(const Invocation& call, std::string_view key, std::string_view expected) {
-  call.responder.reject("invalid args `" + std::string(key) + "` for command " + call.command + ": expected " +
-                        std::string(expected));
+  call.responder.reject(arguments::refusal(call.args, key, call.command, expected));
 }
 
 }  // namespace shellkit::operations

@@ -1,4 +1,5 @@
 #include "shellkit/services/window_state.h"
+#include "shellkit/bridge/arguments.h"
 
 #include <algorithm>
 #include <fstream>
@@ -360,8 +361,12 @@ bool WindowState::serve(const AppHandle& app, const Invocation& call) {
   } else if (call.command == "window_state.restore_state") {
     const auto label = call.args.find("label");
     const auto flags = call.args.find("flags");
-    if (label == call.args.end() || !label->is_string() || flags == call.args.end() || !flags->is_number_unsigned()) {
-      call.responder.reject("invalid args for command window_state.restore_state: expected label and flags");
+    if (label == call.args.end() || !label->is_string()) {
+      call.responder.reject(arguments::refusal(call.args, "label", call.command, "a string"));
+      return true;
+    }
+    if (flags == call.args.end() || !flags->is_number_unsigned()) {
+      call.responder.reject(arguments::refusal(call.args, "flags", call.command, "an unsigned integer"));
       return true;
     }
     auto window = app->get_window(label->get<std::string>());

@@ -5,7 +5,7 @@
 #include <memory>
 #include <utility>
 
-#include "src/command_args.h"
+#include "shellkit/bridge/arguments.h"
 #include "src/notifications/bridge.h"
 #include "src/notifications/destination_url.h"
 #include "src/notifications/reading_inbox.h"
@@ -270,13 +270,13 @@ void decide(const shellkit::AppHandle& app, const shellkit::Invocation& call, No
 }
 
 void send_body(const shellkit::AppHandle& app, const shellkit::Invocation& call) {
-  const auto object = args::required_object(call.args, "notification", send_command);
+  const auto object = shellkit::arguments::required_object(call.args, "notification", send_command);
   if (!object) {
     return call.responder.reject(object.error());
   }
   auto notification = read_notification(*object);
   if (!notification) {
-    return call.responder.reject(args::invalid("notification", send_command, notification.error()));
+    return call.responder.reject(shellkit::arguments::invalid("notification", send_command, notification.error()));
   }
   // The window's page and what the user looks at are the UI thread's to
   // ask: the rest of the call continues there.
@@ -288,7 +288,7 @@ void send_body(const shellkit::AppHandle& app, const shellkit::Invocation& call)
 }
 
 void permission_body(const shellkit::AppHandle& app, const shellkit::Invocation& call) {
-  const auto request = args::required_bool(call.args, "request", permission_command);
+  const auto request = shellkit::arguments::required_bool(call.args, "request", permission_command);
   if (!request) {
     return call.responder.reject(request.error());
   }

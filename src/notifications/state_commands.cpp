@@ -1,6 +1,6 @@
 #include "src/notifications/state_commands.h"
 
-#include "src/command_args.h"
+#include "shellkit/bridge/arguments.h"
 #include "src/notifications/activate.h"
 
 namespace kestrune::notifications {
@@ -84,17 +84,17 @@ void reset_body(const shellkit::AppHandle& app, const shellkit::Invocation& call
 
 void window_state_body(const shellkit::AppHandle& app, const shellkit::Invocation& call) {
   constexpr std::string_view command = "desktop_notification_window_state";
-  const auto account_id = args::optional_string(call.args, "accountId", command);
+  const auto account_id = shellkit::arguments::optional_string(call.args, "accountId", command);
   if (!account_id) {
     call.responder.reject(account_id.error());
     return;
   }
-  const auto inbox_website_id = args::optional_string(call.args, "inboxWebsiteId", command);
+  const auto inbox_website_id = shellkit::arguments::optional_string(call.args, "inboxWebsiteId", command);
   if (!inbox_website_id) {
     call.responder.reject(inbox_website_id.error());
     return;
   }
-  const auto epoch = args::required_u64(call.args, "epoch", command);
+  const auto epoch = shellkit::arguments::required_u64(call.args, "epoch", command);
   if (!epoch) {
     call.responder.reject(epoch.error());
     return;

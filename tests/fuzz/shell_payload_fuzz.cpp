@@ -14,7 +14,7 @@
 
 #include "shellkit/headless/headless_backend.h"
 #include "shellkit/support/json_strict.h"
-#include "src/command_args.h"
+#include "shellkit/bridge/arguments.h"
 #include "src/lib.h"
 #include "src/notifications/destination_url.h"
 #include "src/notifications/records.h"
@@ -67,10 +67,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     case 5: {
       if (auto args = shellkit::parse_json_unique_keys(text); args && args->is_object()) {
-        (void)kestrune::args::required_bool(*args, "request", "desktop_notification_permission");
-        (void)kestrune::args::required_u64(*args, "epoch", "desktop_notification_window_state");
-        (void)kestrune::args::optional_string(*args, "accountId", "desktop_notification_window_state");
-        (void)kestrune::args::required_object(*args, "notification", "desktop_notification_send");
+        (void)shellkit::arguments::required_bool(*args, "request", "desktop_notification_permission");
+        (void)shellkit::arguments::required_u64(*args, "epoch", "desktop_notification_window_state");
+        (void)shellkit::arguments::optional_string(*args, "accountId", "desktop_notification_window_state");
+        (void)shellkit::arguments::required_object(*args, "notification", "desktop_notification_send");
       }
       break;
     }

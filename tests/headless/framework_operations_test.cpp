@@ -320,11 +320,13 @@ TEST_F(FrameworkOperationsTest, ImagesKeepTheirPixelsWithinTheLimits) {
        "image data is 20 bytes, width * height * 4 is 24"},
       {{{"rgba", json::array()}, {"width", 0}, {"height", 2}}, "image without pixels"},
       {{{"rgba", json::array()}, {"width", 16385}, {"height", 1}},
-       "invalid args `width` for command image.new: expected a whole number of pixels up to 16384"},
+       "invalid args `width` for command `image.new`: invalid value: integer `16385`, expected a whole number of "
+       "pixels up to 16384"},
       {{{"rgba", {1, 256, 3, 4}}, {"width", 1}, {"height", 1}},
-       "invalid args `rgba` for command image.new: expected an array of bytes"},
+       "invalid args `rgba` for command `image.new`: invalid value: sequence, expected an array of bytes"},
       {{{"rgba", "AAAA"}, {"width", 1}, {"height", 1}},
-       "invalid args `rgba` for command image.new: expected an array of bytes"},
+       "invalid args `rgba` for command `image.new`: invalid value: string \"AAAA\", expected an array of bytes"},
+      {{{"width", 1}, {"height", 1}}, "invalid args `rgba` for command `image.new`: missing required key rgba"},
       {{{"rgba", json::array()}, {"width", 16384}, {"height", 16384}}, "image larger than 64 MiB of pixels"},
   };
   for (const auto& [args, expected] : refused) {

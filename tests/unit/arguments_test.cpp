@@ -3,14 +3,14 @@
 
 #include <gtest/gtest.h>
 
-#include "src/command_args.h"
+#include "shellkit/bridge/arguments.h"
 
 namespace {
 
 using nlohmann::json;
-namespace args = kestrune::args;
+namespace args = shellkit::arguments;
 
-TEST(CommandArgs, RequiredBoolean) {
+TEST(Arguments, RequiredBoolean) {
   const std::string_view cmd = "desktop_notification_permission";
   EXPECT_EQ(args::required_bool(json{{"request", true}}, "request", cmd).value(), true);
   EXPECT_EQ(args::required_bool(json{{"request", false}, {"other", 1}}, "request", cmd).value(), false);
@@ -24,7 +24,7 @@ TEST(CommandArgs, RequiredBoolean) {
   EXPECT_FALSE(args::required_bool(json{{"request", 1}}, "request", cmd));
 }
 
-TEST(CommandArgs, Epoch) {
+TEST(Arguments, Epoch) {
   const std::string_view cmd = "desktop_notification_window_state";
   struct Case {
     json value;
@@ -61,7 +61,7 @@ TEST(CommandArgs, Epoch) {
             "`3.5`, expected u64");
 }
 
-TEST(CommandArgs, OptionalStringAndObject) {
+TEST(Arguments, OptionalStringAndObject) {
   const std::string_view cmd = "desktop_notification_window_state";
   EXPECT_EQ(args::optional_string(json::object(), "accountId", cmd).value(), std::nullopt);
   EXPECT_EQ(args::optional_string(json{{"accountId", nullptr}}, "accountId", cmd).value(), std::nullopt);
@@ -70,6 +70,19 @@ TEST(CommandArgs, OptionalStringAndObject) {
   EXPECT_TRUE(args::required_object(json{{"notification", json::object()}}, "notification", "x"));
   EXPECT_EQ(args::required_object(json{{"notification", json::array()}}, "notification", "x").error(),
             "invalid args `notification` for command `x`: invalid type: sequence, expected a map");
+}
+
+// What the framework's operations say about a key they decode themselves,
+// and about arguments that are not an object: the same message shape.
+TEST(Arguments, RefusalsOfOperations) {
+  EXPECT_EQ(args::refusal(json::object(), "rid", "menu.popup", "a resource id"),
+            "invalid args `rid` for command `menu.popup`: missing required key rid");
+  EXPECT_EQ(args::refusal(json{{"rid", nullptr}}, "rid", "menu.popup", "a resource id"),
+            "invalid args `rid` for command `menu.popup`: missing required key rid");
+  EXPECT_EQ(args::refusal(json{{"rid", -2}}, "rid", "menu.popup", "a resource id"),
+            "invalid args `rid` for command `menu.popup`: invalid value: integer `-2`, expected a resource id");
+  EXPECT_EQ(args::not_an_object(json::array(), "event.emit"),
+            "invalid args for command `event.emit`: invalid type: sequence, expected a map");
 }
 
 }  // namespace

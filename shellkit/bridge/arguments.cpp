@@ -1,6 +1,6 @@
-#include "src/command_args.h"
+#include "shellkit/bridge/arguments.h"
 
-namespace kestrune::args {
+namespace shellkit::arguments {
 
 using json = nlohmann::json;
 
@@ -48,6 +48,23 @@ std::string invalid(std::string_view key, std::string_view command, std::string_
   text += command;
   text += "`: ";
   text += message;
+  return text;
+}
+
+std::string refusal(const json& args, std::string_view key, std::string_view command, std::string_view expected) {
+  const auto it = args.find(key);
+  if (it == args.end() || it->is_null()) {
+    return invalid(key, command, "missing required key " + std::string(key));
+  }
+  return invalid(key, command, "invalid value: " + describe(*it) + ", expected " + std::string(expected));
+}
+
+std::string not_an_object(const json& args, std::string_view command) {
+  std::string text = "invalid args for command `";
+  text += command;
+  text += "`: invalid type: ";
+  text += describe(args);
+  text += ", expected a map";
   return text;
 }
 
@@ -104,4 +121,4 @@ std::expected<json, std::string> required_object(const json& args, std::string_v
   return **value;
 }
 
-}  // namespace kestrune::args
+}  // namespace shellkit::arguments
