@@ -1,0 +1,101 @@
+// The virtual event loop: posted jobs run in order of their due time, and time
+// moves only when a test advances it.
+
+#include "shellkit/headless/headless_backend.h"
+
+namespace shellkit::headless {
+
+int HeadlessBackend::run(std::function<void()> on_ready, std::function<void()> on_exit) {
+  m_on_exit = std::move(on_exit);
+  on_ready();
+  drain();
+  return m_exit_status.value_or(0);
+}
+
+void HeadlessBackend::quit(int status) {
+  if (m_exit_status) {
+    return;
+  }
+  m_exit_status = status;
+  if (auto on_exit = std::move(m_on_exit)) {
+    on_exit();
+  }
+}
+
+bool HeadlessBackend::bus_request(ApplicationRequest request) {
+  if (!m_application_bus->served) {
+    return false;
+  }
+  post([bus = m_application_bus, request = std::move(request)] {
+    if (bus->served) {
+      bus->served(request);
+    }
+  });
+  return true;
+}
+
+void HeadlessBackend::post(std::function<void()> job) {
+  std::lock_guard lock(m_queue_mutex);
+  m_queue.push_back(std::move(job));
+}
+
+void HeadlessBackend::post_after(std::chrono::milliseconds delay, std::function<void()> job) {
+  std::lock_guard lock(m_queue_mutex);
+  m_timers.push_back(Timer{m_now + delay, m_timer_sequence++, std::move(job)});
+}
+
+std::chrono::nanoseconds HeadlessBackend::now() const {
+  std::lock_guard lock(m_queue_mutex);
+  return m_now;
+}
+
+
+void HeadlessBackend::drain() {
+  const auto alive = m_alive;
+  while (*alive) {
+    std::function<void()> job;
+    {
+      std::lock_guard lock(m_queue_mutex);
+      if (m_queue.empty()) {
+        return;
+      }
+      job = std::move(m_queue.front());
+      m_queue.pop_front();
+    }
+    job();
+  }
+}
+
+void HeadlessBackend::advance(std::chrono::nanoseconds by) {
+  const auto alive = m_alive;
+  drain();
+  if (!*alive) {
+    return;
+  }
+  const auto until = now() + by;
+  while (*alive) {
+    Timer next;
+    {
+      std::lock_guard lock(m_queue_mutex);
+      auto it = std::ranges::min_element(m_timers, [](const Timer& a, const Timer& b) {
+        return a.due != b.due ? a.due < b.due : a.sequence < b.sequence;
+      });
+      if (it == m_timers.end() || it->due > until) {
+        m_now = until;
+        break;
+      }
+      next = std::move(*it);
+      m_timers.erase(it);
+      m_now = std::max(m_now, next.due);
+    }
+    next.job();
+    if (*alive) {
+      drain();
+    }
+  }
+  if (*alive) {
+    drain();
+  }
+}
+
+}  // namespace shellkit::headless
