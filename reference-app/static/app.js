@@ -5,7 +5,15 @@
 
   const ipc = window.__QV_DESKTOP_IPC;
   const documentId = window.__QV_DESKTOP_DOCUMENT_ID;
-  const MENU_EVENTS = ['menu://settings', 'menu://help', 'menu://open-in-browser', 'menu://new-tab', 'menu://close-tab'];
+  // The shell's own menu items, and the items of a menu a page built itself.
+  const MENU_EVENTS = [
+    'menu://settings',
+    'menu://help',
+    'menu://open-in-browser',
+    'menu://new-tab',
+    'menu://close-tab',
+    'shellkit://menu-event',
+  ];
 
   const $ = (id) => document.getElementById(id);
   const show = (value) => (value === undefined ? 'undefined' : JSON.stringify(value));

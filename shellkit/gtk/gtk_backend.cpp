@@ -416,7 +416,9 @@ class GtkBackend final : public Backend, public ActivationTokenFocus {
   }
 
   void on_menu_item(const MenuItem& item) {
-    if (item.kind == MenuItem::Kind::text) {
+    // Items of the application's own: text and check items; the rest are
+    // the desktop's predefined actions.
+    if (item.kind == MenuItem::Kind::text || item.kind == MenuItem::Kind::check) {
       if (m_events != nullptr) {
         m_events->on_menu_item(item.id);
       }
