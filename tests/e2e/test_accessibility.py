@@ -126,6 +126,9 @@ class KeyboardOrder(AccessibleShell):
             ("shift+Tab", "Allow"), ("shift+Tab", "Deny"), ("Tab", "Allow"), ("Tab", ("page", first)),
         ])
 
+class BuildTreeProgram(ShellTestCase):
+    """The program as the build tree has it (build/kestrune_desktop)."""
+
     def test_the_window_carries_the_products_icon(self):
         window = self.shell_window()
         self.wait_ready("/dashboard")
