@@ -81,7 +81,9 @@ gboolean TabFocus::on_view_focus(GtkWidget* view, GtkDirectionType direction, gp
     gtk_widget_grab_focus(view);
     GVariantDict arguments;
     g_variant_dict_init(&arguments, nullptr);
-    g_variant_dict_insert_value(&arguments, "last", g_variant_new_boolean(direction == GTK_DIR_TAB_BACKWARD));
+    // The engine hands a function no booleans: the edge by its name.
+    g_variant_dict_insert_value(&arguments, "edge",
+                                g_variant_new_string(direction == GTK_DIR_TAB_BACKWARD ? "last" : "first"));
     webkit_web_view_call_async_javascript_function(WEBKIT_WEB_VIEW(view), scripts::tab_entry.data(),
                                                    static_cast<gssize>(scripts::tab_entry.size()),
                                                    g_variant_dict_end(&arguments), world_name, nullptr,

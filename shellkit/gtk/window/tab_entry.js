@@ -1,9 +1,9 @@
 // Body of the function native code calls, in the shell's own script world,
 // when the Tab key moves the keyboard from the window's bars into the page:
-// the first element the page's Tab order reaches (last: false) or the last
-// (last: true, Shift+Tab) takes the keyboard, with its focus ring, as if the
-// page had been tabbed through from its edge. Returns whether an element took
-// it; a page with nothing to focus keeps the keyboard on the page as a whole.
+// the first element of the page's Tab order (edge "first", Tab) or the last
+// (edge "last", Shift+Tab) takes the keyboard, with its focus ring, as if the
+// page had been tabbed through from that edge. Returns whether an element
+// took it; a page with nothing to focus keeps the keyboard as a whole.
 const candidates = document.querySelectorAll(
   'a[href], area[href], button, input, select, textarea, iframe, summary, [tabindex], [contenteditable]');
 const reachable = [...candidates].filter((element) => {
@@ -24,7 +24,7 @@ const ordered = reachable
     return rank(a) - rank(b) || a.index - b.index;
   })
   .map((entry) => entry.element);
-const target = last ? ordered[ordered.length - 1] : ordered[0];
+const target = edge === 'last' ? ordered[ordered.length - 1] : ordered[0];
 if (!target) {
   return false;
 }
