@@ -732,6 +732,18 @@
       target.focus();
       return document.activeElement === target;
     },
+    // Keyboard focus on the first or the last element the Tab key reaches.
+    focusEdge: ({ last }) => {
+      const reachable = [...document.querySelectorAll('a[href], button, input, select, textarea, [tabindex]')]
+        .filter((element) => element.tabIndex >= 0 && !element.disabled && element.getClientRects().length > 0);
+      const target = last ? reachable[reachable.length - 1] : reachable[0];
+      target.focus();
+      return document.activeElement === target;
+    },
+    // Where the keyboard is in the page: the focused element's id (or tag),
+    // null when the page does not have the keyboard.
+    focused: () => (document.hasFocus() && document.activeElement && document.activeElement !== document.body
+      ? document.activeElement.id || document.activeElement.tagName.toLowerCase() : null),
     // A scripted click on an element: no user gesture.
     click: ({ element }) => {
       const target = $(element);

@@ -157,6 +157,10 @@ struct FindBarTexts {
   std::string placeholder = "Find in page";
   std::string matches = "Matches: {count}";
   std::string no_matches = "No matches";
+  // The accessible names (and tooltips) of the bar's buttons.
+  std::string previous = "Previous match";
+  std::string next = "Next match";
+  std::string close = "Close the find bar";
 };
 
 // One embedded local asset, served at the application's local origin.

@@ -17,6 +17,7 @@
 #include "shellkit/gtk/desktop/gtk_badge.h"
 #include "shellkit/gtk/desktop/gtk_desktop_files.h"
 #include "shellkit/gtk/desktop/gtk_displays.h"
+#include "shellkit/gtk/desktop/gtk_identity.h"
 #include "shellkit/gtk/desktop/gtk_image_decoder.h"
 #include "shellkit/gtk/desktop/gtk_notification_server.h"
 #include "shellkit/gtk/window/gtk_downloads.h"
@@ -520,8 +521,10 @@ std::expected<std::unique_ptr<Backend>, std::string> make_backend(const GtkBacke
     // capitalise the class), so docks match windows to the entry's
     // StartupWMClass; the entry's icon, by the same name, becomes the windows'.
     gdk_set_program_class(options.desktop_id.c_str());
+    add_program_icons();
     gtk_window_set_default_icon_name(options.desktop_id.c_str());
   }
+  set_application_name(options.application_name);
   return std::make_unique<GtkBackend>(options, std::move(compositing));
 }
 

@@ -13,6 +13,9 @@ struct GtkBackendOptions {
   // The application's desktop-file name without ".desktop"; also the program
   // name, which names the window class and the web engine's data folders.
   std::string desktop_id = "com.kestrune.desktop";
+  // The product's name, which the desktop and assistive technologies show
+  // for the application.
+  std::string application_name = "Kestrune";
   // The engine offers made-up cameras and microphones instead of the
   // machine's: for tests of capture permissions on machines without devices.
   bool mock_capture_devices = false;

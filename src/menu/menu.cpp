@@ -91,7 +91,8 @@ std::expected<shellkit::Menu, std::string> make_menu(UiLanguage lang, std::strin
 }
 
 shellkit::FindBarTexts find_bar_texts(UiLanguage lang) {
-  return shellkit::FindBarTexts{find_placeholder.in(lang), find_matches.in(lang), find_no_matches.in(lang)};
+  return shellkit::FindBarTexts{find_placeholder.in(lang), find_matches.in(lang), find_no_matches.in(lang),
+                                find_previous.in(lang),    find_next.in(lang),    find_close.in(lang)};
 }
 
 shellkit::Status build_menu(const shellkit::AppHandle& app) {

@@ -40,5 +40,8 @@ inline constexpr Text help{"Kestrune _Help", "_Pomoc Kestrune", "_Hj\u00e4lp f\u
 inline constexpr Text find_placeholder{"Find in page", "Znajd\u017a na stronie", "S\u00f6k p\u00e5 sidan"};
 inline constexpr Text find_matches{"Matches: {count}", "Wyniki: {count}", "Tr\u00e4ffar: {count}"};
 inline constexpr Text find_no_matches{"No matches", "Brak wynik\u00f3w", "Inga tr\u00e4ffar"};
+inline constexpr Text find_previous{"Previous match", "Poprzedni wynik", "F\u00f6reg\u00e5ende tr\u00e4ff"};
+inline constexpr Text find_next{"Next match", "Nast\u0119pny wynik", "N\u00e4sta tr\u00e4ff"};
+inline constexpr Text find_close{"Close the find bar", "Zamknij pasek wyszukiwania", "St\u00e4ng s\u00f6kf\u00e4ltet"};
 
 }  // namespace kestrune::texts

@@ -152,7 +152,7 @@ class ReferenceApp:
 class Shell:
     """One run of the shell executable with private folders."""
 
-    def __init__(self, executable, url, work, language="en", browser="", stdin=None):
+    def __init__(self, executable, url, work, language="en", browser="", stdin=None, env=None):
         self.executable = executable
         home = Path(work) / "home"
         for name in ("config", "data", "cache", "runtime"):
@@ -172,6 +172,7 @@ class Shell:
             "KESTRUNE_WEB_CONSOLE": "1",
             "NO_AT_BRIDGE": "1",
         })
+        self.env.update(env or {})
         self.output_path = Path(work) / "shell.out"
         self.output = open(self.output_path, "w")
         self.started = time.monotonic()
@@ -257,6 +258,7 @@ class ShellTestCase(unittest.TestCase):
     browser = ""  # shell lines the stand-in browser runs on each address ("$1"); {work}: the work folder
     executable_variable = "KESTRUNE_SHELL"  # the environment variable naming the executable to run
     shell_stdin = None  # subprocess.PIPE to write to the shell's standard input
+    shell_env = {}  # further environment of the shell (over the harness's own)
 
     def setUp(self):
         self.work = tempfile.mkdtemp(prefix="kestrune-e2e-")
@@ -267,7 +269,8 @@ class ShellTestCase(unittest.TestCase):
             self.start_app()
         self.prepare_home(Path(self.work) / "home")
         self.shell = Shell(os.environ[self.executable_variable], self.url, self.work, self.language,
-                           self.browser.replace("{work}", self.work), stdin=self.shell_stdin)
+                           self.browser.replace("{work}", self.work), stdin=self.shell_stdin,
+                           env=self.shell_env)
         self.addCleanup(self.shell.stop)
 
     def prepare_home(self, home):

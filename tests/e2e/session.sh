@@ -154,5 +154,11 @@ if [ ! -s "$work/display" ]; then
 fi
 export DISPLAY=":$(head -n1 "$work/display")"
 unset WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
+# The session's own runtime folder: the accessibility bus the session bus
+# starts on request puts its socket there, not in the home folder's cache,
+# where sessions running side by side on the same display number would
+# share (and remove) each other's.
+mkdir -m 700 "$work/runtime"
+export XDG_RUNTIME_DIR="$work/runtime"
 
 dbus-run-session -- "$0" --inside-bus "$@"

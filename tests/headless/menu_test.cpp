@@ -254,14 +254,20 @@ TEST(FindBar, TextsPerLanguage) {
     shellkit::FindBarTexts texts;
   };
   const Case cases[] = {
-      {UiLanguage::en, {"Find in page", "Matches: {count}", "No matches"}},
-      {UiLanguage::pl, {"Znajd\u017a na stronie", "Wyniki: {count}", "Brak wynik\u00f3w"}},
-      {UiLanguage::sv, {"S\u00f6k p\u00e5 sidan", "Tr\u00e4ffar: {count}", "Inga tr\u00e4ffar"}},
+      {UiLanguage::en,
+       {"Find in page", "Matches: {count}", "No matches", "Previous match", "Next match", "Close the find bar"}},
+      {UiLanguage::pl,
+       {"Znajd\u017a na stronie", "Wyniki: {count}", "Brak wynik\u00f3w", "Poprzedni wynik", "Nast\u0119pny wynik",
+        "Zamknij pasek wyszukiwania"}},
+      {UiLanguage::sv,
+       {"S\u00f6k p\u00e5 sidan", "Tr\u00e4ffar: {count}", "Inga tr\u00e4ffar", "F\u00f6reg\u00e5ende tr\u00e4ff",
+        "N\u00e4sta tr\u00e4ff", "St\u00e4ng s\u00f6kf\u00e4ltet"}},
   };
   for (const auto& c : cases) {
     const auto texts = find_bar_texts(c.language);
-    EXPECT_EQ(std::tie(texts.placeholder, texts.matches, texts.no_matches),
-              std::tie(c.texts.placeholder, c.texts.matches, c.texts.no_matches));
+    EXPECT_EQ(std::tie(texts.placeholder, texts.matches, texts.no_matches, texts.previous, texts.next, texts.close),
+              std::tie(c.texts.placeholder, c.texts.matches, c.texts.no_matches, c.texts.previous, c.texts.next,
+                       c.texts.close));
   }
 }
 

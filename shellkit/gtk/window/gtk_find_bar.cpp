@@ -18,6 +18,43 @@ GtkWidget* arrow_button(const char* icon) {
   return button;
 }
 
+// An icon-only button says what it does to screen readers and on hover.
+void name_button(GtkWidget* button, const std::string& name) {
+  if (button == nullptr) {
+    return;
+  }
+  atk_object_set_name(gtk_widget_get_accessible(button), name.c_str());
+  gtk_widget_set_tooltip_text(button, name.c_str());
+}
+
+// The search bar's own close button, which it does not hand out: the one
+// button among its internal children that is not in the row we gave it.
+GtkWidget* find_close_button(GtkWidget* widget, GtkWidget* row) {
+  if (widget == row) {
+    return nullptr;
+  }
+  if (GTK_IS_BUTTON(widget)) {
+    return widget;
+  }
+  if (!GTK_IS_CONTAINER(widget)) {
+    return nullptr;
+  }
+  struct Search {
+    GtkWidget* row;
+    GtkWidget* found = nullptr;
+  } search{row};
+  gtk_container_forall(
+      GTK_CONTAINER(widget),
+      [](GtkWidget* child, gpointer data) {
+        auto* state = static_cast<Search*>(data);
+        if (state->found == nullptr) {
+          state->found = find_close_button(child, state->row);
+        }
+      },
+      &search);
+  return search.found;
+}
+
 }  // namespace
 
 FindBar::FindBar(WebKitWebView* view, FindBarTexts texts)
@@ -31,18 +68,19 @@ FindBar::FindBar(WebKitWebView* view, FindBarTexts texts)
   GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
   m_entry = gtk_search_entry_new();
   gtk_entry_set_width_chars(GTK_ENTRY(m_entry), 30);
-  GtkWidget* previous = arrow_button("go-up-symbolic");
-  GtkWidget* next = arrow_button("go-down-symbolic");
+  m_previous = arrow_button("go-up-symbolic");
+  m_next = arrow_button("go-down-symbolic");
   m_count = gtk_label_new("");
   gtk_label_set_width_chars(GTK_LABEL(m_count), 14);
   gtk_label_set_xalign(GTK_LABEL(m_count), 0);
   gtk_box_pack_start(GTK_BOX(row), m_entry, FALSE, FALSE, 0);
-  gtk_box_pack_start(GTK_BOX(row), previous, FALSE, FALSE, 0);
-  gtk_box_pack_start(GTK_BOX(row), next, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(row), m_previous, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(row), m_next, FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(row), m_count, FALSE, FALSE, 0);
   gtk_container_add(GTK_CONTAINER(m_bar.get()), row);
   gtk_search_bar_connect_entry(GTK_SEARCH_BAR(m_bar.get()), GTK_ENTRY(m_entry));
   gtk_search_bar_set_show_close_button(GTK_SEARCH_BAR(m_bar.get()), TRUE);
+  m_close = find_close_button(m_bar.get(), row);
   gtk_widget_show_all(row);
   set_texts(m_texts);
 
@@ -51,8 +89,8 @@ FindBar::FindBar(WebKitWebView* view, FindBarTexts texts)
   m_signals.emplace_back(m_entry, "key-press-event", G_CALLBACK(on_key_press), this);
   m_signals.emplace_back(m_entry, "next-match", G_CALLBACK(on_next), this);
   m_signals.emplace_back(m_entry, "previous-match", G_CALLBACK(on_previous), this);
-  m_signals.emplace_back(next, "clicked", G_CALLBACK(on_next), this);
-  m_signals.emplace_back(previous, "clicked", G_CALLBACK(on_previous), this);
+  m_signals.emplace_back(m_next, "clicked", G_CALLBACK(on_next), this);
+  m_signals.emplace_back(m_previous, "clicked", G_CALLBACK(on_previous), this);
   m_signals.emplace_back(m_bar.get(), "notify::search-mode-enabled", G_CALLBACK(on_mode_changed), this);
   m_signals.emplace_back(m_controller, "counted-matches", G_CALLBACK(on_counted), this);
   m_signals.emplace_back(m_controller, "failed-to-find-text", G_CALLBACK(on_not_found), this);
@@ -61,6 +99,10 @@ FindBar::FindBar(WebKitWebView* view, FindBarTexts texts)
 void FindBar::set_texts(FindBarTexts texts) {
   m_texts = std::move(texts);
   gtk_entry_set_placeholder_text(GTK_ENTRY(m_entry), m_texts.placeholder.c_str());
+  atk_object_set_name(gtk_widget_get_accessible(m_entry), m_texts.placeholder.c_str());
+  name_button(m_previous, m_texts.previous);
+  name_button(m_next, m_texts.next);
+  name_button(m_close, m_texts.close);
 }
 
 void FindBar::open() {

@@ -55,6 +55,9 @@ class FindBar {
   GObjectPtr<GtkWidget> m_bar;
   GtkWidget* m_entry = nullptr;  // owned by m_bar
   GtkWidget* m_count = nullptr;  // owned by m_bar
+  GtkWidget* m_previous = nullptr;  // owned by m_bar
+  GtkWidget* m_next = nullptr;      // owned by m_bar
+  GtkWidget* m_close = nullptr;     // the search bar's own, owned by it
   FindBarTexts m_texts;
   std::string m_searched;  // the text of the current search, "" when none
   bool m_active = false;   // the controller holds m_searched's search

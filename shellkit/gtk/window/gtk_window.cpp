@@ -134,6 +134,7 @@ NativeWindow::NativeWindow(GtkApplication* app, WebKitWebContext* context, Compo
   m_find_bar = std::make_unique<FindBar>(m_view.get(), furniture.find_texts);
   gtk_box_pack_end(GTK_BOX(m_layout), m_find_bar->widget(), FALSE, FALSE, 0);
   gtk_container_add(GTK_CONTAINER(window), m_layout);
+  m_tab_focus = std::make_unique<TabFocus>(window, m_view.get());
 
   m_signals.emplace_back(window, "delete-event", G_CALLBACK(on_delete), this);
   m_signals.emplace_back(window, "destroy", G_CALLBACK(on_destroy), this);
@@ -153,6 +154,7 @@ NativeWindow::~NativeWindow() {
   m_signals.clear();
   m_bridge.reset();
   m_prompts.reset();
+  m_tab_focus.reset();
   m_download_bar.reset();
   if (!m_destroyed) {
     m_destroyed = true;

@@ -24,6 +24,7 @@
 #include "shellkit/gtk/gtk_handles.h"
 #include "shellkit/navigation/top_frame_loads.h"
 #include "shellkit/gtk/window/gtk_permission_prompts.h"
+#include "shellkit/gtk/window/gtk_tab_focus.h"
 #include "shellkit/app/rendering_path.h"
 
 namespace shellkit::gtk {
@@ -153,6 +154,7 @@ class NativeWindow {
   std::unique_ptr<DownloadBar> m_download_bar;
   std::unique_ptr<PermissionPrompts> m_prompts;
   std::unique_ptr<FindBar> m_find_bar;
+  std::unique_ptr<TabFocus> m_tab_focus;
   std::vector<SignalConnection> m_signals;
   bool m_destroyed = false;
   // The top frame's loads, and when the hook and the rule decide them.
