@@ -21,6 +21,7 @@
 #include "shellkit/app/geometry.h"
 #include "shellkit/desktop/application_bus.h"
 #include "shellkit/desktop/notification_server.h"
+#include "shellkit/desktop/tray_host.h"
 #include "shellkit/downloads/downloads.h"
 #include "shellkit/menu/menu.h"
 #include "shellkit/navigation/navigation_rule.h"
