@@ -297,6 +297,8 @@ class Backend {
   virtual std::shared_ptr<NotificationServer> notification_server() = 0;
   // The application's name on the desktop's message bus; null when there is no bus.
   virtual std::shared_ptr<ApplicationBus> application_bus() { return nullptr; }
+  // The desktop's tray; null when the backend cannot reach one.
+  virtual std::shared_ptr<TrayHost> tray_host() { return nullptr; }
 };
 
 }  // namespace shellkit

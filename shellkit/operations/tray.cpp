@@ -222,22 +222,22 @@ void create(const Context& c) {
   // The tray answers later; by then the document may be gone and its icon with it.
   c.host->add(rid, shown, [&app = c.app, &backend = c.backend, owner = c.owner, rid, responder = c.call.responder](auto added) {
     PageResources& state = app.page_resources();
-    TrayEntry* entry = state.table.find_tray(rid, owner);
+    TrayEntry* kept = state.table.find_tray(rid, owner);
     if (!added) {
-      if (entry != nullptr) {
+      if (kept != nullptr) {
         state.table.close(rid, owner);
       }
       responder.reject(added.error());
       return;
     }
-    if (entry == nullptr) {
+    if (kept == nullptr) {
       if (auto host = backend.tray_host()) {
         host->remove(rid);
       }
       responder.reject("the tray icon was removed before the tray showed it");
       return;
     }
-    entry->shown = true;
+    kept->shown = true;
     responder.resolve(rid);
   });
 }

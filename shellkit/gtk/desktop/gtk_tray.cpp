@@ -27,7 +27,7 @@ constexpr char menu_path[] = "/MenuBar";
 constexpr char menu_interface[] = "com.canonical.dbusmenu";
 constexpr std::array<int, 6> panel_sizes = {16, 22, 24, 32, 48, 64};
 
-constexpr char item_xml[] = R"(<node>
+constexpr char item_xml[] = R"xml(<node>
   <interface name="org.kde.StatusNotifierItem">
     <property name="Category" type="s" access="read"/>
     <property name="Id" type="s" access="read"/>
@@ -56,9 +56,9 @@ constexpr char item_xml[] = R"(<node>
     <signal name="NewToolTip"/>
     <signal name="NewStatus"><arg name="status" type="s"/></signal>
   </interface>
-</node>)";
+</node>)xml";
 
-constexpr char menu_xml[] = R"(<node>
+constexpr char menu_xml[] = R"xml(<node>
   <interface name="com.canonical.dbusmenu">
     <property name="Version" type="u" access="read"/>
     <property name="TextDirection" type="s" access="read"/>
@@ -113,7 +113,7 @@ constexpr char menu_xml[] = R"(<node>
       <arg type="u" name="timestamp"/>
     </signal>
   </interface>
-</node>)";
+</node>)xml";
 
 struct NodeInfo {
   NodeInfo() {
