@@ -123,7 +123,8 @@ class GtkBackend final : public Backend, public ActivationTokenFocus {
 
   std::shared_ptr<TrayHost> tray_host() override {
     if (!m_tray) {
-      m_tray = make_tray_host(m_desktop_id);
+      // A predefined item of a tray menu acts as it does in the menu bar.
+      m_tray = make_tray_host(m_desktop_id, [this](const MenuItem& item) { on_menu_item(item); });
     }
     return m_tray;
   }

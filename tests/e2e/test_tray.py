@@ -145,6 +145,19 @@ class TrayTest(ShellTestCase):
         wait_until(lambda: again.events("unregistered"), 15, "the icon to go with its document")
         self.wait_ready("/dashboard", after=(main,))
 
+    def test_a_predefined_item_acts_as_in_the_menu_bar(self):
+        panel = self.start_panel()
+        self.shell_window()
+        main = self.wait_ready("/dashboard")["documentId"]
+        menu = self.app.value(main, "invoke", name="menu.new", args={"items": [
+            {"kind": "predefined", "item": "hide", "text": "Hide Kestrune"}]})
+        self.app.value(main, "invoke", name="tray.new", args={"id": "hide", "menu": menu})
+        wait_until(lambda: panel.events("registered"), 10, "the icon's registration")
+        panel.ask(do="click", label="Hide Kestrune")
+        wait_until(lambda: not self.visible_windows(), 10, "the shell's windows to hide")
+        # The icon stays: the way back to a hidden application.
+        self.assertEqual(panel.ask(do="read")["properties"]["Status"], "Active")
+
     def test_no_tray_answers_what_is_missing(self):
         main = self.wait_ready("/dashboard")["documentId"]
         outcome = self.app.command(main, "tray-show", unread=1)

@@ -571,8 +571,11 @@ TEST_F(FrameworkOperationsTest, TrayClicksReachOnlyThePageThatMadeTheIcon) {
   backend->drain();
   const auto clicks = backend->page_events("main", "shellkit://tray-event");
   ASSERT_EQ(clicks.size(), 2u);
-  EXPECT_EQ(clicks[0]["payload"].dump(),
-            R"({"id":"inbox","rid":)" + rid.dump() + R"(,"type":"click","button":"left","position":{"x":1200,"y":5}})");
+  EXPECT_EQ(clicks[0]["payload"], (json{{"id", "inbox"},
+                                       {"rid", rid},
+                                       {"type", "click"},
+                                       {"button", "left"},
+                                       {"position", {{"x", 1200}, {"y", 5}}}}));
   EXPECT_EQ(clicks[1]["payload"]["button"], "middle");
 
   ASSERT_TRUE(tray.choose(id, "Mute"));

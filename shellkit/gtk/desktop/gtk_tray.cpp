@@ -346,7 +346,8 @@ class Item : public std::enable_shared_from_this<Item> {
 
 class GtkTray final : public TrayHost, public std::enable_shared_from_this<GtkTray> {
  public:
-  explicit GtkTray(std::string desktop_id) : m_desktop_id(std::move(desktop_id)) {}
+  GtkTray(std::string desktop_id, std::function<void(const MenuItem&)> predefined)
+      : m_desktop_id(std::move(desktop_id)), m_predefined(std::move(predefined)) {}
   ~GtkTray() override {
     if (m_watch != 0) {
       g_bus_unwatch_name(m_watch);
@@ -392,6 +393,11 @@ class GtkTray final : public TrayHost, public std::enable_shared_from_this<GtkTr
   void chosen(TrayIconId id, const std::string& item) {
     if (m_chosen) {
       m_chosen(id, item);
+    }
+  }
+  void chosen_predefined(const MenuItem& item) {
+    if (m_predefined) {
+      m_predefined(item);
     }
   }
 
@@ -483,6 +489,7 @@ class GtkTray final : public TrayHost, public std::enable_shared_from_this<GtkTr
   }
 
   std::string m_desktop_id;
+  std::function<void(const MenuItem&)> m_predefined;
   ClickHandler m_clicked;
   MenuItemHandler m_chosen;
   GObjectPtr<GDBusConnection> m_bus;
@@ -785,6 +792,13 @@ bool Item::clicked(int id) {
     return false;
   }
   MenuItem* item = m_nodes[std::size_t(id)].item;
+  if (item->kind == MenuItem::Kind::predefined) {
+    const MenuItem chosen = *item;  // quitting or hiding may remove this icon
+    if (auto tray = m_tray.lock()) {
+      tray->chosen_predefined(chosen);
+    }
+    return true;
+  }
   if (!item->enabled || (item->kind != MenuItem::Kind::text && item->kind != MenuItem::Kind::check)) {
     return true;
   }
@@ -902,8 +916,8 @@ void Item::menu_call(std::string_view method, GVariant* parameters, GDBusMethodI
 
 }  // namespace
 
-std::shared_ptr<TrayHost> make_tray_host(std::string desktop_id) {
-  return std::make_shared<GtkTray>(std::move(desktop_id));
+std::shared_ptr<TrayHost> make_tray_host(std::string desktop_id, std::function<void(const MenuItem&)> predefined) {
+  return std::make_shared<GtkTray>(std::move(desktop_id), std::move(predefined));
 }
 
 }  // namespace shellkit::gtk

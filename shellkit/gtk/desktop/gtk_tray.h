@@ -24,11 +24,13 @@
 //   ContextMenu are the left, middle and right clicks.
 // - The menu: labels, enabled and checked states, separators, submenus,
 //   shortcuts and item pictures; Event "clicked" on an item flips a check
-//   mark and reports the item's id. Every change is a new layout revision
-//   (LayoutUpdated).
+//   mark and reports the item's id; a predefined item (quit, hide, about,
+//   the editing commands) does what it does in the menu bar. Every change
+//   is a new layout revision (LayoutUpdated).
 //
 // Every call is asynchronous on the UI thread's main context.
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -36,7 +38,9 @@
 
 namespace shellkit::gtk {
 
-// desktop_id: the application's identifier, the item's Id.
-std::shared_ptr<TrayHost> make_tray_host(std::string desktop_id);
+// desktop_id: the application's identifier, the item's Id. predefined does
+// what a chosen predefined item does in the menu bar.
+std::shared_ptr<TrayHost> make_tray_host(std::string desktop_id,
+                                         std::function<void(const MenuItem&)> predefined);
 
 }  // namespace shellkit::gtk
