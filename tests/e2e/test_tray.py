@@ -117,9 +117,20 @@ class TrayTest(ShellTestCase):
         self.assertEqual(sorted(p[0] for p in props["IconPixmap"][1:]), [16, 22, 24])
         icon_file = Path(props["IconThemePath"]) / (props["IconName"] + ".png")
         self.assertTrue(icon_file.is_file(), icon_file)
+        # A folder the page names: the picture is written there, and the folder keeps its modes.
+        folder = Path(self.work) / "tray-icons"
+        folder.mkdir(mode=0o755)
+        folder.chmod(0o755)
+        self.app.value(main, "invoke", name="tray.set_temp_dir_path", args={"rid": rid, "path": str(folder)})
+        props = wait_until(lambda: (lambda p: p if p["IconThemePath"] == str(folder) else None)(
+            panel.ask(do="read")["properties"]), 10, "the icon file in the page's folder")
+        self.assertTrue((folder / (props["IconName"] + ".png")).is_file())
+        self.assertFalse(icon_file.exists(), "the old icon file stays behind")
+        self.assertEqual(folder.stat().st_mode & 0o777, 0o755)
         # The menu: labels, a check item, a separator and a submenu.
         _, (root, _, children) = shown["layout"]
         labels = [(child[1].get("label"), child[1].get("type"), child[1].get("toggle-type")) for child in children]
+        self.assertEqual(children[1][1].get("toggle-state"), 0)
         self.assertEqual(labels, [("Open the inbox", None, None), ("Mute", None, "checkmark"),
                                   (None, "separator", None), ("More", None, None)])
         self.assertEqual(children[3][2][0][1]["label"], "About the reference app")
@@ -131,6 +142,12 @@ class TrayTest(ShellTestCase):
         self.assertEqual(clicks[0]["payload"]["button"], "left")
         self.assertEqual(clicks[0]["payload"]["position"], {"x": 40, "y": 2})
         self.assertEqual(clicks[1], {"kind": "item", "payload": {"id": "tray-mute"}})
+        # The check mark flipped in the panel's menu and in the page's.
+        _, (_, _, children) = panel.ask(do="read")["layout"]
+        self.assertEqual(children[1][1].get("toggle-state"), 1)
+        mute = self.app.value(main, "invoke", name="menu.get",
+                              args={"rid": self.app.value(main, "tray-state")["menu"], "id": "tray-mute"})
+        self.assertTrue(self.app.value(main, "invoke", name="menu.is_checked", args={"rid": mute}))
 
         # Hidden is Passive; a panel that restarts gets the icon again.
         self.app.value(main, "invoke", name="tray.set_visible", args={"rid": rid, "visible": False})

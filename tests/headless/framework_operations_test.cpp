@@ -523,15 +523,17 @@ TEST_F(FrameworkOperationsTest, ATrayIconShowsWhatThePageGaveIt) {
     EXPECT_EQ(ok(call(c.op, args)), nullptr) << c.op;
     EXPECT_TRUE(c.shows(shown())) << c.op << " " << c.args.dump();
   }
+  // A bad argument is refused in the bridge's one wording for every call.
+  const std::string bad_title = error(call("tray.set_title", {{"rid", rid}, {"title", 3}}));
+  EXPECT_TRUE(bad_title.starts_with("invalid args `title` for command ")) << bad_title;
+  EXPECT_TRUE(bad_title.ends_with("expected a string or null")) << bad_title;
   const std::pair<const char*, json> refused[] = {
-      {"tray.set_title", {{"rid", rid}, {"title", 3}}},
       {"tray.set_icon", {{"rid", rid}, {"icon", menu}}},
       {"tray.set_menu", {{"rid", rid}, {"menu", image}}},
       {"tray.set_temp_dir_path", {{"rid", rid}, {"path", "relative/icons"}}},
       {"tray.set_visible", {{"rid", image}, {"visible", true}}},
   };
   const std::string expected[] = {
-      "invalid args `title` for command tray.set_title: expected a string or null",
       "no image with id " + menu.dump(),
       "no menu with id " + image.dump(),
       "the tray's folder must be an absolute path",

@@ -2,10 +2,12 @@
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gio/gio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <map>
 #include <utility>
@@ -291,6 +293,20 @@ GVariant* layout(const std::vector<Node>& nodes, int id, int depth) {
     }
   }
   return g_variant_new("(i@a{sv}av)", id, node_properties(nodes[std::size_t(id)]), &children);
+}
+
+// Whether icon files may be written in folder: a missing one is made
+// owner-only; an existing one must be the user's own directory, and is left
+// as it is (a page may name any folder: its modes are not ours to change).
+bool usable_folder(const std::filesystem::path& folder) {
+  if (folder.empty()) {
+    return false;
+  }
+  struct stat info {};
+  if (::stat(folder.c_str(), &info) != 0) {
+    return errno == ENOENT && make_private_folder(folder).has_value();
+  }
+  return S_ISDIR(info.st_mode) && info.st_uid == ::getuid();
 }
 
 class GtkTray;
@@ -657,7 +673,7 @@ void Item::write_icon_file() {
     std::filesystem::remove(m_icon_file, ignored);
     m_icon_file.clear();
   }
-  if (!m_icon.picture || m_icon.icon_folder.empty() || !make_private_folder(m_icon.icon_folder)) {
+  if (!m_icon.picture || !usable_folder(m_icon.icon_folder)) {
     return;
   }
   const auto png = png_bytes(*m_icon.picture);
