@@ -7,6 +7,7 @@
 // hands it out.
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "shellkit/app/backend.h"
@@ -36,6 +37,9 @@ bool serve_resources(App& app, Backend& backend, const Invocation& call, const O
 // The window's document is gone (replaced, its process ended, the window
 // closed): frees what it created and takes its menus off the menu bars.
 void forget_window_resources(App& app, Backend& backend, WindowId window);
+// The bytes of args[key] (a PNG, JPEG or ICO file's): refused when not an
+// array of 0..255 or over the image limit, and nullopt after the refusal.
+std::optional<std::vector<std::uint8_t>> bytes_arg(const Invocation& call, const char* key);
 // A page's menu as the backend shows it (a menu bar, a pop-up, a tray icon's menu).
 Menu page_menu(Resources& table, const Owner& owner, ResourceId id);
 // Shows the tray icons' menus again after their menus changed.

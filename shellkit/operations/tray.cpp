@@ -120,10 +120,24 @@ struct Context {
     return found;
   }
 
-  // A picture of this document as the icon's (a copy), or none for null.
-  bool picture(const nlohmann::json& value, TrayEntry& entry) const {
+  // The icon's picture: a copy of an image of this document, the picture of
+  // a PNG, JPEG or ICO file's bytes, or none for null.
+  bool picture(const char* key, const nlohmann::json& value, TrayEntry& entry) const {
     if (value.is_null()) {
       entry.picture.reset();
+      return true;
+    }
+    if (value.is_array()) {
+      const auto bytes = bytes_arg(call, key);
+      if (!bytes) {
+        return false;
+      }
+      auto decoded = backend.decode_image(*bytes);
+      if (!decoded) {
+        fail(decoded.error());
+        return false;
+      }
+      entry.picture = std::move(*decoded);
       return true;
     }
     const RgbaImage* image = value.is_number_unsigned() ? state.table.find_image(value.get<ResourceId>(), owner)
@@ -170,6 +184,8 @@ const auto is_text = [](const nlohmann::json& v) { return v.is_string(); };
 const auto is_text_or_null = [](const nlohmann::json& v) { return v.is_string() || v.is_null(); };
 const auto is_flag = [](const nlohmann::json& v) { return v.is_boolean(); };
 const auto is_rid_or_null = [](const nlohmann::json& v) { return v.is_number_unsigned() || v.is_null(); };
+const auto is_icon = [](const nlohmann::json& v) { return v.is_number_unsigned() || v.is_array() || v.is_null(); };
+constexpr char icon_expected[] = "an image id, an image file's bytes or null";
 
 void create(const Context& c) {
   if (c.host == nullptr) {
@@ -186,7 +202,7 @@ void create(const Context& c) {
     return c.arg(key, check, expected);
   };
   const auto id = optional("id", is_text_or_null, "a string");
-  const auto icon = id ? optional("icon", is_rid_or_null, "an image id or null") : std::nullopt;
+  const auto icon = id ? optional("icon", is_icon, icon_expected) : std::nullopt;
   const auto menu = icon ? optional("menu", is_rid_or_null, "a menu id or null") : std::nullopt;
   const auto title = menu ? optional("title", is_text_or_null, "a string or null") : std::nullopt;
   const auto tooltip = title ? optional("tooltip", is_text_or_null, "a string or null") : std::nullopt;
@@ -194,7 +210,7 @@ void create(const Context& c) {
   const auto left = folder ? optional("showMenuOnLeftClick", is_flag, "a boolean") : std::nullopt;
   const auto visible = left ? optional("visible", is_flag, "a boolean") : std::nullopt;
   const auto as_template = visible ? optional("iconAsTemplate", is_flag, "a boolean") : std::nullopt;
-  if (!as_template || !c.picture(*icon, entry) || !c.menu(*menu, entry) || !c.folder(*folder, entry)) {
+  if (!as_template || !c.picture("icon", *icon, entry) || !c.menu(*menu, entry) || !c.folder(*folder, entry)) {
     return;
   }
   entry.title = title->is_string() ? title->get<std::string>() : "";
@@ -285,13 +301,13 @@ bool serve_tray(App& app, Backend& backend, const Invocation& call, const Owner&
   const std::pair<std::string_view, std::function<bool(TrayEntry&)>> setters[] = {
       {"tray.set_icon",
        [&](TrayEntry& e) {
-         const auto v = c.arg("icon", is_rid_or_null, "an image id or null");
-         return v && c.picture(*v, e);
+         const auto v = c.arg("icon", is_icon, icon_expected);
+         return v && c.picture("icon", *v, e);
        }},
       {"tray.set_icon_with_as_template",
        [&](TrayEntry& e) {
-         const auto v = c.arg("icon", is_rid_or_null, "an image id or null");
-         return v && c.arg("asTemplate", is_flag, "a boolean") && c.picture(*v, e);
+         const auto v = c.arg("icon", is_icon, icon_expected);
+         return v && c.arg("asTemplate", is_flag, "a boolean") && c.picture("icon", *v, e);
        }},
       // Template pictures are a macOS notion: accepted, nothing changes.
       {"tray.set_icon_as_template", [&](TrayEntry&) { return c.arg("asTemplate", is_flag, "a boolean").has_value(); }},

@@ -9,15 +9,26 @@ answers what is missing and the shell runs on.
 import json
 import os
 import shutil
+import struct
 import subprocess
 import tempfile
 import unittest
+import zlib
 from pathlib import Path
 
 from harness import ShellTestCase, wait_until
 from test_notifications import BUS_CONFIG, DEBIAN_PYTHON
 
 HERE = Path(__file__).resolve().parent
+
+
+def png(width, height, rgba):
+    """A PNG file of these RGBA pixels (8 bits a channel)."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    rows = b"".join(b"\x00" + bytes(rgba[y * width * 4:(y + 1) * width * 4]) for y in range(height))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
 
 
 class Panel:
@@ -127,6 +138,12 @@ class TrayTest(ShellTestCase):
         self.assertTrue((folder / (props["IconName"] + ".png")).is_file())
         self.assertFalse(icon_file.exists(), "the old icon file stays behind")
         self.assertEqual(folder.stat().st_mode & 0o777, 0o755)
+        # An icon straight from a file's bytes.
+        pixels = [255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 10, 20, 30, 255]
+        self.app.value(main, "invoke", name="tray.set_icon", args={"rid": rid, "icon": list(png(2, 2, pixels))})
+        pixmap = wait_until(lambda: (lambda p: p if p[0][:2] == [2, 2] else None)(
+            panel.ask(do="read")["properties"]["IconPixmap"]), 10, "the icon from bytes")[0]
+        self.assertEqual(pixmap[2], [255, 255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 10, 20, 30])
         # The menu: labels, a check item, a separator and a submenu.
         _, (root, _, children) = shown["layout"]
         labels = [(child[1].get("label"), child[1].get("type"), child[1].get("toggle-type")) for child in children]

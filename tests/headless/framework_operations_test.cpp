@@ -527,14 +527,18 @@ TEST_F(FrameworkOperationsTest, ATrayIconShowsWhatThePageGaveIt) {
   const std::string bad_title = error(call("tray.set_title", {{"rid", rid}, {"title", 3}}));
   EXPECT_TRUE(bad_title.starts_with("invalid args `title` for command ")) << bad_title;
   EXPECT_TRUE(bad_title.ends_with("expected a string or null")) << bad_title;
+  const std::string bad_bytes = error(call("tray.set_icon", {{"rid", rid}, {"icon", {1, 256}}}));
+  EXPECT_TRUE(bad_bytes.starts_with("invalid args `icon` for command ")) << bad_bytes;
   const std::pair<const char*, json> refused[] = {
       {"tray.set_icon", {{"rid", rid}, {"icon", menu}}},
+      {"tray.set_icon", {{"rid", rid}, {"icon", {137, 80, 78, 71}}}},  // a file's bytes go to the decoder
       {"tray.set_menu", {{"rid", rid}, {"menu", image}}},
       {"tray.set_temp_dir_path", {{"rid", rid}, {"path", "relative/icons"}}},
       {"tray.set_visible", {{"rid", image}, {"visible", true}}},
   };
   const std::string expected[] = {
       "no image with id " + menu.dump(),
+      "image decoding is not available",
       "no menu with id " + image.dump(),
       "the tray's folder must be an absolute path",
       "no tray icon with id " + image.dump(),
