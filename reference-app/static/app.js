@@ -32,6 +32,77 @@
     fetch('/__log', { method: 'POST', body, keepalive: true }).catch(() => {});
   };
 
+  // The tray icon: an envelope with the unread count, drawn on a canvas and
+  // handed to the shell as PNG bytes; its menu opens the inbox or mutes the
+  // count. Clicks on the icon and its items come back as events.
+  const tray = { rid: null, image: null, menu: null, heard: [], muted: false };
+  const trayPicture = async (unread) => {
+    const canvas = document.createElement('canvas');
+    canvas.width = canvas.height = 32;
+    const g = canvas.getContext('2d');
+    g.fillStyle = '#2f6fdb';
+    g.fillRect(2, 6, 28, 20);
+    g.strokeStyle = '#ffffff';
+    g.lineWidth = 2;
+    g.beginPath();
+    g.moveTo(3, 7);
+    g.lineTo(16, 18);
+    g.lineTo(29, 7);
+    g.stroke();
+    if (unread > 0) {
+      g.fillStyle = '#d92b2b';
+      g.beginPath();
+      g.arc(24, 9, 8, 0, 2 * Math.PI);
+      g.fill();
+      g.fillStyle = '#ffffff';
+      g.font = 'bold 11px sans-serif';
+      g.textAlign = 'center';
+      g.textBaseline = 'middle';
+      g.fillText(unread > 99 ? '99' : String(unread), 24, 9.5);
+    }
+    const blob = await new Promise((resolve) => canvas.toBlob(resolve, 'image/png'));
+    return Array.from(new Uint8Array(await blob.arrayBuffer()));
+  };
+  const trayText = (unread) => (unread === 1 ? '1 unread message' : `${unread} unread messages`);
+  const trayShow = async (unread) => {
+    const status = $('tray-status');
+    if (!unread) {
+      if (tray.rid !== null) {
+        await ipc.invoke('tray.remove_by_id', { id: 'reference-inbox' });
+        for (const rid of [tray.image, tray.menu]) {
+          await ipc.invoke('resources.close', { rid }).catch(() => {});
+        }
+        Object.assign(tray, { rid: null, image: null, menu: null });
+      }
+      if (status) status.textContent = 'off';
+      return null;
+    }
+    const previous = tray.image;
+    tray.image = await ipc.invoke('image.from_bytes', { bytes: await trayPicture(unread) });
+    if (tray.rid === null) {
+      tray.menu ??= await ipc.invoke('menu.new', {
+        items: [
+          { id: 'tray-open-inbox', text: 'Open the inbox' },
+          { kind: 'check', id: 'tray-mute', text: 'Mute', checked: tray.muted },
+          { kind: 'separator' },
+          { kind: 'submenu', text: 'More', items: [{ id: 'tray-about', text: 'About the reference app' }] },
+        ],
+      });
+      tray.rid = await ipc.invoke('tray.new', {
+        id: 'reference-inbox', icon: tray.image, menu: tray.menu, title: 'Kestrune reference',
+        tooltip: trayText(unread), showMenuOnLeftClick: false,
+      });
+    } else {
+      await ipc.invoke('tray.set_icon', { rid: tray.rid, icon: tray.image });
+      await ipc.invoke('tray.set_tooltip', { rid: tray.rid, tooltip: trayText(unread) });
+    }
+    if (previous !== null && previous !== tray.image) {
+      await ipc.invoke('resources.close', { rid: previous }).catch(() => {});
+    }
+    if (status) status.textContent = trayText(unread);
+    return tray.rid;
+  };
+
   const log = (listId, text) => {
     const list = $(listId);
     if (!list) {
@@ -131,6 +202,46 @@
         report('menu', { event, payload });
       });
     }
+  };
+
+  // The tray icon's clicks and its menu's items (tray.*, above).
+  const listenToTray = async () => {
+    if (ipc === undefined) {
+      return;
+    }
+    const hear = (kind, payload) => {
+      tray.heard.push({ kind, payload });
+      log('tray-log', `${kind} ${show(payload)}`);
+      report('tray', { kind, payload });
+    };
+    await ipc.listen('shellkit://tray-event', ({ payload }) => hear('click', payload));
+    await ipc.listen('shellkit://menu-event', ({ payload }) => {
+      if (!String(payload?.id).startsWith('tray-')) {
+        return;
+      }
+      if (payload.id === 'tray-mute') {
+        tray.muted = !tray.muted;
+      }
+      hear('item', payload);
+    });
+    const toggle = $('tray-toggle');
+    const unread = $('tray-unread');
+    if (!toggle || !unread) {
+      return;
+    }
+    const apply = () =>
+      trayShow(toggle.checked ? Math.max(1, Number(unread.value) || 0) : 0).catch((error) => {
+        toggle.checked = false;
+        $('tray-status').textContent = `error: ${show(error)}`;
+      });
+    toggle.addEventListener('change', apply);
+    unread.addEventListener('change', () => toggle.checked && apply());
+    $('tray-more').addEventListener('click', () => {
+      unread.value = String((Number(unread.value) || 0) + 1);
+      if (toggle.checked) {
+        apply();
+      }
+    });
   };
 
   // --- deep links: varnholt: URLs the desktop opened the app with ---
@@ -625,6 +736,13 @@
       return { left: rect.left, top: rect.top, width: rect.width, height: rect.height,
                innerWidth: window.innerWidth, innerHeight: window.innerHeight };
     },
+    // The tray icon with this unread count (0 removes it); answers its rid or null.
+    'tray-show': ({ unread }) => trayShow(unread),
+    // What the tray icon heard: clicks and menu items.
+    'tray-heard': () => tray.heard,
+    // The RGBA pixels of the icon's picture, as the shell decoded them.
+    'tray-pixels': async () => (tray.image ? ipc.invoke('image.rgba', { rid: tray.image }) : null),
+    'tray-state': () => ({ rid: tray.rid, image: tray.image, menu: tray.menu }),
     // What a test can observe of this document.
     state: () => ({
       documentId,
@@ -796,6 +914,7 @@
   listenToFrame();
   listenToMenu().catch((error) => log('menu-log', `listen failed: ${show(error)}`));
   listenToSiteWindows().catch((error) => log('site-window-log', `listen failed: ${show(error)}`));
+  listenToTray().catch((error) => log('tray-log', `listen failed: ${show(error)}`));
   listenToDeepLinks().catch((error) => log('deep-link-log', `failed: ${show(error)}`));
   listenToSignIn().catch((error) => log('sign-in-log', `listen failed: ${show(error)}`));
   startReadiness().catch((error) => setReadiness(`failed: ${show(error)}`));

@@ -21,6 +21,7 @@
 #include "shellkit/app/geometry.h"
 #include "shellkit/desktop/application_bus.h"
 #include "shellkit/desktop/notification_server.h"
+#include "shellkit/desktop/tray_host.h"
 #include "shellkit/downloads/downloads.h"
 #include "shellkit/menu/menu.h"
 #include "shellkit/navigation/navigation_rule.h"
@@ -300,6 +301,8 @@ class Backend {
   virtual std::shared_ptr<NotificationServer> notification_server() = 0;
   // The application's name on the desktop's message bus; null when there is no bus.
   virtual std::shared_ptr<ApplicationBus> application_bus() { return nullptr; }
+  // The desktop's tray; null when the backend cannot reach one.
+  virtual std::shared_ptr<TrayHost> tray_host() { return nullptr; }
 };
 
 }  // namespace shellkit

@@ -20,6 +20,7 @@
 #include "shellkit/gtk/desktop/gtk_identity.h"
 #include "shellkit/gtk/desktop/gtk_image_decoder.h"
 #include "shellkit/gtk/desktop/gtk_notification_server.h"
+#include "shellkit/gtk/desktop/gtk_tray.h"
 #include "shellkit/gtk/window/gtk_downloads.h"
 #include "shellkit/gtk/gtk_gl_probe.h"
 #include "shellkit/gtk/gtk_guard.h"
@@ -119,6 +120,14 @@ class GtkBackend final : public Backend, public ActivationTokenFocus {
       m_notifications = make_notification_server(m_desktop_id);
     }
     return m_notifications;
+  }
+
+  std::shared_ptr<TrayHost> tray_host() override {
+    if (!m_tray) {
+      // A predefined item of a tray menu acts as it does in the menu bar.
+      m_tray = make_tray_host(m_desktop_id, [this](const MenuItem& item) { on_menu_item(item); });
+    }
+    return m_tray;
   }
 
   std::shared_ptr<ApplicationBus> application_bus() override {
@@ -496,6 +505,7 @@ class GtkBackend final : public Backend, public ActivationTokenFocus {
   std::string m_desktop_id;
   std::shared_ptr<NotificationServer> m_notifications;
   std::shared_ptr<ApplicationBus> m_application_bus;
+  std::shared_ptr<TrayHost> m_tray;
   UiTexts m_texts;
   bool m_mock_capture_devices = false;
   Downloads m_downloads;

@@ -19,6 +19,7 @@
 
 #include "shellkit/app/activation_token.h"
 #include "shellkit/app/backend.h"
+#include "shellkit/headless/headless_tray.h"
 #include "shellkit/support/once_signal.h"
 
 namespace shellkit::headless {
@@ -153,6 +154,9 @@ class HeadlessBackend final : public Backend, public ActivationTokenFocus {
   // the UI queue (run by drain()); false when the application serves nothing.
   std::shared_ptr<ApplicationBus> application_bus() override { return m_application_bus; }
   bool bus_request(ApplicationRequest request);
+  // The desktop's tray (headless_tray.h): there unless the test takes it away.
+  std::shared_ptr<TrayHost> tray_host() override { return m_tray; }
+  HeadlessTray& tray() { return *m_tray; }
 
   // --- Time and the UI queue ---
   // Runs every queued job, including jobs those jobs post.
@@ -307,6 +311,8 @@ class HeadlessBackend final : public Backend, public ActivationTokenFocus {
     Handler served;
   };
   std::shared_ptr<Bus> m_application_bus = std::make_shared<Bus>();
+  std::shared_ptr<HeadlessTray> m_tray =
+      std::make_shared<HeadlessTray>([this](std::function<void()> job) { post(std::move(job)); });
   UiTexts m_ui_texts;
   std::vector<Display> m_displays;
   std::optional<std::size_t> m_primary;

@@ -20,7 +20,8 @@ bool App::serve_builtin_operation(const Invocation& call) {
   if (cmd.starts_with("path.")) {
     return operations::serve_path(*this, call);
   }
-  const bool resource = cmd.starts_with("menu.") || cmd.starts_with("image.") || cmd.starts_with("resources.");
+  const bool resource = cmd.starts_with("menu.") || cmd.starts_with("image.") || cmd.starts_with("resources.") ||
+                        cmd.starts_with("tray.");
   if (!resource) {
     return false;
   }
@@ -30,6 +31,9 @@ bool App::serve_builtin_operation(const Invocation& call) {
   }
   if (cmd.starts_with("image.")) {
     return operations::serve_image(*this, *m_backend, call, owner);
+  }
+  if (cmd.starts_with("tray.")) {
+    return operations::serve_tray(*this, *m_backend, call, owner);
   }
   if (cmd.starts_with("resources.")) {
     return operations::serve_resources(*this, *m_backend, call, owner);

@@ -6,6 +6,10 @@
 // ask the window system get the application's backend from App, which alone
 // hands it out.
 
+#include <cstdint>
+#include <optional>
+#include <vector>
+
 #include "shellkit/app/backend.h"
 #include "shellkit/bridge/bridge.h"
 
@@ -16,6 +20,9 @@ class App;
 namespace shellkit::operations {
 
 struct Owner;
+struct PageResources;
+class Resources;
+using ResourceId = std::uint64_t;
 
 bool serve_app(App& app, const Invocation& call);          // "app."
 bool serve_window(App& app, Backend& backend, const Invocation& call);   // "window."
@@ -24,11 +31,21 @@ bool serve_path(App& app, const Invocation& call);         // "path."
 // The resource groups act for the calling document (resources.h).
 bool serve_menu(App& app, Backend& backend, const Invocation& call, const Owner& owner);       // "menu."
 bool serve_image(App& app, Backend& backend, const Invocation& call, const Owner& owner);      // "image."
+bool serve_tray(App& app, Backend& backend, const Invocation& call, const Owner& owner);       // "tray."
 bool serve_resources(App& app, Backend& backend, const Invocation& call, const Owner& owner);  // "resources."
 
 // The window's document is gone (replaced, its process ended, the window
 // closed): frees what it created and takes its menus off the menu bars.
 void forget_window_resources(App& app, Backend& backend, WindowId window);
+// The bytes of args[key] (a PNG, JPEG or ICO file's): refused when not an
+// array of 0..255 or over the image limit, and nullopt after the refusal.
+std::optional<std::vector<std::uint8_t>> bytes_arg(const Invocation& call, const char* key);
+// A page's menu as the backend shows it (a menu bar, a pop-up, a tray icon's menu).
+Menu page_menu(Resources& table, const Owner& owner, ResourceId id);
+// Shows the tray icons' menus again after their menus changed.
+void update_trays(PageResources& state, Backend& backend);
+// Takes the tray icons off the desktop's tray (before they are freed).
+void remove_trays(Backend& backend, const std::vector<ResourceId>& trays);
 // A menu item was chosen: true when it was a page's item (that page hears of
 // it; an item of a document that is gone is heard by nobody), false for the
 // shell's own items.

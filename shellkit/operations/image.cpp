@@ -9,9 +9,6 @@
 
 namespace shellkit::operations {
 
-namespace {
-
-// The bytes of args[key], refused when not an array of 0..255 or over the limit.
 std::optional<std::vector<std::uint8_t>> bytes_arg(const Invocation& call, const char* key) {
   const auto it = call.args.find(key);
   if (it == call.args.end() || !it->is_array()) {
@@ -33,6 +30,8 @@ std::optional<std::vector<std::uint8_t>> bytes_arg(const Invocation& call, const
   }
   return bytes;
 }
+
+namespace {
 
 std::optional<std::uint32_t> side_arg(const Invocation& call, const char* key) {
   const auto it = call.args.find(key);

@@ -269,14 +269,7 @@ std::optional<MenuItem> to_item(Resources& table, const Owner& owner, ResourceId
   return std::nullopt;
 }
 
-// A menu as a bar or pop-up: its items at the top level.
-Menu to_menu(Resources& table, const Owner& owner, ResourceId id) {
-  Menu menu;
-  if (auto item = to_item(table, owner, id)) {
-    menu.submenus = std::move(item->children);
-  }
-  return menu;
-}
+Menu to_menu(Resources& table, const Owner& owner, ResourceId id) { return page_menu(table, owner, id); }
 
 std::optional<Owner> owner_of(Resources& table, ResourceId id) {
   Owner owner;
@@ -319,6 +312,7 @@ Status refresh(PageResources& state, Backend& backend) {
       }
     }
   }
+  update_trays(state, backend);
   return result;
 }
 
@@ -371,6 +365,15 @@ std::optional<ResourceId> find_by_id(Resources& table, const Owner& owner, Resou
 }
 
 }  // namespace
+
+// A menu as a bar, pop-up or tray menu: its items at the top level.
+Menu page_menu(Resources& table, const Owner& owner, ResourceId id) {
+  Menu menu;
+  if (auto item = to_item(table, owner, id)) {
+    menu.submenus = std::move(item->children);
+  }
+  return menu;
+}
 
 bool serve_menu(App& app, Backend& backend, const Invocation& call, const Owner& owner) {
   const Context c{app, backend, app.page_resources(), call, owner};
@@ -604,6 +607,9 @@ bool serve_resources(App& app, Backend& backend, const Invocation& call, const O
   }
   PageResources& state = app.page_resources();
   const auto id = it->get<ResourceId>();
+  if (state.table.find_tray(id, owner) != nullptr) {
+    remove_trays(backend, {id});
+  }
   if (!state.table.close(id, owner)) {
     call.responder.reject("no resource with id " + std::to_string(id));
     return true;
@@ -631,6 +637,7 @@ void forget_window_resources(App& app, Backend& backend, WindowId window) {
     return;
   }
   const bool had_own_bar = state.window_menus.erase(window) > 0;
+  remove_trays(backend, state.table.trays(window));
   state.table.free_window(window);
   for (auto* slot : {&state.app_menu, &state.help_menu, &state.windows_menu}) {
     if (*slot && !owner_of(state.table, **slot)) {

@@ -26,6 +26,21 @@ RgbaImage* Resources::find_image(ResourceId id, const Owner& owner) {
   return found != nullptr ? std::get_if<RgbaImage>(found) : nullptr;
 }
 
+TrayEntry* Resources::find_tray(ResourceId id, const Owner& owner) {
+  Resource* found = find(id, owner);
+  return found != nullptr ? std::get_if<TrayEntry>(found) : nullptr;
+}
+
+std::vector<ResourceId> Resources::trays(std::optional<WindowId> window) const {
+  std::vector<ResourceId> ids;
+  for (const auto& [id, record] : m_records) {
+    if (std::holds_alternative<TrayEntry>(record.value) && (!window || record.owner.window == *window)) {
+      ids.push_back(id);
+    }
+  }
+  return ids;
+}
+
 Resource* Resources::find_any(ResourceId id, Owner* owner) {
   const auto it = m_records.find(id);
   if (it == m_records.end()) {
@@ -48,6 +63,8 @@ bool Resources::close(ResourceId id, const Owner& owner) {
       if (entry->icon == id) {
         entry->icon.reset();
       }
+    } else if (auto* tray = std::get_if<TrayEntry>(&record.value); tray != nullptr && tray->menu == id) {
+      tray->menu.reset();
     }
   }
   return true;

@@ -1,11 +1,13 @@
 #pragma once
-// What pages create and keep by number: menus, menu items and pictures.
+// What pages create and keep by number: menus, menu items, pictures and
+// tray icons.
 // Each resource belongs to the top-frame document that created it (its
 // window and the document's id); only that document may use or close it, and
 // all of a window's resources are freed when its document is replaced, its
 // engine process ends or the window goes.
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -47,7 +49,22 @@ struct MenuEntry {
   bool holds_items() const { return kind == Kind::menu || kind == Kind::submenu; }
 };
 
-using Resource = std::variant<MenuEntry, RgbaImage>;
+// A tray icon. Its picture is a copy (closing the image leaves the icon as
+// it is); its menu is a menu resource of the same document, shown as it
+// changes.
+struct TrayEntry {
+  std::string id;  // the page's name for it (tray.get_by_id)
+  std::string title;
+  std::string tooltip;
+  std::optional<RgbaImage> picture;
+  std::optional<ResourceId> menu;
+  bool visible = true;
+  bool menu_on_left_click = true;
+  std::filesystem::path icon_folder;
+  bool shown = false;  // the desktop's tray took it (tray.new answered)
+};
+
+using Resource = std::variant<MenuEntry, RgbaImage, TrayEntry>;
 
 class Resources {
  public:
@@ -56,6 +73,9 @@ class Resources {
   Resource* find(ResourceId id, const Owner& owner);
   MenuEntry* find_menu(ResourceId id, const Owner& owner);
   RgbaImage* find_image(ResourceId id, const Owner& owner);
+  TrayEntry* find_tray(ResourceId id, const Owner& owner);
+  // The ids of the tray icons, of one window or all.
+  std::vector<ResourceId> trays(std::optional<WindowId> window = std::nullopt) const;
   // Whoever holds it (the menu bar's activations).
   Resource* find_any(ResourceId id, Owner* owner = nullptr);
   // Frees one; false when owner does not hold it. Menus that listed it no
@@ -85,6 +105,7 @@ struct PageResources {
   std::optional<ResourceId> windows_menu;
   std::map<WindowId, ResourceId> window_menus;  // windows' own menu bars
   bool bar_from_page = false;                   // the application's bar shows a page's menu
+  bool tray_hooked = false;                     // the tray's clicks are heard
 };
 
 }  // namespace shellkit::operations

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <thread>
 
@@ -76,11 +77,6 @@ const std::map<std::string, json>& arguments() {
   return table;
 }
 
-// Operations that are granted but not served yet, each with the work that
-// brings it; the test insists they still answer "not found", so the list
-// shrinks as they arrive and never hides an operation that works.
-bool not_served_yet(std::string_view op) { return op.starts_with("tray."); }
-
 TEST_F(FrameworkOperationsTest, EveryGrantedOperationIsServed) {
   auto settings = make_settings();
   ASSERT_TRUE(settings) << settings.error();
@@ -98,6 +94,9 @@ TEST_F(FrameworkOperationsTest, EveryGrantedOperationIsServed) {
   ASSERT_EQ(items.size(), 2u) << items.dump();
   const json check = items[0]["rid"];
   const json submenu = items[1]["rid"];
+  // Two tray icons: one to change, one to remove.
+  const json tray = ok(call("tray.new", {{"id", "t"}, {"icon", image}, {"menu", menu}, {"title", "T"}}));
+  ok(call("tray.new", {{"id", "gone"}}));
   const std::map<std::string, json> resource_arguments = {
       {"image.new", {{"rgba", pixels}, {"width", 2}, {"height", 2}}},
       {"image.from_bytes", {{"bytes", {137, 80, 78, 71}}}},
@@ -126,8 +125,19 @@ TEST_F(FrameworkOperationsTest, EveryGrantedOperationIsServed) {
       {"menu.set_as_window_menu", {{"rid", menu}}},
       {"menu.set_as_help_menu", {{"rid", submenu}}},
       {"menu.set_as_windows_menu", {{"rid", submenu}}},
+      {"tray.new", {{"id", "n"}, {"icon", image}, {"menu", menu}, {"title", "N"}, {"tooltip", "n"}}},
+      {"tray.get_by_id", {{"id", "t"}}},
+      {"tray.remove_by_id", {{"id", "gone"}}},
+      {"tray.set_icon", {{"rid", tray}, {"icon", image}}},
+      {"tray.set_icon_as_template", {{"rid", tray}, {"asTemplate", true}}},
+      {"tray.set_icon_with_as_template", {{"rid", tray}, {"icon", image}, {"asTemplate", false}}},
+      {"tray.set_menu", {{"rid", tray}, {"menu", menu}}},
+      {"tray.set_show_menu_on_left_click", {{"rid", tray}, {"show", false}}},
+      {"tray.set_temp_dir_path", {{"rid", tray}, {"path", "/tmp/kestrune-tray-test"}}},
+      {"tray.set_title", {{"rid", tray}, {"title", "Title"}}},
+      {"tray.set_tooltip", {{"rid", tray}, {"tooltip", "Tip"}}},
+      {"tray.set_visible", {{"rid", tray}, {"visible", false}}},
   };
-  std::vector<std::string> pending;
   for (const auto& op : granted) {
     // Closing or restarting would end the test's window or process: those
     // run last, below.
@@ -140,10 +150,8 @@ TEST_F(FrameworkOperationsTest, EveryGrantedOperationIsServed) {
     const json reply = call(op, args);
     ASSERT_TRUE(reply.is_object()) << op << " never replied";
     const std::string failure = reply.value("ok", false) ? "" : reply.value("error", "");
-    if (not_served_yet(op)) {
-      EXPECT_EQ(failure, "command " + op + " not found") << op << " is served now: take it off the pending list";
-      pending.push_back(op);
-      continue;
+    if (op.starts_with("tray.")) {
+      EXPECT_EQ(failure, "") << op;  // every tray operation has what it needs
     }
     EXPECT_NE(failure, "command " + op + " not found") << op;
     EXPECT_FALSE(failure.starts_with("invalid args")) << op << ": " << failure;
@@ -154,7 +162,6 @@ TEST_F(FrameworkOperationsTest, EveryGrantedOperationIsServed) {
     ASSERT_TRUE(reply.is_object()) << op;
     EXPECT_NE(reply.value("error", ""), "command " + std::string(op) + " not found");
   }
-  EXPECT_EQ(pending.size(), 12u);
 }
 
 TEST_F(FrameworkOperationsTest, WindowQueriesAskTheWindow) {
@@ -455,6 +462,179 @@ TEST_F(FrameworkOperationsTest, PopUpsShowAtThePointerOrAtAPosition) {
   EXPECT_EQ(popups[1].at, (shellkit::Position{40, 12}));
   EXPECT_EQ(popups[1].menu.submenus.at(0).label, "A");
   EXPECT_TRUE(error(call("menu.popup", {{"rid", menu}, {"position", {{"x", "1"}}}})).starts_with("invalid args `position`"));
+}
+
+// --- Tray icons ---
+
+TEST_F(FrameworkOperationsTest, ATrayIconShowsWhatThePageGaveIt) {
+  const json pixels = std::vector<int>{255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 0, 9, 9, 9, 9};
+  const json image = ok(call("image.new", {{"rgba", pixels}, {"width", 2}, {"height", 2}}));
+  const json menu = ok(call("menu.new", {{"items",
+                                          {{{"kind", "check"}, {"id", "mute"}, {"text", "Mute"}},
+                                           {{"kind", "separator"}},
+                                           {{"kind", "submenu"}, {"text", "More"}, {"items", {{{"id", "a"}, {"text", "About"}}}}}}}}));
+  const json rid = ok(call("tray.new", {{"id", "inbox"}, {"icon", image}, {"menu", menu}, {"title", "Kestrune"},
+                                        {"tooltip", "3 unread"}}));
+  ASSERT_TRUE(rid.is_number_unsigned()) << rid.dump();
+  auto& tray = backend->tray();
+  const auto shown = [&]() -> const shellkit::TrayIcon& { return tray.icon(rid.get<std::uint64_t>())->icon; };
+  ASSERT_NE(tray.icon(rid.get<std::uint64_t>()), nullptr);
+  EXPECT_EQ(shown().title, "Kestrune");
+  EXPECT_EQ(shown().tooltip, "3 unread");
+  ASSERT_TRUE(shown().picture.has_value());
+  EXPECT_EQ(json(shown().picture->rgba), pixels);
+  EXPECT_TRUE(shown().visible);
+  EXPECT_TRUE(shown().menu_on_left_click);
+  ASSERT_TRUE(shown().menu.has_value());
+  ASSERT_EQ(shown().menu->submenus.size(), 3u);
+  EXPECT_EQ(shown().menu->submenus[0].kind, shellkit::MenuItem::Kind::check);
+  EXPECT_EQ(shown().menu->submenus[1].kind, shellkit::MenuItem::Kind::separator);
+  EXPECT_EQ(shown().menu->submenus[2].children.at(0).label, "About");
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  EXPECT_EQ(shown().icon_folder, runtime != nullptr && runtime[0] == '/'
+                                     ? std::filesystem::path(runtime) / "com.kestrune.desktop" / "tray"
+                                     : shown().icon_folder);
+  EXPECT_EQ(ok(call("tray.get_by_id", {{"id", "inbox"}})), rid);
+  EXPECT_EQ(ok(call("tray.get_by_id", {{"id", "other"}})), nullptr);
+  EXPECT_EQ(error(call("tray.new", {{"id", "inbox"}})), "a tray icon with id inbox exists already");
+
+  // Each setter changes what the tray shows, and nothing else.
+  const json other = ok(call("image.new", {{"rgba", std::vector<int>(4, 200)}, {"width", 1}, {"height", 1}}));
+  struct Case {
+    const char* op;
+    json args;
+    std::function<bool(const shellkit::TrayIcon&)> shows;
+  };
+  const Case cases[] = {
+      {"tray.set_title", {{"title", "Mail"}}, [](const auto& i) { return i.title == "Mail"; }},
+      {"tray.set_tooltip", {{"tooltip", "4 unread"}}, [](const auto& i) { return i.tooltip == "4 unread"; }},
+      {"tray.set_tooltip", {{"tooltip", nullptr}}, [](const auto& i) { return i.tooltip.empty(); }},
+      {"tray.set_visible", {{"visible", false}}, [](const auto& i) { return !i.visible; }},
+      {"tray.set_show_menu_on_left_click", {{"show", false}}, [](const auto& i) { return !i.menu_on_left_click; }},
+      {"tray.set_icon", {{"icon", other}}, [](const auto& i) { return i.picture && i.picture->width == 1; }},
+      {"tray.set_icon_as_template", {{"asTemplate", true}}, [](const auto& i) { return i.picture && i.picture->width == 1; }},
+      {"tray.set_icon_with_as_template", {{"icon", image}, {"asTemplate", true}},
+       [](const auto& i) { return i.picture && i.picture->width == 2; }},
+      {"tray.set_icon", {{"icon", nullptr}}, [](const auto& i) { return !i.picture; }},
+      {"tray.set_temp_dir_path", {{"path", "/var/tmp//icons/"}}, [](const auto& i) { return i.icon_folder == "/var/tmp/icons/"; }},
+      {"tray.set_menu", {{"menu", nullptr}}, [](const auto& i) { return !i.menu; }},
+  };
+  for (const auto& c : cases) {
+    json args = c.args;
+    args["rid"] = rid;
+    EXPECT_EQ(ok(call(c.op, args)), nullptr) << c.op;
+    EXPECT_TRUE(c.shows(shown())) << c.op << " " << c.args.dump();
+  }
+  // A bad argument is refused in the bridge's one wording for every call.
+  const std::string bad_title = error(call("tray.set_title", {{"rid", rid}, {"title", 3}}));
+  EXPECT_TRUE(bad_title.starts_with("invalid args `title` for command ")) << bad_title;
+  EXPECT_TRUE(bad_title.ends_with("expected a string or null")) << bad_title;
+  const std::string bad_bytes = error(call("tray.set_icon", {{"rid", rid}, {"icon", {1, 256}}}));
+  EXPECT_TRUE(bad_bytes.starts_with("invalid args `icon` for command ")) << bad_bytes;
+  const std::pair<const char*, json> refused[] = {
+      {"tray.set_icon", {{"rid", rid}, {"icon", menu}}},
+      {"tray.set_icon", {{"rid", rid}, {"icon", {137, 80, 78, 71}}}},  // a file's bytes go to the decoder
+      {"tray.set_menu", {{"rid", rid}, {"menu", image}}},
+      {"tray.set_temp_dir_path", {{"rid", rid}, {"path", "relative/icons"}}},
+      {"tray.set_visible", {{"rid", image}, {"visible", true}}},
+  };
+  const std::string expected[] = {
+      "no image with id " + menu.dump(),
+      "image decoding is not available",
+      "no menu with id " + image.dump(),
+      "the tray's folder must be an absolute path",
+      "no tray icon with id " + image.dump(),
+  };
+  for (std::size_t i = 0; i < std::size(refused); ++i) {
+    EXPECT_EQ(error(call(refused[i].first, refused[i].second)), expected[i]) << refused[i].first;
+  }
+
+  // A menu installed later follows the page's changes to it.
+  EXPECT_EQ(ok(call("tray.set_menu", {{"rid", rid}, {"menu", menu}})), nullptr);
+  const json mute = ok(call("menu.get", {{"rid", menu}, {"id", "mute"}}));
+  EXPECT_EQ(ok(call("menu.set_text", {{"rid", mute}, {"text", "Silence"}})), nullptr);
+  EXPECT_EQ(shown().menu->submenus.at(0).label, "Silence");
+
+  EXPECT_EQ(ok(call("tray.remove_by_id", {{"id", "inbox"}})), true);
+  EXPECT_EQ(ok(call("tray.remove_by_id", {{"id", "inbox"}})), false);
+  EXPECT_TRUE(tray.icons().empty());
+}
+
+TEST_F(FrameworkOperationsTest, TrayClicksReachOnlyThePageThatMadeTheIcon) {
+  ASSERT_TRUE(open_site());
+  load("torn-b", "https://kestrune.com/site");
+  for (const char* label : {"main", "torn-b"}) {
+    backend->page_listen(label, "shellkit://tray-event");
+    backend->page_listen(label, "shellkit://menu-event");
+  }
+  const json menu = ok(call("menu.new", {{"items", {{{"kind", "check"}, {"id", "mute"}, {"text", "Mute"}}}}}));
+  const json rid = ok(call("tray.new", {{"id", "inbox"}, {"menu", menu}, {"showMenuOnLeftClick", false}}));
+  const auto id = rid.get<std::uint64_t>();
+  auto& tray = backend->tray();
+  EXPECT_EQ(error(call("tray.set_title", {{"rid", rid}, {"title", "x"}}, "torn-b")), "no tray icon with id " + rid.dump());
+  EXPECT_EQ(ok(call("tray.get_by_id", {{"id", "inbox"}}, "torn-b")), nullptr);
+
+  ASSERT_TRUE(tray.click(id, {shellkit::TrayClick::Button::left, 1200, 5}));
+  ASSERT_TRUE(tray.click(id, {shellkit::TrayClick::Button::middle, 0, 0}));
+  backend->drain();
+  const auto clicks = backend->page_events("main", "shellkit://tray-event");
+  ASSERT_EQ(clicks.size(), 2u);
+  EXPECT_EQ(clicks[0]["payload"], (json{{"id", "inbox"},
+                                       {"rid", rid},
+                                       {"type", "click"},
+                                       {"button", "left"},
+                                       {"position", {{"x", 1200}, {"y", 5}}}}));
+  EXPECT_EQ(clicks[1]["payload"]["button"], "middle");
+
+  ASSERT_TRUE(tray.choose(id, "Mute"));
+  backend->drain();
+  const auto chosen = backend->page_events("main", "shellkit://menu-event");
+  ASSERT_EQ(chosen.size(), 1u);
+  EXPECT_EQ(chosen[0]["payload"], (json{{"id", "mute"}}));
+  EXPECT_EQ(ok(call("menu.is_checked", {{"rid", ok(call("menu.get", {{"rid", menu}, {"id", "mute"}}))}})), true);
+  EXPECT_TRUE(backend->page_events("torn-b", "shellkit://tray-event").empty());
+  EXPECT_TRUE(backend->page_events("torn-b", "shellkit://menu-event").empty());
+}
+
+TEST_F(FrameworkOperationsTest, WithoutATrayNewAnswersWhatIsMissingAndTheShellRunsOn) {
+  auto& tray = backend->tray();
+  tray.set_host_present(false);
+  const auto before = app->page_resources().table.count();
+  EXPECT_EQ(error(call("tray.new", {{"id", "inbox"}, {"title", "Kestrune"}})), shellkit::no_tray_host_error);
+  EXPECT_NE(std::string_view(shellkit::no_tray_host_error).find("org.kde.StatusNotifierWatcher"), std::string_view::npos);
+  EXPECT_EQ(app->page_resources().table.count(), before);
+  EXPECT_EQ(ok(call("tray.get_by_id", {{"id", "inbox"}})), nullptr);
+  EXPECT_TRUE(tray.icons().empty());
+  EXPECT_TRUE(ok(call("menu.new", {{"items", json::array()}})).is_number_unsigned());
+
+  // The panel starts: icons can be made, and a restart announces them again.
+  tray.set_host_present(true);
+  const json rid = ok(call("tray.new", {{"id", "inbox"}}));
+  const auto id = rid.get<std::uint64_t>();
+  EXPECT_EQ(tray.icon(id)->registrations, 1);
+  tray.set_host_present(false);
+  tray.set_host_present(true);
+  ASSERT_NE(tray.icon(id), nullptr);
+  EXPECT_EQ(tray.icon(id)->registrations, 2);
+}
+
+TEST_F(FrameworkOperationsTest, ATrayIconGoesWithItsDocument) {
+  const shellkit::WindowId main = backend->window("main")->id;
+  auto& tray = backend->tray();
+  const json kept = ok(call("tray.new", {{"id", "a"}}));
+  const json closed = ok(call("tray.new", {{"id", "b"}}));
+  EXPECT_EQ(tray.icons().size(), 2u);
+  EXPECT_EQ(ok(call("resources.close", {{"rid", closed}})), nullptr);
+  EXPECT_EQ(tray.icons().size(), 1u);
+  EXPECT_EQ(ok(call("tray.get_by_id", {{"id", "b"}})), nullptr);
+
+  ASSERT_TRUE(backend->reload(main));
+  backend->report_load("main", shellkit::PageLoadPhase::started);
+  backend->report_load("main", shellkit::PageLoadPhase::finished);
+  backend->drain();
+  EXPECT_TRUE(tray.icons().empty());
+  EXPECT_EQ(app->page_resources().table.count(main), 0u);
+  EXPECT_EQ(error(call("tray.set_title", {{"rid", kept}, {"title", "x"}})), "no tray icon with id " + kept.dump());
 }
 
 }  // namespace

@@ -1,0 +1,87 @@
+#include "shellkit/headless/headless_tray.h"
+
+#include <utility>
+
+namespace shellkit::headless {
+
+namespace {
+
+MenuItem* find_item(std::vector<MenuItem>& items, const std::string& label) {
+  for (MenuItem& item : items) {
+    if ((item.kind == MenuItem::Kind::text || item.kind == MenuItem::Kind::check) && item.label == label) {
+      return &item;
+    }
+    if (MenuItem* found = find_item(item.children, label)) {
+      return found;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void HeadlessTray::on_input(ClickHandler clicked, MenuItemHandler chosen) {
+  m_clicked = std::move(clicked);
+  m_chosen = std::move(chosen);
+}
+
+void HeadlessTray::add(TrayIconId id, const TrayIcon& icon, Done done) {
+  if (m_present) {
+    m_icons[id] = Shown{icon, 1};
+  }
+  m_post([present = m_present, done = std::move(done)] {
+    if (present) {
+      done({});
+    } else {
+      done(std::unexpected(std::string(no_tray_host_error)));
+    }
+  });
+}
+
+void HeadlessTray::update(TrayIconId id, const TrayIcon& icon) {
+  if (const auto it = m_icons.find(id); it != m_icons.end()) {
+    it->second.icon = icon;
+  }
+}
+
+void HeadlessTray::remove(TrayIconId id) { m_icons.erase(id); }
+
+const HeadlessTray::Shown* HeadlessTray::icon(TrayIconId id) const {
+  const auto it = m_icons.find(id);
+  return it == m_icons.end() ? nullptr : &it->second;
+}
+
+void HeadlessTray::set_host_present(bool present) {
+  if (present && !m_present) {
+    for (auto& [id, shown] : m_icons) {
+      ++shown.registrations;
+    }
+  }
+  m_present = present;
+}
+
+bool HeadlessTray::click(TrayIconId id, TrayClick click) {
+  if (!m_icons.contains(id) || !m_clicked) {
+    return false;
+  }
+  m_clicked(id, click);
+  return true;
+}
+
+bool HeadlessTray::choose(TrayIconId id, const std::string& label) {
+  const auto it = m_icons.find(id);
+  if (it == m_icons.end() || !it->second.icon.menu || !m_chosen) {
+    return false;
+  }
+  MenuItem* item = find_item(it->second.icon.menu->submenus, label);
+  if (item == nullptr || !item->enabled) {
+    return false;
+  }
+  if (item->kind == MenuItem::Kind::check) {
+    item->checked = !item->checked;
+  }
+  m_chosen(id, item->id);
+  return true;
+}
+
+}  // namespace shellkit::headless

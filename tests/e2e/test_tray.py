@@ -1,0 +1,204 @@
+"""The tray icon through the desktop's StatusNotifierItem protocol, on a
+private bus with a scripted watcher and panel (tray_host.py): the reference
+app's icon is read over D-Bus exactly as the page made it, the panel's
+clicks reach the page, visibility and removal are seen, a restarted panel
+gets the icon again, and a reload takes it away. Without a tray, tray.new
+answers what is missing and the shell runs on.
+"""
+
+import json
+import os
+import shutil
+import struct
+import subprocess
+import tempfile
+import unittest
+import zlib
+from pathlib import Path
+
+from harness import ShellTestCase, wait_until
+from test_notifications import BUS_CONFIG, DEBIAN_PYTHON
+
+HERE = Path(__file__).resolve().parent
+
+
+def png(width, height, rgba):
+    """A PNG file of these RGBA pixels (8 bits a channel)."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    rows = b"".join(b"\x00" + bytes(rgba[y * width * 4:(y + 1) * width * 4]) for y in range(height))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+
+class Panel:
+    """tray_host.py, its events and its answers."""
+
+    def __init__(self, address, log):
+        self.log = log
+        self.out = open(log, "a")
+        self.process = subprocess.Popen([DEBIAN_PYTHON, str(HERE / "tray_host.py")], stdin=subprocess.PIPE,
+                                        stdout=self.out, stderr=subprocess.STDOUT, text=True,
+                                        env=dict(os.environ, DBUS_SESSION_BUS_ADDRESS=address))
+        wait_until(lambda: self.events("ready") or self.process.poll() is not None, 10, "the scripted tray")
+
+    def events(self, kind):
+        records = []
+        for line in self.log.read_text().splitlines():
+            try:
+                record = json.loads(line)
+            except ValueError:
+                continue
+            if record.get("event") == kind:
+                records.append(record)
+        return records
+
+    def ask(self, **command):
+        before = len(self.events("answer"))
+        self.process.stdin.write(json.dumps(command) + "\n")
+        self.process.stdin.flush()
+        answer = wait_until(lambda: self.events("answer")[before:], 10, f"the tray's answer to {command}")[0]
+        if not answer["ok"]:
+            raise AssertionError(answer["error"])
+        return answer["value"]
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            self.process.wait(timeout=10)
+        self.process.stdin.close()
+        self.out.close()
+
+
+class TrayTest(ShellTestCase):
+    def setUp(self):
+        folder = Path(tempfile.mkdtemp(prefix="kestrune-bus-"))
+        self.addCleanup(shutil.rmtree, folder, True)
+        config = folder / "bus.conf"
+        config.write_text(BUS_CONFIG.format(folder=folder))
+        self.bus = subprocess.Popen(["dbus-daemon", f"--config-file={config}", "--nofork", "--print-address=1"],
+                                    stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.addCleanup(self.stop_bus)
+        self.address = self.bus.stdout.readline().strip()
+        self.assertTrue(self.address, "the private bus did not start")
+        saved = os.environ.get("DBUS_SESSION_BUS_ADDRESS")
+        os.environ["DBUS_SESSION_BUS_ADDRESS"] = self.address
+        try:
+            super().setUp()
+        finally:
+            if saved is None:
+                os.environ.pop("DBUS_SESSION_BUS_ADDRESS", None)
+            else:
+                os.environ["DBUS_SESSION_BUS_ADDRESS"] = saved
+        self.panels = 0
+
+    def stop_bus(self):
+        self.bus.terminate()
+        self.bus.wait(timeout=10)
+        self.bus.stdout.close()
+
+    def start_panel(self):
+        self.panels += 1
+        panel = Panel(self.address, Path(self.work) / f"tray-{self.panels}.jsonl")
+        self.addCleanup(panel.stop)
+        return panel
+
+    def test_the_icon_as_the_panel_reads_it_and_its_clicks(self):
+        panel = self.start_panel()
+        main = self.wait_ready("/dashboard")["documentId"]
+        rid = self.app.value(main, "tray-show", unread=3)
+        self.assertIsInstance(rid, int)
+        wait_until(lambda: panel.events("registered"), 10, "the icon's registration")
+        shown = panel.ask(do="read")
+        props = shown["properties"]
+        self.assertEqual(props["Id"], "com.kestrune.desktop")
+        self.assertEqual(props["Category"], "ApplicationStatus")
+        self.assertEqual(props["Title"], "Kestrune reference")
+        self.assertEqual(props["Status"], "Active")
+        self.assertEqual(props["ToolTip"][2], "3 unread messages")
+        self.assertFalse(props["ItemIsMenu"])  # the page asked for clicks
+        # The pixels, exactly as the shell decoded the page's PNG bytes (ARGB over the bus).
+        rgba = self.app.value(main, "tray-pixels")
+        width, height, argb = props["IconPixmap"][0]
+        self.assertEqual((width, height), (32, 32))
+        expected = []
+        for i in range(0, len(rgba), 4):
+            expected += [rgba[i + 3], rgba[i], rgba[i + 1], rgba[i + 2]]
+        self.assertEqual(argb, expected)
+        self.assertEqual(sorted(p[0] for p in props["IconPixmap"][1:]), [16, 22, 24])
+        icon_file = Path(props["IconThemePath"]) / (props["IconName"] + ".png")
+        self.assertTrue(icon_file.is_file(), icon_file)
+        # A folder the page names: the picture is written there, and the folder keeps its modes.
+        folder = Path(self.work) / "tray-icons"
+        folder.mkdir(mode=0o755)
+        folder.chmod(0o755)
+        self.app.value(main, "invoke", name="tray.set_temp_dir_path", args={"rid": rid, "path": str(folder)})
+        props = wait_until(lambda: (lambda p: p if p["IconThemePath"] == str(folder) else None)(
+            panel.ask(do="read")["properties"]), 10, "the icon file in the page's folder")
+        self.assertTrue((folder / (props["IconName"] + ".png")).is_file())
+        self.assertFalse(icon_file.exists(), "the old icon file stays behind")
+        self.assertEqual(folder.stat().st_mode & 0o777, 0o755)
+        # An icon straight from a file's bytes.
+        pixels = [255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 10, 20, 30, 255]
+        self.app.value(main, "invoke", name="tray.set_icon", args={"rid": rid, "icon": list(png(2, 2, pixels))})
+        pixmap = wait_until(lambda: (lambda p: p if p[0][:2] == [2, 2] else None)(
+            panel.ask(do="read")["properties"]["IconPixmap"]), 10, "the icon from bytes")[0]
+        self.assertEqual(pixmap[2], [255, 255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 10, 20, 30])
+        # The menu: labels, a check item, a separator and a submenu.
+        _, (root, _, children) = shown["layout"]
+        labels = [(child[1].get("label"), child[1].get("type"), child[1].get("toggle-type")) for child in children]
+        self.assertEqual(children[1][1].get("toggle-state"), 0)
+        self.assertEqual(labels, [("Open the inbox", None, None), ("Mute", None, "checkmark"),
+                                  (None, "separator", None), ("More", None, None)])
+        self.assertEqual(children[3][2][0][1]["label"], "About the reference app")
+
+        panel.ask(do="activate", x=40, y=2)
+        panel.ask(do="click", label="Mute")
+        clicks = wait_until(lambda: (lambda h: h if len(h) >= 2 else None)(self.app.value(main, "tray-heard")), 10,
+                            "the page to hear both")
+        self.assertEqual(clicks[0]["payload"]["button"], "left")
+        self.assertEqual(clicks[0]["payload"]["position"], {"x": 40, "y": 2})
+        self.assertEqual(clicks[1], {"kind": "item", "payload": {"id": "tray-mute"}})
+        # The check mark flipped in the panel's menu and in the page's.
+        _, (_, _, children) = panel.ask(do="read")["layout"]
+        self.assertEqual(children[1][1].get("toggle-state"), 1)
+        mute = self.app.value(main, "invoke", name="menu.get",
+                              args={"rid": self.app.value(main, "tray-state")["menu"], "id": "tray-mute"})
+        self.assertTrue(self.app.value(main, "invoke", name="menu.is_checked", args={"rid": mute}))
+
+        # Hidden is Passive; a panel that restarts gets the icon again.
+        self.app.value(main, "invoke", name="tray.set_visible", args={"rid": rid, "visible": False})
+        wait_until(lambda: panel.ask(do="read")["properties"]["Status"] == "Passive", 10, "Passive")
+        panel.stop()
+        again = self.start_panel()
+        wait_until(lambda: again.events("registered"), 10, "the icon to register with the new panel")
+        self.assertEqual(again.ask(do="read")["properties"]["Title"], "Kestrune reference")
+
+        # A new document in the window (the page loads itself again) takes the icon away.
+        self.app.command(main, "navigate-calling", url="/dashboard", calls=[])
+        wait_until(lambda: again.events("unregistered"), 15, "the icon to go with its document")
+        self.wait_ready("/dashboard", after=(main,))
+
+    def test_a_predefined_item_acts_as_in_the_menu_bar(self):
+        panel = self.start_panel()
+        self.shell_window()
+        main = self.wait_ready("/dashboard")["documentId"]
+        menu = self.app.value(main, "invoke", name="menu.new", args={"items": [
+            {"kind": "predefined", "item": "hide", "text": "Hide Kestrune"}]})
+        self.app.value(main, "invoke", name="tray.new", args={"id": "hide", "menu": menu})
+        wait_until(lambda: panel.events("registered"), 10, "the icon's registration")
+        panel.ask(do="click", label="Hide Kestrune")
+        wait_until(lambda: not self.visible_windows(), 10, "the shell's windows to hide")
+        # The icon stays: the way back to a hidden application.
+        self.assertEqual(panel.ask(do="read")["properties"]["Status"], "Active")
+
+    def test_no_tray_answers_what_is_missing(self):
+        main = self.wait_ready("/dashboard")["documentId"]
+        outcome = self.app.command(main, "tray-show", unread=1)
+        self.assertFalse(outcome["ok"])
+        self.assertIn("org.kde.StatusNotifierWatcher", outcome["error"])
+        self.assertIn("currentVersion", self.app.value(main, "invoke", name="desktop_update_check", args={}))
+
+
+if __name__ == "__main__":
+    unittest.main()
