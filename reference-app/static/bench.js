@@ -75,22 +75,43 @@
     }
     if (step === 0) {
       ipc.invoke('desktop_notification_permission', { request: true }).catch(() => {});
-      openWindow('site', 'soak-site-1', 100);
-      openWindow('site', 'soak-site-2', 300);
+      openWindow('site', 'torn-soak-site-1', 100);
+      openWindow('site', 'torn-soak-site-2', 300);
     } else if (step % 6 === 0) {
-      openWindow('transient', `soak-transient-${step}`, 500);
+      openWindow('transient', `torn-soak-transient-${step}`, 500);
     }
+    // The window's reading state, as app.js reports it, under the soak's own
+    // account and a fresh epoch (again whenever the shell says it changed).
+    let identity = null;
+    const establish = () => {
+      identity = ipc.invoke('desktop_notification_reset', {}).then(async (epoch) => {
+        await ipc.invoke('desktop_notification_window_state', { accountId: 'acct-soak', inboxWebsiteId: null, epoch });
+        return epoch;
+      });
+      identity.catch(() => { identity = null; });
+    };
+    window.addEventListener('load', () => setTimeout(establish, 300));
     let sent = 0;
-    setInterval(() => {
+    setInterval(async () => {
+      if (identity === null) {
+        return;
+      }
+      const epoch = await identity.catch(() => 0);
       sent += 1;
       const id = `soak-${step}-${sent}`;
       const notification = {
-        title: 'Soak', body: id, eventIds: [id], epoch: 0, id, accountId: 'acct-reference',
+        title: 'Soak', body: id, eventIds: [id], epoch, id, accountId: 'acct-soak',
         websiteId: 'site-reference', websiteSlug: 'reference', href: '/dashboard/websites/reference/inbox',
       };
       ipc.invoke('desktop_notification_send', { notification }).then(
         (value) => { counts.notifications[value] = (counts.notifications[value] ?? 0) + 1; },
-        (error) => { const key = `error: ${error}`; counts.notifications[key] = (counts.notifications[key] ?? 0) + 1; });
+        (error) => {
+          const key = `error: ${error}`;
+          counts.notifications[key] = (counts.notifications[key] ?? 0) + 1;
+          if (String(error) === 'notification_account') {
+            establish();
+          }
+        });
     }, 1000);
     setTimeout(() => {
       report({ event: 'soak', role: soak, step, ...counts });

@@ -28,6 +28,7 @@
 #include "shellkit/gtk/window/gtk_spell_checking.h"
 #include "shellkit/gtk/window/gtk_window.h"
 #include "shellkit/support/once_signal.h"
+#include "shellkit/support/startup_trace.h"
 #include "shellkit/gtk/gtk_website_data.h"
 
 namespace shellkit::gtk {
@@ -80,7 +81,7 @@ class GtkBackend final : public Backend, public ActivationTokenFocus {
       : m_compositing(std::move(compositing)),
         m_app(adopt(gtk_application_new(nullptr, G_APPLICATION_NON_UNIQUE))),
         m_context(make_web_context(options.desktop_id)),
-        m_assets(AssetServer::register_on(m_context.get())),
+        m_assets((startup_trace::mark("web-context"), AssetServer::register_on(m_context.get()))),
         m_badge(options.desktop_id),
         m_desktop_id(options.desktop_id),
         m_mock_capture_devices(options.mock_capture_devices),
@@ -540,6 +541,7 @@ std::expected<std::unique_ptr<Backend>, std::string> make_backend(const GtkBacke
   if (!gtk_init_check(nullptr, nullptr)) {
     return std::unexpected("cannot open the display");
   }
+  startup_trace::mark("toolkit-up");
   if (!options.desktop_id.empty()) {
     // Both halves of the window class are the desktop file's name (GDK would
     // capitalise the class), so docks match windows to the entry's

@@ -133,8 +133,8 @@ NativeWindow::NativeWindow(GtkApplication* app, WebKitWebContext* context, Compo
   gtk_box_pack_end(GTK_BOX(m_layout), GTK_WIDGET(m_view.get()), TRUE, TRUE, 0);
   m_prompts = std::make_unique<PermissionPrompts>(m_view.get(), GTK_BOX(m_layout), m_id, m_events, furniture.texts,
                                                   [this] { return m_loads.document_uri(); });
-  m_find_bar = std::make_unique<FindBar>(m_view.get(), furniture.find_texts);
-  gtk_box_pack_end(GTK_BOX(m_layout), m_find_bar->widget(), FALSE, FALSE, 0);
+  // The find bar is built when it is first opened (ensure_find_bar).
+  m_find_texts = furniture.find_texts;
   gtk_container_add(GTK_CONTAINER(window), m_layout);
 
   m_signals.emplace_back(window, "delete-event", G_CALLBACK(on_delete), this);
@@ -919,11 +919,27 @@ Status NativeWindow::show_find_bar() {
   if (auto alive = require_alive(); !alive) {
     return alive;
   }
-  m_find_bar->open();
+  ensure_find_bar().open();
   return {};
 }
 
-void NativeWindow::set_find_bar_texts(const FindBarTexts& texts) { m_find_bar->set_texts(texts); }
+FindBar& NativeWindow::ensure_find_bar() {
+  if (!m_find_bar) {
+    // Packed at the end as the last one, so it sits where it always did:
+    // above the page, below the menu bar and any permission prompt.
+    m_find_bar = std::make_unique<FindBar>(m_view.get(), m_find_texts);
+    gtk_box_pack_end(GTK_BOX(m_layout), m_find_bar->widget(), FALSE, FALSE, 0);
+    gtk_widget_show_all(m_find_bar->widget());
+  }
+  return *m_find_bar;
+}
+
+void NativeWindow::set_find_bar_texts(const FindBarTexts& texts) {
+  m_find_texts = texts;
+  if (m_find_bar) {
+    m_find_bar->set_texts(texts);
+  }
+}
 
 Status NativeWindow::print() {
   if (auto alive = require_alive(); !alive) {

@@ -106,6 +106,7 @@ class NativeWindow {
   void execute_editing_command(const char* command);
 
  private:
+  FindBar& ensure_find_bar();
   static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
                                    WebKitPolicyDecisionType type, gpointer self);
   static GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer self);
@@ -152,7 +153,8 @@ class NativeWindow {
   DownloadGestures m_download_gestures;
   std::unique_ptr<DownloadBar> m_download_bar;
   std::unique_ptr<PermissionPrompts> m_prompts;
-  std::unique_ptr<FindBar> m_find_bar;
+  std::unique_ptr<FindBar> m_find_bar;  // built at its first opening
+  FindBarTexts m_find_texts;
   std::vector<SignalConnection> m_signals;
   bool m_destroyed = false;
   // The top frame's loads, and when the hook and the rule decide them.
