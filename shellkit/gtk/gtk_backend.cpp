@@ -81,7 +81,7 @@ class GtkBackend final : public Backend, public ActivationTokenFocus {
       : m_compositing(std::move(compositing)),
         m_app(adopt(gtk_application_new(nullptr, G_APPLICATION_NON_UNIQUE))),
         m_context(make_web_context(options.desktop_id)),
-        m_assets((startup_trace::mark("web-context"), AssetServer::register_on(m_context.get()))),
+        m_assets(AssetServer::register_on(m_context.get())),
         m_badge(options.desktop_id),
         m_desktop_id(options.desktop_id),
         m_mock_capture_devices(options.mock_capture_devices),
