@@ -11,6 +11,7 @@
 #include "shellkit/services/single_instance.h"
 #include "shellkit/services/updater.h"
 #include "shellkit/services/window_state.h"
+#include "shellkit/support/startup_trace.h"
 #include "shellkit/url/utf8.h"
 #include "src/auth/start_auth_listener.h"
 #include "src/auth/start_request.h"
@@ -76,9 +77,7 @@ shellkit::AppBuilder assemble(std::shared_ptr<notifications::Bridge> notificatio
 }
 
 shellkit::Status setup(const shellkit::AppHandle& app) {
-  if (auto notifications = notifications::setup(app); !notifications) {
-    return notifications;
-  }
+  shellkit::startup_trace::mark("loop-running");
   // Windows never merge into tabs on this platform, so there is no tabbing to switch off.
   app->set_ui_texts(localized_ui_texts(ui_language()));
   const char* override_value = std::getenv("QV_DESKTOP_URL");
@@ -86,6 +85,12 @@ shellkit::Status setup(const shellkit::AppHandle& app) {
   start_spell_checking_on_typing(app);
   if (auto window = open_desktop_window(app, main_label, std::move(app_url), std::nullopt); !window) {
     return std::unexpected(window.error());
+  }
+  // After the first window has asked for its page: listening for clicks on
+  // notifications connects to the session bus. No page can call before this
+  // returns (its calls come through this loop).
+  if (auto notifications = notifications::setup(app); !notifications) {
+    return notifications;
   }
   if (auto menu = build_menu(app); !menu) {
     return std::unexpected(menu.error());
@@ -144,6 +149,7 @@ int run_with(std::unique_ptr<shellkit::Backend> backend, shellkit::Settings sett
     errors << "error while building the Kestrune desktop app: " << app.error() << std::endl;
     return 1;
   }
+  shellkit::startup_trace::mark("single-instance");  // the application is built, its rendezvous taken
   (*app)->set_error_stream(errors);
   if (on_built) {
     on_built(*app);
@@ -153,6 +159,7 @@ int run_with(std::unique_ptr<shellkit::Backend> backend, shellkit::Settings sett
 
 int run(std::unique_ptr<shellkit::Backend> backend) {
   auto settings = make_settings();
+  shellkit::startup_trace::mark("settings");
   if (!settings) {
     std::cerr << "error while building the Kestrune desktop app: " << settings.error() << std::endl;
     return 1;

@@ -13,6 +13,8 @@
 // the shell's windows, to tell its cost from the shell's own. With
 // --no-compositing, the web view never uses accelerated compositing (the
 // shell's rendering path on a software GL); without it, the engine's default.
+// With KESTRUNE_TRACE_STARTUP=1 it prints the shell's start-up phases that a
+// bare window has (shellkit/support/startup_trace.h).
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -26,6 +28,7 @@
 #include <nlohmann/json.hpp>
 
 #include "shellkit/gtk/gtk_handles.h"
+#include "shellkit/support/startup_trace.h"
 
 namespace kestrune::baseline {
 
@@ -129,9 +132,16 @@ void on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpoin
 
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   auto& baseline = *static_cast<Baseline*>(data);
+  using shellkit::startup_trace::mark;
+  if (event == WEBKIT_LOAD_STARTED) {
+    mark("web-process-up");
+  } else if (event == WEBKIT_LOAD_COMMITTED) {
+    mark("document-start");
+  }
   if (event != WEBKIT_LOAD_FINISHED) {
     return;
   }
+  mark("loaded");
   const std::chrono::duration<double, std::milli> elapsed = Clock::now() - baseline.started;
   std::printf("loaded_ms %.3f\n", elapsed.count());
   std::fflush(stdout);
@@ -152,6 +162,7 @@ void on_destroy(GtkWidget*, gpointer) { gtk_main_quit(); }
 }  // namespace
 
 int run(int argc, char** argv) {
+  using shellkit::startup_trace::mark;
   Baseline baseline;
   const auto options = parse_options(argc, argv);
   if (!options) {
@@ -164,6 +175,7 @@ int run(int argc, char** argv) {
     std::fprintf(stderr, "kestrune_baseline: cannot open the display\n");
     return 1;
   }
+  mark("backend-up");
 
   GObjectPtr<WebKitUserContentManager> content = adopt(webkit_user_content_manager_new());
   if (baseline.options.bridge) {
@@ -202,7 +214,9 @@ int run(int argc, char** argv) {
   g_signal_connect(baseline.view, "load-failed", G_CALLBACK(on_load_failed), &baseline);
   g_signal_connect(window.get(), "destroy", G_CALLBACK(on_destroy), &baseline);
   gtk_widget_show_all(window.get());
+  mark("window-built");
   webkit_web_view_load_uri(baseline.view, baseline.options.url.c_str());
+  mark("page-requested");
 
   gtk_main();
   // The signal handlers go before the state they point at.
@@ -215,4 +229,7 @@ int run(int argc, char** argv) {
 
 }  // namespace kestrune::baseline
 
-int main(int argc, char** argv) { return kestrune::baseline::run(argc, argv); }
+int main(int argc, char** argv) {
+  shellkit::startup_trace::mark("libraries-loaded");
+  return kestrune::baseline::run(argc, argv);
+}

@@ -40,6 +40,88 @@
     report({ event: 'scripts-ran', at: performance.now() });
   });
 
+  // The soak (bench/soak): ?soak=main in the main window, which opens two
+  // windows with ?soak=site once, asks for a notification every second,
+  // navigates to itself every 5 s (?step counts the navigations) and every
+  // sixth time opens a window with ?soak=transient, which closes itself 2 s
+  // after it loaded. Main and site windows call the page API rate times a
+  // second (?rate, default 100). Each main page reports its counts when it
+  // navigates on.
+  const soak = params.get('soak');
+  if (soak !== null) {
+    const ipc = window.__QV_DESKTOP_IPC;
+    if (ipc === undefined) {
+      report({ event: 'soak', role: soak, error: 'no page API in this document' });
+      return;
+    }
+    const step = count('step', 0);
+    const rate = count('rate', 100);
+    const counts = { calls: 0, callFailures: 0, notifications: {} };
+    if (soak !== 'transient' && rate > 0) {
+      setInterval(() => {
+        ipc.invoke('app.version', {}).then(() => { counts.calls += 1; }, () => { counts.callFailures += 1; });
+      }, 1000 / rate);
+    }
+    const address = (role, extra = '') => `${location.origin}/dashboard/bench?soak=${role}&run=${params.get('run') ?? ''}&rate=${rate}${extra}`;
+    const openWindow = (role, label, x) => ipc.emit('desktop-open-site-window', {
+      requestId: `${label}-${Date.now()}`, url: address(role), label, x, y: 80,
+    }).catch(() => {});
+    if (soak === 'transient') {
+      window.addEventListener('load', () => setTimeout(() => ipc.invoke('window.close', {}).catch(() => {}), 2000));
+      return;
+    }
+    if (soak !== 'main') {
+      return;
+    }
+    if (step === 0) {
+      ipc.invoke('desktop_notification_permission', { request: true }).catch(() => {});
+      openWindow('site', 'torn-soak-site-1', 100);
+      openWindow('site', 'torn-soak-site-2', 300);
+    } else if (step % 6 === 0) {
+      openWindow('transient', `torn-soak-transient-${step}`, 500);
+    }
+    // The window's reading state, as app.js reports it, under the soak's own
+    // account and a fresh epoch (again whenever the shell says it changed).
+    let identity = null;
+    const establish = () => {
+      identity = ipc.invoke('desktop_notification_reset', {}).then(async (epoch) => {
+        await ipc.invoke('desktop_notification_window_state', { accountId: 'acct-soak', inboxWebsiteId: null, epoch });
+        return epoch;
+      });
+      identity.catch(() => { identity = null; });
+    };
+    window.addEventListener('load', () => setTimeout(establish, 300));
+    let sent = 0;
+    setInterval(async () => {
+      if (identity === null) {
+        return;
+      }
+      const epoch = await identity.catch(() => 0);
+      sent += 1;
+      const id = `soak-${step}-${sent}`;
+      const notification = {
+        title: 'Soak', body: id, eventIds: [id], epoch, id, accountId: 'acct-soak',
+        websiteId: 'site-reference', websiteSlug: 'reference', href: '/dashboard/websites/reference/inbox',
+      };
+      ipc.invoke('desktop_notification_send', { notification }).then(
+        (value) => { counts.notifications[value] = (counts.notifications[value] ?? 0) + 1; },
+        (error) => {
+          const key = `error: ${error}`;
+          counts.notifications[key] = (counts.notifications[key] ?? 0) + 1;
+          if (String(error) === 'notification_account') {
+            establish();
+          }
+        });
+    }, 1000);
+    setTimeout(() => {
+      report({ event: 'soak', role: soak, step, ...counts });
+      const next = new URL(location.href);
+      next.searchParams.set('step', String(step + 1));
+      location.assign(next.href);
+    }, 5000);
+    return;
+  }
+
   if (trips === 0) {
     return;
   }

@@ -128,6 +128,12 @@ void App::post_after(std::chrono::milliseconds delay, std::function<void()> job)
   m_backend->post_after(delay, std::move(job));
 }
 
+std::uint64_t App::post_after_cancellable(std::chrono::milliseconds delay, std::function<void()> job) {
+  return m_backend->post_after_cancellable(delay, std::move(job));
+}
+
+void App::cancel_timer(std::uint64_t id) { m_backend->cancel_timer(id); }
+
 std::filesystem::path App::config_dir() const {
   std::filesystem::path root = m_settings.config_root;
   if (root.empty()) {

@@ -184,6 +184,10 @@ class App : public std::enable_shared_from_this<App> {
   // Jobs on the UI thread.
   void post(std::function<void()> job);
   void post_after(std::chrono::milliseconds delay, std::function<void()> job);
+  // UI thread. As post_after; cancel_timer(id) takes the job back before it
+  // runs (ids that ran or are unknown are ignored).
+  std::uint64_t post_after_cancellable(std::chrono::milliseconds delay, std::function<void()> job);
+  void cancel_timer(std::uint64_t id);
   // The backend's monotonic clock (virtual time on the headless backend). Any thread.
   std::chrono::nanoseconds now() const { return m_backend->now(); }
   bool on_ui_thread() const;

@@ -30,6 +30,7 @@
 #include "shellkit/gtk/window/gtk_spell_checking.h"
 #include "shellkit/gtk/window/gtk_window.h"
 #include "shellkit/support/once_signal.h"
+#include "shellkit/support/startup_trace.h"
 #include "shellkit/gtk/gtk_website_data.h"
 
 namespace shellkit::gtk {
@@ -191,6 +192,31 @@ class GtkBackend final : public Backend, public ActivationTokenFocus {
         static_cast<guint>(std::clamp<std::chrono::milliseconds::rep>(delay.count(), 0, std::numeric_limits<guint>::max()));
     g_timeout_add_full(G_PRIORITY_DEFAULT, milliseconds, run_posted_job, new PostedJob{m_loop, std::move(job)},
                        free_posted_job);
+  }
+
+  std::uint64_t post_after_cancellable(std::chrono::milliseconds delay, std::function<void()> job) override {
+    const std::uint64_t id = ++m_last_timer;
+    const auto milliseconds =
+        static_cast<guint>(std::clamp<std::chrono::milliseconds::rep>(delay.count(), 0, std::numeric_limits<guint>::max()));
+    // The job forgets its source as it runs (GLib removes it then), so a
+    // later cancel_timer finds nothing to remove. Posted jobs are dropped
+    // once the loop ended, before the backend goes.
+    const guint source = g_timeout_add_full(G_PRIORITY_DEFAULT, milliseconds, run_posted_job,
+                                            new PostedJob{m_loop,
+                                                          [this, id, job = std::move(job)] {
+                                                            m_timers.erase(id);
+                                                            job();
+                                                          }},
+                                            free_posted_job);
+    m_timers.emplace(id, source);
+    return id;
+  }
+
+  void cancel_timer(std::uint64_t id) override {
+    if (const auto found = m_timers.find(id); found != m_timers.end()) {
+      g_source_remove(found->second);
+      m_timers.erase(found);
+    }
   }
 
   // GLib's monotonic clock, the one its timeouts count on.
@@ -495,6 +521,8 @@ class GtkBackend final : public Backend, public ActivationTokenFocus {
   std::vector<WindowId> m_hidden_by_application;  // by the menu's Hide
   Status m_guard;  // the navigation guard's installation, when a rule was set
   std::shared_ptr<LoopState> m_loop = std::make_shared<LoopState>();
+  std::map<std::uint64_t, guint> m_timers;  // cancellable timers not run yet, by id
+  std::uint64_t m_last_timer = 0;
   std::map<WindowId, std::unique_ptr<NativeWindow>> m_windows;
   std::unique_ptr<MenuBar> m_menu;
   std::map<WindowId, std::unique_ptr<MenuBar>> m_window_menus;  // windows' own bars
@@ -526,6 +554,7 @@ std::expected<std::unique_ptr<Backend>, std::string> make_backend(const GtkBacke
   if (!gtk_init_check(nullptr, nullptr)) {
     return std::unexpected("cannot open the display");
   }
+  startup_trace::mark("toolkit-up");
   if (!options.desktop_id.empty()) {
     // Both halves of the window class are the desktop file's name (GDK would
     // capitalise the class), so docks match windows to the entry's

@@ -1,6 +1,7 @@
 #include "shellkit/gtk/gtk_website_data.h"
 
 #include "shellkit/support/private_folder.h"
+#include "shellkit/support/startup_trace.h"
 
 namespace shellkit::gtk {
 
@@ -44,7 +45,9 @@ GObjectPtr<WebKitWebContext> make_web_context(const std::string& identifier) {
                                                  WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
   }
   webkit_cookie_manager_set_accept_policy(cookies, WEBKIT_COOKIE_POLICY_ACCEPT_NO_THIRD_PARTY);
-  return adopt(webkit_web_context_new_with_website_data_manager(manager.get()));
+  GObjectPtr<WebKitWebContext> context = adopt(webkit_web_context_new_with_website_data_manager(manager.get()));
+  startup_trace::mark("web-context");
+  return context;
 }
 
 }  // namespace shellkit::gtk

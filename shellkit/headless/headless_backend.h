@@ -89,6 +89,10 @@ class HeadlessBackend final : public Backend, public ActivationTokenFocus {
   void quit(int status) override;
   void post(std::function<void()> job) override;
   void post_after(std::chrono::milliseconds delay, std::function<void()> job) override;
+  std::uint64_t post_after_cancellable(std::chrono::milliseconds delay, std::function<void()> job) override;
+  void cancel_timer(std::uint64_t id) override;
+  // Timers posted and neither run nor cancelled: what would wake an idle loop.
+  std::size_t armed_timers() const;
   // Virtual time: moves only with advance().
   std::chrono::nanoseconds now() const override;
   Status create_window(WindowId window, const WindowSpec& blueprint) override;

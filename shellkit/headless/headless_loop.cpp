@@ -44,6 +44,23 @@ void HeadlessBackend::post_after(std::chrono::milliseconds delay, std::function<
   m_timers.push_back(Timer{m_now + delay, m_timer_sequence++, std::move(job)});
 }
 
+std::uint64_t HeadlessBackend::post_after_cancellable(std::chrono::milliseconds delay, std::function<void()> job) {
+  std::lock_guard lock(m_queue_mutex);
+  const std::uint64_t sequence = m_timer_sequence++;
+  m_timers.push_back(Timer{m_now + delay, sequence, std::move(job)});
+  return sequence + 1;  // never 0
+}
+
+void HeadlessBackend::cancel_timer(std::uint64_t id) {
+  std::lock_guard lock(m_queue_mutex);
+  std::erase_if(m_timers, [id](const Timer& timer) { return timer.sequence + 1 == id; });
+}
+
+std::size_t HeadlessBackend::armed_timers() const {
+  std::lock_guard lock(m_queue_mutex);
+  return m_timers.size();
+}
+
 std::chrono::nanoseconds HeadlessBackend::now() const {
   std::lock_guard lock(m_queue_mutex);
   return m_now;

@@ -1,9 +1,12 @@
 #include "src/offline/readiness.h"
 
+#include <utility>
+
 #include <nlohmann/json.hpp>
 
 #include "shellkit/app/app.h"
 #include "src/offline/page.h"
+#include "shellkit/support/startup_trace.h"
 
 namespace kestrune {
 
@@ -133,17 +136,26 @@ void listen_for_ready(const shellkit::Window& window, const SharedPendingLoad& r
       return;
     }
     const auto generation = generation_it->get<std::uint64_t>();
+    std::uint64_t timer = 0;
     (void)record->with([&](PendingLoad& load) {
       if (generation != load.generation) {
         return;
       }
       load.mark_ready(*href);
       if (load.ready) {
+        timer = std::exchange(load.timer, 0);
         if (auto app = window.app()) {
           app->emit_to(window.label(), "desktop-app-ready-ack", json(*document_id));
         }
       }
     });
+    if (timer != 0) {
+      // Ready: the watch has nothing left to do.
+      shellkit::startup_trace::mark("handshake");
+      if (auto app = window.app()) {
+        app->cancel_timer(timer);
+      }
+    }
   });
 }
 
@@ -152,15 +164,32 @@ void arm_timeout(const shellkit::Window& window, const SharedPendingLoad& record
   if (!app) {
     return;
   }
-  app->post_after(std::chrono::duration_cast<std::chrono::milliseconds>(readiness_timeout),
-                  [window, record, generation] {
-                    (void)record->with([&](PendingLoad& load) {
-                      if (load.offline_due(generation)) {
-                        load.offline_shown();
-                        show_offline(window, std::string(load.url));
-                      }
-                    });
-                  });
+  const std::uint64_t timer = app->post_after_cancellable(
+      std::chrono::duration_cast<std::chrono::milliseconds>(readiness_timeout), [window, record, generation] {
+        (void)record->with([&](PendingLoad& load) {
+          if (load.generation == generation) {
+            load.timer = 0;
+          }
+          if (load.offline_due(generation)) {
+            load.offline_shown();
+            show_offline(window, std::string(load.url));
+          }
+        });
+      });
+  std::uint64_t previous = 0;
+  const auto kept = record->with([&](PendingLoad& load) {
+    if (load.generation != generation || load.ready) {
+      return false;  // already superseded or ready: the timer could never act
+    }
+    previous = std::exchange(load.timer, timer);
+    return true;
+  });
+  if (!kept || !*kept) {
+    app->cancel_timer(timer);
+  }
+  if (previous != 0 && previous != timer) {
+    app->cancel_timer(previous);
+  }
 }
 
 }  // namespace offline

@@ -27,6 +27,9 @@ struct PendingLoad {
   // not once it has, nor once the load was given up, nor while the window's
   // document is gone with its engine process.
   bool watching = true;
+  // The current generation's offline timer while it is armed (0: none). The
+  // handshake's end takes it back, so a ready window leaves no timer behind.
+  std::uint64_t timer = 0;
   // The document the window showed when begin started the current
   // generation, as it was watched then; kept until the new document starts.
   // It is what stays when the new load is given up.
@@ -72,8 +75,10 @@ inline constexpr std::chrono::seconds readiness_timeout{8};
 // the window.
 void listen_for_ready(const shellkit::Window& window, const SharedPendingLoad& record);
 
-// Returns at once; 8 seconds later, on the UI thread, shows the offline page
-// if generation is still current and not ready. Earlier timers stay armed.
+// UI thread, without the record's lock. Returns at once; 8 seconds later
+// shows the offline page if generation is still current and not ready. The
+// earlier generation's timer, which could no longer act, is taken back; the
+// handshake's end takes this one back.
 void arm_timeout(const shellkit::Window& window, const SharedPendingLoad& record, std::uint64_t generation);
 
 }  // namespace offline

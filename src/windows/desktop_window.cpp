@@ -235,7 +235,9 @@ shellkit::Result<shellkit::Window> open_desktop_window(const shellkit::AppHandle
   }
   (void)slot->with([&](std::optional<shellkit::Window>& held) { held = *window; });
   offline::listen_for_ready(*window, record);
-  (void)record->with([&](PendingLoad& load) { offline::arm_timeout(*window, record, load.generation); });
+  if (const auto generation = record->with([](const PendingLoad& load) { return load.generation; })) {
+    offline::arm_timeout(*window, record, *generation);
+  }
 
   inset_buttons(app, *window);
   if (label == main_label) {

@@ -121,6 +121,23 @@ TEST_F(ReadinessTest, FastNavigationsOnlyTheLastTimerCounts) {
   EXPECT_FALSE(offline());
 }
 
+TEST_F(ReadinessTest, AReadyWindowLeavesNoTimerArmed) {
+  // At rest nothing may wake the loop: each new load takes back the watch of
+  // the one before, and the handshake's end takes back its own.
+  EXPECT_EQ(backend->armed_timers(), 1u);
+  backend->user_navigate("main", "https://kestrune.com/a");
+  backend->drain();
+  EXPECT_EQ(backend->armed_timers(), 1u);
+  finish_load();
+  probe("https://kestrune.com/a", "doc-a");
+  ready(2, "https://kestrune.com/a", "doc-a");
+  ASSERT_EQ(acks().size(), 1u);
+  EXPECT_EQ(backend->armed_timers(), 0u);
+  backend->user_navigate("main", "https://kestrune.com/a#inbox");  // a jump within the ready document
+  backend->drain();
+  EXPECT_EQ(backend->armed_timers(), 0u);
+}
+
 TEST_F(ReadinessTest, OfflinePageRetryStartsANewWatch) {
   backend->advance(8s);
   ASSERT_TRUE(offline());

@@ -10,6 +10,7 @@
 #include "shellkit/gtk/navigation/gtk_navigation.h"
 #include "shellkit/gtk/navigation/gtk_navigation_guard.h"
 #include "shellkit/gtk/window/gtk_print.h"
+#include "shellkit/support/startup_trace.h"
 
 namespace shellkit::gtk {
 
@@ -104,6 +105,7 @@ NativeWindow::NativeWindow(GtkApplication* app, WebKitWebContext* context, Compo
   // page is created with the view's size once the process is up, by which
   // time the window has its size.
   webkit_web_view_load_uri(m_view.get(), blueprint.url.c_str());
+  startup_trace::mark("page-requested");
 
   // GTK keeps toplevels alive until they are destroyed; this reference keeps
   // the object valid for our own calls until this NativeWindow goes.
@@ -131,8 +133,8 @@ NativeWindow::NativeWindow(GtkApplication* app, WebKitWebContext* context, Compo
   gtk_box_pack_end(GTK_BOX(m_layout), GTK_WIDGET(m_view.get()), TRUE, TRUE, 0);
   m_prompts = std::make_unique<PermissionPrompts>(m_view.get(), GTK_BOX(m_layout), m_id, m_events, furniture.texts,
                                                   [this] { return m_loads.document_uri(); });
-  m_find_bar = std::make_unique<FindBar>(m_view.get(), furniture.find_texts);
-  gtk_box_pack_end(GTK_BOX(m_layout), m_find_bar->widget(), FALSE, FALSE, 0);
+  // The find bar is built when it is first opened (ensure_find_bar).
+  m_find_texts = furniture.find_texts;
   gtk_container_add(GTK_CONTAINER(window), m_layout);
   m_tab_focus = std::make_unique<TabFocus>(window, m_view.get());
 
@@ -145,6 +147,7 @@ NativeWindow::NativeWindow(GtkApplication* app, WebKitWebContext* context, Compo
   m_signals.emplace_back(window, "key-press-event", G_CALLBACK(on_unhandled_key), this, G_CONNECT_AFTER);
 
   gtk_widget_show_all(GTK_WIDGET(window));
+  startup_trace::mark("window-built");
 }
 
 NativeWindow::~NativeWindow() {
@@ -308,6 +311,8 @@ void NativeWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, g
         // A top-frame load begins; the old document still runs until the
         // new one commits. Its target is decided as its request leaves (the
         // engine's guard reports it, on_user_message), or at its response.
+        // The web process is up: it reports the load's start.
+        startup_trace::mark("web-process-up");
         self->m_loads.load_started();
         self->m_events.on_page_load(self->m_id, PageLoadPhase::requested, view_uri(view));
         break;
@@ -316,11 +321,13 @@ void NativeWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, g
       case WEBKIT_LOAD_COMMITTED:
         // The new document exists: from here on the old document is gone
         // and the new one runs its document-start scripts.
+        startup_trace::mark("document-start");
         self->m_loads.committed(view_uri(view));
         self->m_prompts->document_changed();
         self->m_events.on_page_load(self->m_id, PageLoadPhase::started, view_uri(view));
         break;
       case WEBKIT_LOAD_FINISHED:
+        startup_trace::mark("loaded");
         if (self->m_loads.finished()) {
           self->m_events.on_page_load(self->m_id, PageLoadPhase::finished, view_uri(view));
         }
@@ -914,11 +921,27 @@ Status NativeWindow::show_find_bar() {
   if (auto alive = require_alive(); !alive) {
     return alive;
   }
-  m_find_bar->open();
+  ensure_find_bar().open();
   return {};
 }
 
-void NativeWindow::set_find_bar_texts(const FindBarTexts& texts) { m_find_bar->set_texts(texts); }
+FindBar& NativeWindow::ensure_find_bar() {
+  if (!m_find_bar) {
+    // Packed at the end as the last one, so it sits where it always did:
+    // above the page, below the menu bar and any permission prompt.
+    m_find_bar = std::make_unique<FindBar>(m_view.get(), m_find_texts);
+    gtk_box_pack_end(GTK_BOX(m_layout), m_find_bar->widget(), FALSE, FALSE, 0);
+    gtk_widget_show_all(m_find_bar->widget());
+  }
+  return *m_find_bar;
+}
+
+void NativeWindow::set_find_bar_texts(const FindBarTexts& texts) {
+  m_find_texts = texts;
+  if (m_find_bar) {
+    m_find_bar->set_texts(texts);
+  }
+}
 
 Status NativeWindow::print() {
   if (auto alive = require_alive(); !alive) {

@@ -107,6 +107,7 @@ class NativeWindow {
   void execute_editing_command(const char* command);
 
  private:
+  FindBar& ensure_find_bar();
   static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
                                    WebKitPolicyDecisionType type, gpointer self);
   static GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer self);
@@ -153,7 +154,8 @@ class NativeWindow {
   DownloadGestures m_download_gestures;
   std::unique_ptr<DownloadBar> m_download_bar;
   std::unique_ptr<PermissionPrompts> m_prompts;
-  std::unique_ptr<FindBar> m_find_bar;
+  std::unique_ptr<FindBar> m_find_bar;  // built at its first opening
+  FindBarTexts m_find_texts;
   std::unique_ptr<TabFocus> m_tab_focus;
   std::vector<SignalConnection> m_signals;
   bool m_destroyed = false;
