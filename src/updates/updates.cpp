@@ -20,6 +20,7 @@ namespace {
 using shellkit::services::Updater;
 using shellkit::services::update::InstallFailure;
 using shellkit::services::update::InstallStep;
+using shellkit::services::update::log_line;
 
 // Registers the updated installation with the desktop again (its entry,
 // metadata, icons and link handler, from the new folder) with the installer
@@ -114,7 +115,7 @@ void finish_install(const shellkit::AppHandle& app, const shellkit::Invocation& 
         handle->log_error("update installed, but not registered with the desktop: " + registered.error());
       }
       const auto restarted = handle->restart(path);
-      handle->log_error(log_line({InstallStep::restart, restarted ? "the restart came back" : restarted.error()}));
+      handle->log_error(log_line(InstallFailure{InstallStep::restart, restarted ? "the restart came back" : restarted.error()}));
       call.responder.reject("update_install_failed");
     }
   });
