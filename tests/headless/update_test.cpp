@@ -9,8 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -660,10 +660,8 @@ TEST_F(UpdateTest, InstallRestartsIntoTheNewVersion) {
 // fails before unpacking, says that space was short, and changes nothing.
 TEST_F(UpdateTest, ADiskTooSmallForThePackageFailsTheInstallAndSaysSo) {
   const auto package = make_package("big.tar.gz", "2.0.0", {"--hostile", "zeros", "--zeros", "8"});
-  publish("latest.json", {{"version", "2.0.0"},
-                          {"platforms", {{platform_key(), entry(package, minisign_sign(s_keys, package,
-                                                                                         MinisignAlgorithm::prehashed))}}}});
-  const int status = in_child([&] {
+  const auto signature = minisign_sign(s_keys, package, MinisignAlgorithm::prehashed);
+  const int outcome = in_child([&] {
     // A 4 MiB file system holds the installation; the package unpacks to 8 MiB.
     if (!own_mount_namespace() || ::mount("tmpfs", m_apps.c_str(), "tmpfs", 0, "size=4m") != 0) {
       return 77;
@@ -671,6 +669,7 @@ TEST_F(UpdateTest, ADiskTooSmallForThePackageFailsTheInstallAndSaysSo) {
     make_installation();
     const auto before = fingerprint(m_folder);
     start_shell(updater_settings({"/files/latest.json"}));
+    publish("latest.json", {{"version", "2.0.0"}, {"platforms", {{platform_key(), entry(package, signature)}}}});
     if (check()["availableVersion"] != "2.0.0") {
       return 2;
     }
@@ -684,10 +683,10 @@ TEST_F(UpdateTest, ADiskTooSmallForThePackageFailsTheInstallAndSaysSo) {
     }
     return fingerprint(m_folder) == before && names_in(m_apps) == std::vector<std::string>{"kestrune-desktop"} ? 0 : 4;
   });
-  if (status == 77) {
+  if (outcome == 77) {
     GTEST_SKIP() << "no mount namespace here for a small file system";
   }
-  EXPECT_EQ(status, 0);
+  EXPECT_EQ(outcome, 0);
   EXPECT_FALSE(fs::exists(m_record));
 }
 
@@ -716,10 +715,6 @@ TEST_F(UpdateTest, APerUserInstallIsRegisteredAgainAfterAnUpdateAndUninstallsLea
   ASSERT_NE(read_file(mimeapps).find("x-scheme-handler/varnholt=com.kestrune.desktop.desktop"), std::string::npos);
 
   const auto update = make_package("user-0.2.3.tar.gz", "0.2.3", {"--installer"});
-  publish("latest.json", {{"version", "0.2.3"},
-                          {"platforms", {{platform_key(), entry(update, minisign_sign(s_keys, update,
-                                                                                        MinisignAlgorithm::prehashed,
-                                                                                        release_comment("0.2.3")))}}}});
   // Restarted into the stand-in program, which records its start and ends with 0.
   EXPECT_EXIT(
       {
@@ -729,6 +724,10 @@ TEST_F(UpdateTest, APerUserInstallIsRegisteredAgainAfterAnUpdateAndUninstallsLea
         auto settings = updater_settings({"/files/latest.json"});
         settings["installDir"] = installed.string();
         start_shell(settings, "0.2.2");
+        const auto signature =
+            minisign_sign(s_keys, update, MinisignAlgorithm::prehashed, release_comment("0.2.3"));
+        publish("latest.json",
+                {{"version", "0.2.3"}, {"platforms", {{platform_key(), entry(update, signature)}}}});
         if (check()["availableVersion"] != "0.2.3") {
           std::_Exit(2);
         }
