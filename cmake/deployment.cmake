@@ -10,7 +10,10 @@ set(KESTRUNE_DEV_ORIGIN "http://localhost:3000" CACHE STRING "Local development 
 # never enters this repository. Tests sign with throwaway key pairs of their own.
 set(KESTRUNE_UPDATE_PUBKEY
     "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgOUI5OEM0NTkyQzJDMjQ4NgpSV1NHSkN3c1djU1ltL256MHdnVlk4eXJ6TDc1bUsxZGltbFM2TE02elc0SzV4Z2ZRNzkydWdCaAo="
-    CACHE STRING "Update-signing minisign public key (Base64 of the two-line key file)")
+    CACHE STRING "Update-signing minisign public key: base64 -w0 minisign.pub (the whole two-line file)")
+
+include(${CMAKE_CURRENT_LIST_DIR}/update_key.cmake)
+kestrune_check_update_key("${KESTRUNE_UPDATE_PUBKEY}")
 
 # Writes the access rules (capabilities/default.json) with the deployment hosts
 # filled in to OUTPUT; with DEVELOPMENT, pages of the development origin are

@@ -1,12 +1,19 @@
 // The desktop program: the shell on the GTK backend.
 #include <iostream>
+#include <span>
 
 #include "shellkit/gtk/gtk_backend.h"
 #include "shellkit/support/startup_trace.h"
 #include "src/lib.h"
+#include "src/program_options.h"
 
-int main() {
+int main(int argc, char** argv) {
   shellkit::startup_trace::mark("libraries-loaded");
+  // Answered before the backend opens a display or the single-instance check runs.
+  const std::span<const char* const> args(static_cast<const char* const*>(argv), argc > 0 ? std::size_t(argc) : 0);
+  if (const auto answered = kestrune::answer_program_options(args.subspan(args.empty() ? 0 : 1), std::cout)) {
+    return *answered;
+  }
   auto backend = shellkit::gtk::make_backend();
   shellkit::startup_trace::mark("backend-up");
   if (!backend) {

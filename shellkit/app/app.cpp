@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 
 #include "shellkit/access/access.h"
@@ -117,8 +119,10 @@ Status App::restart(const std::filesystem::path& executable) {
   const std::string path = self.string();
   char* const argv[] = {const_cast<char*>(path.c_str()), nullptr};
   ::execv(path.c_str(), argv);
-  return std::unexpected("cannot restart: exec failed");
+  return std::unexpected("cannot start " + path + ": " + std::strerror(errno));
 }
+
+void App::log_error(std::string_view line) { *m_errors << line << std::endl; }
 
 bool App::on_ui_thread() const { return m_ui_thread.load() == std::this_thread::get_id(); }
 

@@ -147,6 +147,8 @@ class App : public std::enable_shared_from_this<App> {
 
   const Settings& settings() const { return m_settings; }
   void set_error_stream(std::ostream& out) { m_errors = &out; }
+  // Writes one line to the error stream (standard error unless set). UI thread.
+  void log_error(std::string_view line);
 
   template <typename T>
   std::shared_ptr<T> state() const {

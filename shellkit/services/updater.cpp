@@ -183,48 +183,56 @@ Result<std::optional<UpdateOffer>> Updater::check() const {
   return UpdateOffer{update::to_string(manifest->version), manifest->notes, manifest->pub_date, *package};
 }
 
-Result<std::string> Updater::download(const UpdateOffer& offer) const {
+std::expected<std::string, update::InstallFailure> Updater::download(const UpdateOffer& offer) const {
+  using update::InstallFailure;
+  using update::InstallStep;
   if (!m_key || m_platform_keys.empty()) {
-    return std::unexpected("no update key is set, or no platform");
+    return std::unexpected(InstallFailure{InstallStep::signature, "no update key is set, or no platform"});
   }
   auto response = update::https_get(offer.package.url, "application/octet-stream", m_user_agent, m_package_limits);
   if (!response) {
-    return std::unexpected(response.error());
+    return std::unexpected(InstallFailure{InstallStep::download, offer.package.url + ": " + response.error()});
   }
   if (!successful(response->status)) {
-    return std::unexpected("the package download answered status " + std::to_string(response->status));
+    return std::unexpected(InstallFailure{InstallStep::download, offer.package.url + " answered status " +
+                                                                     std::to_string(response->status)});
   }
   auto signature = update::read_signature(offer.package.signature);
   if (!signature) {
-    return std::unexpected(signature.error());
+    return std::unexpected(InstallFailure{InstallStep::signature, signature.error()});
   }
   if (auto verified = update::verify_signature(*m_key, *signature, response->body); !verified) {
-    return std::unexpected(verified.error());
+    return std::unexpected(InstallFailure{InstallStep::signature, verified.error()});
   }
   // The bare key, linux-<arch>, is the platform scripts/release names.
   if (auto named = update::check_release_comment(signature->trusted_comment, m_package_name, offer.version,
                                                  m_platform_keys.back());
       !named) {
-    return std::unexpected(named.error());
+    return std::unexpected(InstallFailure{InstallStep::signature, named.error()});
   }
   return std::move(response->body);
 }
 
-Result<std::filesystem::path> Updater::install(const UpdateOffer& offer, std::string_view package) const {
+std::expected<std::filesystem::path, update::InstallFailure> Updater::install(const UpdateOffer& offer,
+                                                                              std::string_view package) const {
+  using update::InstallFailure;
+  using update::InstallStep;
   std::unique_lock lock(m_install_mutex, std::try_to_lock);
   if (!lock.owns_lock()) {
-    return std::unexpected("another install is running");
+    return std::unexpected(InstallFailure{InstallStep::swap, "another install is running"});
   }
   if (m_installed) {
-    return std::unexpected("an update is installed already; the application restarts into it");
+    return std::unexpected(
+        InstallFailure{InstallStep::swap, "an update is installed already; the application restarts into it"});
   }
   auto folder = installation();
   if (!folder) {
-    return std::unexpected(folder.error());
+    return std::unexpected(InstallFailure{InstallStep::swap, folder.error()});
   }
   const auto offered = update::parse_semver(offer.version);
   if (!offered || !m_current) {
-    return std::unexpected("the offered version is not a semantic version: " + offer.version);
+    return std::unexpected(
+        InstallFailure{InstallStep::unpacking, "the offered version is not a semantic version: " + offer.version});
   }
   update::InstallTarget target{*folder,   m_package_name, m_config.executable_name, m_identifier, *offered,
                                *m_current, m_max_unpacked};

@@ -43,6 +43,7 @@
 #include "shellkit/app/app.h"
 #include "shellkit/support/executor.h"
 #include "shellkit/services/update/https_get.h"
+#include "shellkit/services/update/install_failure.h"
 #include "shellkit/services/update/manifest.h"
 #include "shellkit/services/update/minisign.h"
 #include "shellkit/services/update/semver.h"
@@ -84,13 +85,16 @@ class Updater final : public Service {
   Result<std::optional<UpdateOffer>> check() const;
   // The offered package's bytes, verified against the key; a signature that
   // names the release (scripts/release's trusted comment) must name the
-  // offered version and this platform.
-  Result<std::string> download(const UpdateOffer& offer) const;
+  // offered version and this platform. A failure names its step (download
+  // or signature) and why.
+  std::expected<std::string, update::InstallFailure> download(const UpdateOffer& offer) const;
   // Replaces the installation with the verified package, which must hold
   // the offered version (newer than the running one); returns the path of
   // the installed program. A second install while one runs, or after one
-  // succeeded, fails.
-  Result<std::filesystem::path> install(const UpdateOffer& offer, std::string_view package) const;
+  // succeeded, fails. A failure names its step (space, unpacking or swap)
+  // and why.
+  std::expected<std::filesystem::path, update::InstallFailure> install(const UpdateOffer& offer,
+                                                                       std::string_view package) const;
 
   // The one worker that update work runs on, apart from the application's
   // async runtime. Any thread.

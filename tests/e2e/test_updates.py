@@ -91,7 +91,7 @@ class SelfUpdate(ShellTestCase):
         marker.write_text("installed by the update\n")
         subprocess.run([ROOT / "scripts" / "release", "--build", build, "--program", program, "--add",
                         f"{marker}=share/update-marker.txt", "--base-url", self.server.url("/files/"), "--key",
-                        keys / "k.key", "--out", served, "--notes", "e2e", "--development"], check=True,
+                        keys / "k.key", "--out", served, "--development", "--public-key", keys / "k.pub"], check=True,
                        capture_output=True)
         self.offered = json.loads((served / "latest.json").read_text())["version"]
 

@@ -3,11 +3,16 @@
 // these settings trust), packages signed by the minisign tool, a temporary
 // install folder whose program is a stand-in that records each start.
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <thread>
 
@@ -52,6 +57,37 @@ std::vector<std::string> names_in(const fs::path& folder) {
   }
   std::ranges::sort(names);
   return names;
+}
+
+// Runs `body` in a child process (the test's state copied, one thread) and
+// returns its exit status.
+int in_child(const std::function<int()>& body) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    std::cout.flush();
+    std::_Exit(body());
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Gives this (single-threaded) process mount points of its own: a mount
+// namespace, inside a user namespace of its own when not root.
+bool own_mount_namespace() {
+  if (::geteuid() != 0) {
+    const auto uid = ::geteuid();
+    const auto gid = ::getegid();
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
+      return false;
+    }
+    std::ofstream("/proc/self/setgroups") << "deny";
+    std::ofstream("/proc/self/uid_map") << uid << ' ' << uid << " 1";
+    std::ofstream("/proc/self/gid_map") << gid << ' ' << gid << " 1";
+  } else if (::unshare(CLONE_NEWNS) != 0) {
+    return false;
+  }
+  return ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
 }
 
 class UpdateTest : public ShellTest {
@@ -110,10 +146,10 @@ class UpdateTest : public ShellTest {
 
   // (Re)starts the shell at the running version with these updater settings;
   // the main window shows the app and has the focus.
-  void start_shell(const json& updater) {
+  void start_shell(const json& updater, const std::string& version = running_version) {
     app.reset();
     start({}, [&](shellkit::Settings& settings) {
-      settings.version = running_version;
+      settings.version = version;
       settings.plugins["updater"] = updater;
     });
     ASSERT_EQ(status, 0) << errors.str();
@@ -398,16 +434,18 @@ TEST_F(UpdateTest, RefusedPackagesLeaveTheInstallationAsItWas) {
   const auto other = make_package("other.tar.gz", "2.0.1");
   const auto other_signature = sign(other);
 
+  // Each failure gives the page one code, and the log one line naming its step.
   struct Case {
     const char* what;
     fs::path package;
     std::string signature;
+    const char* step;
   };
   std::vector<Case> cases = {
-      {"a signature of another package", good, other_signature},
-      {"a signature by another key", good, minisign_sign(other_keys, good, MinisignAlgorithm::prehashed)},
-      {"a signature that is no minisign signature", good, base64("untrusted comment: x\n")},
-      {"a package that is not there", s_work / "served" / "missing.tar.gz", good_signature},
+      {"a signature of another package", good, other_signature, "signature"},
+      {"a signature by another key", good, minisign_sign(other_keys, good, MinisignAlgorithm::prehashed), "signature"},
+      {"a signature that is no minisign signature", good, base64("untrusted comment: x\n"), "signature"},
+      {"a package that is not there", s_work / "served" / "missing.tar.gz", good_signature, "download"},
   };
   const std::pair<const char*, std::vector<std::string>> hostile[] = {
       {"an entry with ../", {"--hostile", "dotdot"}},
@@ -426,7 +464,7 @@ TEST_F(UpdateTest, RefusedPackagesLeaveTheInstallationAsItWas) {
   int index = 0;
   for (const auto& [what, options] : hostile) {
     const auto package = make_package("hostile-" + std::to_string(++index) + ".tar.gz", "2.0.0", options);
-    cases.push_back({what, package, sign(package)});
+    cases.push_back({what, package, sign(package), "unpacking"});
   }
 
   publish("latest.json", {{"version", "2.0.0"}, {"platforms", {{platform_key(), entry(good, good_signature)}}}});
@@ -435,7 +473,11 @@ TEST_F(UpdateTest, RefusedPackagesLeaveTheInstallationAsItWas) {
   const auto before = fingerprint(m_folder);
   for (const auto& c : cases) {
     publish("latest.json", {{"version", "2.0.0"}, {"platforms", {{platform_key(), entry(c.package, c.signature)}}}});
+    errors.str("");
     EXPECT_EQ(install(), "update_install_failed") << c.what;
+    const std::string logged = errors.str();
+    EXPECT_TRUE(logged.starts_with("update install failed (" + std::string(c.step) + "): ")) << c.what << ": " << logged;
+    EXPECT_EQ(std::ranges::count(logged, '\n'), 1) << c.what << ": " << logged;
     EXPECT_EQ(fingerprint(m_folder), before) << c.what;
     // Nothing beside the installation: no new folder left, nothing escaped.
     EXPECT_EQ(names_in(m_apps), std::vector<std::string>{"kestrune-desktop"}) << c.what;
@@ -612,6 +654,108 @@ TEST_F(UpdateTest, InstallRestartsIntoTheNewVersion) {
   // single-instance socket.
   EXPECT_TRUE(fs::exists(config_dir() / ".window-state.json"));
   EXPECT_FALSE(fs::exists(single_instance_socket()));
+}
+
+// An installation on a file system too small for the package: the install
+// fails before unpacking, says that space was short, and changes nothing.
+TEST_F(UpdateTest, ADiskTooSmallForThePackageFailsTheInstallAndSaysSo) {
+  const auto package = make_package("big.tar.gz", "2.0.0", {"--hostile", "zeros", "--zeros", "8"});
+  const auto signature = minisign_sign(s_keys, package, MinisignAlgorithm::prehashed);
+  const int outcome = in_child([&] {
+    // A 4 MiB file system holds the installation; the package unpacks to 8 MiB.
+    if (!own_mount_namespace() || ::mount("tmpfs", m_apps.c_str(), "tmpfs", 0, "size=4m") != 0) {
+      return 77;
+    }
+    make_installation();
+    const auto before = fingerprint(m_folder);
+    start_shell(updater_settings({"/files/latest.json"}));
+    publish("latest.json", {{"version", "2.0.0"}, {"platforms", {{platform_key(), entry(package, signature)}}}});
+    if (check()["availableVersion"] != "2.0.0") {
+      return 2;
+    }
+    errors.str("");
+    const auto code = install();
+    const auto logged = errors.str();
+    std::cerr << "install: " << code << "; logged: " << logged;
+    if (code != "update_install_failed" || !logged.starts_with("update install failed (space): ") ||
+        std::ranges::count(logged, '\n') != 1) {
+      return 3;
+    }
+    return fingerprint(m_folder) == before && names_in(m_apps) == std::vector<std::string>{"kestrune-desktop"} ? 0 : 4;
+  });
+  if (outcome == 77) {
+    GTEST_SKIP() << "no mount namespace here for a small file system";
+  }
+  EXPECT_EQ(outcome, 0);
+  EXPECT_FALSE(fs::exists(m_record));
+}
+
+// A per-user install (packaging/linux/install-for-user) of 0.2.2 updates
+// itself to 0.2.3: the desktop's entry, metadata and icons are those of the
+// new folder. Uninstalling then leaves no varnholt: default and no folder it
+// emptied.
+TEST_F(UpdateTest, APerUserInstallIsRegisteredAgainAfterAnUpdateAndUninstallsLeavingNothing) {
+  const fs::path home = m_case / "home";
+  const fs::path data = home / ".local" / "share";
+  const fs::path installed = data / "kestrune-desktop";
+  const fs::path mimeapps = home / ".config" / "mimeapps.list";
+  fs::create_directories(home);
+  const auto as_user = [&](const std::vector<std::string>& command) {
+    std::vector<std::string> argv{"env", "-u", "XDG_DATA_HOME", "-u", "XDG_CONFIG_HOME", "HOME=" + home.string()};
+    argv.insert(argv.end(), command.begin(), command.end());
+    return run_process(argv);
+  };
+  const auto first = make_package("user-0.2.2.tar.gz", "0.2.2", {"--installer"});
+  fs::create_directories(m_case / "unpacked");
+  ASSERT_EQ(run_process({"tar", "-xzf", first.string(), "-C", (m_case / "unpacked").string()}).status, 0);
+  const auto install_result = as_user({(m_case / "unpacked" / "kestrune-desktop" / "install-for-user").string()});
+  ASSERT_EQ(install_result.status, 0) << install_result.output;
+  ASSERT_NE(read_file(data / "metainfo" / "com.kestrune.desktop.metainfo.xml").find("<release version=\"0.2.2\""),
+            std::string::npos);
+  ASSERT_NE(read_file(mimeapps).find("x-scheme-handler/varnholt=com.kestrune.desktop.desktop"), std::string::npos);
+
+  const auto update = make_package("user-0.2.3.tar.gz", "0.2.3", {"--installer"});
+  // Restarted into the stand-in program, which records its start and ends with 0.
+  EXPECT_EXIT(
+      {
+        ::setenv("HOME", home.c_str(), 1);
+        ::unsetenv("XDG_DATA_HOME");
+        ::unsetenv("XDG_CONFIG_HOME");
+        auto settings = updater_settings({"/files/latest.json"});
+        settings["installDir"] = installed.string();
+        start_shell(settings, "0.2.2");
+        const auto signature =
+            minisign_sign(s_keys, update, MinisignAlgorithm::prehashed, release_comment("0.2.3"));
+        publish("latest.json",
+                {{"version", "0.2.3"}, {"platforms", {{platform_key(), entry(update, signature)}}}});
+        if (check()["availableVersion"] != "0.2.3") {
+          std::_Exit(2);
+        }
+        const auto reply = command("desktop_update_install");
+        std::cerr << "the install replied instead of restarting: " << reply.dump() << " " << errors.str() << std::endl;
+        std::_Exit(3);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(read_file(installed / "share" / "version.txt"), "0.2.3\n");
+  EXPECT_NE(read_file(data / "metainfo" / "com.kestrune.desktop.metainfo.xml").find("<release version=\"0.2.3\""),
+            std::string::npos);
+  EXPECT_NE(read_file(data / "applications" / "com.kestrune.desktop.desktop")
+                .find("Exec=" + (installed / "bin" / "kestrune_desktop").string() + " %u"),
+            std::string::npos);
+
+  const auto uninstalled = as_user({(installed / "install-for-user").string(), "--uninstall"});
+  ASSERT_EQ(uninstalled.status, 0) << uninstalled.output;
+  EXPECT_FALSE(fs::exists(installed));
+  EXPECT_EQ(read_file(mimeapps).find("varnholt"), std::string::npos) << read_file(mimeapps);
+  // The only empty folder left is the data folder itself, which install found in place (a user's
+  // ~/.local/share is no installation's to remove).
+  std::vector<std::string> empty;
+  for (const auto& entry : fs::recursive_directory_iterator(home)) {
+    if (entry.is_directory() && fs::is_empty(entry.path()) && entry.path() != data) {
+      empty.push_back(entry.path().string());
+    }
+  }
+  EXPECT_EQ(empty, std::vector<std::string>{});
 }
 
 }  // namespace

@@ -28,7 +28,9 @@ import argparse
 import gzip
 import io
 import json
+import re
 import sys
+from pathlib import Path
 import tarfile
 
 
@@ -75,6 +77,8 @@ def main():
     parser.add_argument("--hostile")
     parser.add_argument("--target")
     parser.add_argument("--zeros", type=int, default=64)
+    parser.add_argument("--installer", action="store_true",
+                        help="with the per-user installer and the desktop entry, metadata (of --version) and an icon")
     options = parser.parse_args()
     top = options.folder
     hostile = options.hostile
@@ -94,6 +98,19 @@ def main():
             add(archive, f"{top}/bin/kestrune_desktop", data=program.encode(), mode=0o755)
         add(archive, f"{top}/share", tarfile.DIRTYPE, mode=0o755)
         add(archive, f"{top}/share/version.txt", data=f"{options.version}\n".encode())
+        if options.installer:
+            linux = Path(__file__).resolve().parent.parent.parent / "packaging" / "linux"
+            add(archive, f"{top}/install-for-user", data=(linux / "install-for-user").read_bytes(), mode=0o755)
+            identifier = "com.kestrune.desktop"
+            for folder in ("applications", "metainfo", "icons", "icons/hicolor", "icons/hicolor/16x16",
+                           "icons/hicolor/16x16/apps"):
+                add(archive, f"{top}/share/{folder}", tarfile.DIRTYPE, mode=0o755)
+            add(archive, f"{top}/share/applications/{identifier}.desktop",
+                data=(linux / f"{identifier}.desktop").read_bytes())
+            metainfo = re.sub(r'<release version="[^"]*"', f'<release version="{options.version}"',
+                              (linux / f"{identifier}.metainfo.xml").read_text(), count=1)
+            add(archive, f"{top}/share/metainfo/{identifier}.metainfo.xml", data=metainfo.encode())
+            add(archive, f"{top}/share/icons/hicolor/16x16/apps/{identifier}.png", data=b"\x89PNG icon")
         if hostile == "dotdot":
             add(archive, f"{top}/../../escaped-dotdot", data=b"escaped\n")
         elif hostile == "absolute":

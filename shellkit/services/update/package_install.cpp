@@ -4,6 +4,7 @@
 #include <archive_entry.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -267,6 +268,55 @@ std::expected<void, std::string> swap_in(const fs::path& replacement, const fs::
   return {};
 }
 
+// What the package's entries take on a file system of `block`-sized blocks:
+// each file rounded up to whole blocks, and a block for every entry.
+std::expected<std::uint64_t, std::string> unpacked_footprint(std::string_view package, std::uint64_t block) {
+  std::unique_ptr<archive, ReaderDeleter> reader(archive_read_new());
+  if (!reader) {
+    return std::unexpected("libarchive cannot start");
+  }
+  archive_read_support_filter_gzip(reader.get());
+  archive_read_support_format_tar(reader.get());
+  if (archive_read_open_memory(reader.get(), package.data(), package.size()) != ARCHIVE_OK) {
+    return std::unexpected("the package is not a gzip-compressed tar: " + archive_reason(reader.get()));
+  }
+  std::uint64_t total = 0;
+  archive_entry* entry = nullptr;
+  while (true) {
+    const int next = archive_read_next_header(reader.get(), &entry);
+    if (next == ARCHIVE_EOF) {
+      return total;
+    }
+    if (next != ARCHIVE_OK && next != ARCHIVE_WARN) {
+      return std::unexpected("the package is damaged: " + archive_reason(reader.get()));
+    }
+    const la_int64_t size = archive_entry_size(entry);
+    const auto bytes = archive_entry_filetype(entry) == AE_IFREG && size > 0 ? static_cast<std::uint64_t>(size) : 0;
+    total += (bytes + block - 1) / block * block + block;
+  }
+}
+
+// Whether the file system holding `folder` has room for the unpacked package.
+std::expected<void, InstallFailure> check_space(std::string_view package, const fs::path& folder) {
+  struct statvfs disk {};
+  if (::statvfs(folder.c_str(), &disk) != 0) {
+    return std::unexpected(InstallFailure{InstallStep::space, "cannot read the free space at " + folder.string() +
+                                                                  ": " + std::strerror(errno)});
+  }
+  const std::uint64_t block = disk.f_frsize != 0 ? disk.f_frsize : 4096;
+  const auto needed = unpacked_footprint(package, block);
+  if (!needed) {
+    return std::unexpected(InstallFailure{InstallStep::unpacking, needed.error()});
+  }
+  const std::uint64_t free = static_cast<std::uint64_t>(disk.f_bavail) * block;
+  if (*needed > free) {
+    return std::unexpected(InstallFailure{InstallStep::space, "the package needs " + std::to_string(*needed) +
+                                                                  " bytes unpacked; " + folder.string() + " has " +
+                                                                  std::to_string(free) + " free"});
+  }
+  return {};
+}
+
 }  // namespace
 
 std::expected<std::string, std::string> package_entry_path(std::string_view name, std::string_view package_folder) {
@@ -310,25 +360,37 @@ bool link_stays_inside(std::string_view entry_path, std::string_view target) {
   return !resolved.empty();
 }
 
-std::expected<void, std::string> install_package(std::string_view package, const InstallTarget& target) {
+std::expected<void, InstallFailure> install_package(std::string_view package, const InstallTarget& target) {
+  const auto unpacking = [](std::string reason) {
+    // A write that found the disk full is a want of space, whatever wrote it.
+    const bool full = reason.find(std::strerror(ENOSPC)) != std::string::npos ||
+                      reason.find(std::strerror(EDQUOT)) != std::string::npos;
+    return std::unexpected(InstallFailure{full ? InstallStep::space : InstallStep::unpacking, std::move(reason)});
+  };
+  if (auto room = check_space(package, target.folder.parent_path()); !room) {
+    return std::unexpected(room.error());
+  }
   auto staging = Staging::make(target.folder);
   if (!staging) {
-    return std::unexpected(staging.error());
+    return unpacking(staging.error());
   }
   if (auto unpacked = unpack(package, staging->path(), target); !unpacked) {
-    return unpacked;
+    return unpacking(unpacked.error());
   }
   const fs::path replacement = staging->path() / target.package_folder;
   if (auto checked = check_unpacked(replacement, target); !checked) {
-    return checked;
+    return unpacking(checked.error());
   }
   // The new files reach the disk before their folder takes the place of the
   // working installation.
   if (Fd folder(::open(staging->path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
       folder.get() < 0 || ::syncfs(folder.get()) != 0) {
-    return std::unexpected("cannot write the new folder to disk: " + std::string(std::strerror(errno)));
+    return unpacking("cannot write the new folder to disk: " + std::string(std::strerror(errno)));
   }
-  return swap_in(replacement, target.folder, staging->path() / "previous");
+  if (auto swapped = swap_in(replacement, target.folder, staging->path() / "previous"); !swapped) {
+    return std::unexpected(InstallFailure{InstallStep::swap, swapped.error()});
+  }
+  return {};
 }
 
 }  // namespace shellkit::services::update

@@ -22,6 +22,7 @@
 #include <string>
 #include <string_view>
 
+#include "shellkit/services/update/install_failure.h"
 #include "shellkit/services/update/semver.h"
 
 namespace shellkit::services::update {
@@ -37,8 +38,11 @@ struct InstallTarget {
   std::uint64_t max_entries = 100000;
 };
 
+// Before unpacking, the package's files (each rounded up to whole blocks)
+// must fit in the space the file system beside the installation has free;
+// a write that finds the disk full fails as a want of space as well.
 // Threading: any thread; the caller keeps two installs of one folder apart.
-std::expected<void, std::string> install_package(std::string_view package, const InstallTarget& target);
+std::expected<void, InstallFailure> install_package(std::string_view package, const InstallTarget& target);
 
 // The path of an entry inside the package's top folder, normalised ("."
 // steps and repeated "/" dropped), or an error when it is absolute, has a

@@ -1,0 +1,18 @@
+# The configure-time check of the update key: run with cmake -P, WORK a
+# scratch folder holding k.pub (a minisign public key file).
+set(CMAKE_BINARY_DIR ${WORK})
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/update_key.cmake)
+file(READ ${WORK}/k.pub pub)
+string(REGEX MATCH "RW[A-Za-z0-9+/]+" key_line "${pub}")
+execute_process(COMMAND base64 -w0 ${WORK}/k.pub OUTPUT_VARIABLE file_key)
+execute_process(COMMAND sh -c "printf 'untrusted comment: x\\nRWQ=\\n' | base64 -w0" OUTPUT_VARIABLE short_key)
+if(CASE STREQUAL "file")
+  kestrune_check_update_key("${file_key}")
+elseif(CASE STREQUAL "key-line")
+  kestrune_check_update_key("${key_line}")
+elseif(CASE STREQUAL "short")
+  kestrune_check_update_key("${short_key}")
+elseif(CASE STREQUAL "text")
+  kestrune_check_update_key("not a key")
+endif()
+message(STATUS "accepted")
