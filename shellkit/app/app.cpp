@@ -296,6 +296,11 @@ void App::deliver(WindowId window, const nlohmann::ordered_json& envelope) {
 
 // Page bridge ---------------------------------------------------------------
 
+App::Holdings App::holdings() const {
+  return Holdings{m_bus.listener_count(), m_bus.page_listener_count(), m_bridge.frame_count(),
+                  m_resources->table.count()};
+}
+
 void App::handle_page_message(WindowId window, const PageDocument& sender, std::string_view message) {
   auto handle = get_window(window);
   if (!handle) {

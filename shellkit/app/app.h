@@ -232,6 +232,17 @@ class App : public std::enable_shared_from_this<App> {
   // from it; for the framework's operations (UI thread).
   operations::PageResources& page_resources() { return *m_resources; }
 
+  // What the application's own tables hold. They grow with windows and with
+  // what pages register or create, never with the calls pages make.
+  struct Holdings {
+    std::size_t listeners = 0;       // native event listeners
+    std::size_t page_listeners = 0;  // pages' event registrations
+    std::size_t bridge_frames = 0;   // windows the page bridge follows
+    std::size_t resources = 0;       // pages' menus, images, tray icons
+    bool operator==(const Holdings&) const = default;
+  };
+  Holdings holdings() const;
+
  private:
   friend class AppBuilder;
   friend class Window;

@@ -110,6 +110,11 @@ void Bridge::window_gone(WindowId window) {
   m_frames.erase(window);
 }
 
+std::size_t Bridge::frame_count() const {
+  std::lock_guard lock(m_mutex);
+  return m_frames.size();
+}
+
 DocumentStanding Bridge::standing(WindowId window, const PageDocument& sender) const {
   std::lock_guard lock(m_mutex);
   const auto it = m_frames.find(window);

@@ -85,6 +85,8 @@ class Bridge {
   void window_gone(WindowId window);
 
   DocumentStanding standing(WindowId window, const PageDocument& sender) const;
+  // How many windows the bridge follows.
+  std::size_t frame_count() const;
 
   // Reads one envelope and puts its call to the access check. Returns the
   // admitted call; a malformed envelope is dropped, and a refused or invalid

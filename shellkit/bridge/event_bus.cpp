@@ -91,4 +91,18 @@ void EventBus::dispatch(const std::vector<WindowId>& addressed, std::string_view
   }
 }
 
+std::size_t EventBus::listener_count() const {
+  std::lock_guard lock(m_mutex);
+  return m_listeners.size();
+}
+
+std::size_t EventBus::page_listener_count() const {
+  std::lock_guard lock(m_mutex);
+  std::size_t count = 0;
+  for (const auto& [window, registrations] : m_page_listeners) {
+    count += registrations.size();
+  }
+  return count;
+}
+
 }  // namespace shellkit

@@ -48,6 +48,10 @@ class EventBus {
   void dispatch(const std::vector<WindowId>& addressed, std::string_view event,
                 const std::string& payload_text, const Deliver& deliver, std::ostream& errors);
 
+  // How many native listeners, and page registrations over all windows, are held.
+  std::size_t listener_count() const;
+  std::size_t page_listener_count() const;
+
  private:
   struct Listener {
     ListenerId id;
@@ -57,7 +61,7 @@ class EventBus {
   };
 
   std::atomic<ListenerId> m_next{1};
-  std::mutex m_mutex;
+  mutable std::mutex m_mutex;
   std::vector<Listener> m_listeners;
   std::map<WindowId, std::map<ListenerId, std::string>> m_page_listeners;  // window -> id -> event
 };

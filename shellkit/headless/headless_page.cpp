@@ -3,6 +3,8 @@
 
 #include "shellkit/headless/headless_backend.h"
 
+#include <ranges>
+
 #include "shellkit/bridge/bridge_protocol.h"
 
 namespace shellkit::headless {
@@ -22,7 +24,8 @@ std::optional<json> HeadlessBackend::reply(std::string_view label, std::uint64_t
   if (w == nullptr) {
     return std::nullopt;
   }
-  for (const auto& envelope : w->delivered) {
+  // Newest first: the reply asked for is most often the last one delivered.
+  for (const auto& envelope : std::views::reverse(w->delivered)) {
     if (envelope.value("kind", "") == bridge::kind_reply && envelope.value("id", std::uint64_t{0}) == call_id) {
       return envelope;
     }

@@ -64,9 +64,11 @@ Status PageBridge::deliver(WebKitWebView* view, const std::string& message) {
   GVariantDict arguments;
   g_variant_dict_init(&arguments, nullptr);
   g_variant_dict_insert_value(&arguments, "message", g_variant_new_string(message.c_str()));
+  // The engine only reads the arguments: they are ours to free, once per envelope.
+  const GVariantPtr argument_values = sink(g_variant_dict_end(&arguments));
   webkit_web_view_call_async_javascript_function(view, scripts::bridge_deliver.data(),
                                                  static_cast<gssize>(scripts::bridge_deliver.size()),
-                                                 g_variant_dict_end(&arguments), world_name, nullptr,
+                                                 argument_values.get(), world_name, nullptr,
                                                  m_cancellable.get(), on_delivered, nullptr);
   return {};
 }

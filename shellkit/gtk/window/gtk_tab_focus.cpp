@@ -84,9 +84,10 @@ gboolean TabFocus::on_view_focus(GtkWidget* view, GtkDirectionType direction, gp
     // The engine hands a function no booleans: the edge by its name.
     g_variant_dict_insert_value(&arguments, "edge",
                                 g_variant_new_string(direction == GTK_DIR_TAB_BACKWARD ? "last" : "first"));
+    const GVariantPtr argument_values = sink(g_variant_dict_end(&arguments));  // the engine only reads them
     webkit_web_view_call_async_javascript_function(WEBKIT_WEB_VIEW(view), scripts::tab_entry.data(),
                                                    static_cast<gssize>(scripts::tab_entry.size()),
-                                                   g_variant_dict_end(&arguments), world_name, nullptr,
+                                                   argument_values.get(), world_name, nullptr,
                                                    self->m_cancellable.get(), on_page_focused, nullptr);
     return TRUE;
   });
