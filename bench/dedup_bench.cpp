@@ -17,7 +17,9 @@ using kestrune::notifications::State;
 const std::string account = "acct-4f1c9e2b7a";
 
 // Event ids shaped like the web app's.
-std::string event_id(const char* kind, int i) { return std::string("evt_") + kind + "_01HZX" + std::to_string(100000 + i); }
+std::string event_id(const char* kind, int i) {
+  return std::string("evt_") + kind + "_01HZX" + std::to_string(100000 + i);
+}
 
 std::vector<std::string> ids(const char* kind, int from, int count) {
   std::vector<std::string> made;

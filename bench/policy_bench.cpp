@@ -39,8 +39,8 @@ void navigation_verdict_from_text(benchmark::State& state) {
 BENCHMARK(navigation_verdict_from_text);
 
 void navigation_verdict_data_url(benchmark::State& state) {
-  const Url url = *Url::parse("data:text/html;charset=utf-8," + std::string(3000, 'a') +
-                              kestrune::offline::full_offline_marker());
+  const Url url =
+      *Url::parse("data:text/html;charset=utf-8," + std::string(3000, 'a') + kestrune::offline::full_offline_marker());
   for (auto _ : state) {
     bool allowed = kestrune::offline::navigation_is_allowed(url);
     benchmark::DoNotOptimize(allowed);
@@ -53,7 +53,8 @@ void access_check(benchmark::State& state) {
   const auto& capability = settings->capability;
   const Url& page = app_url();
   for (auto _ : state) {
-    auto verdict = shellkit::check_access(capability, {"desktop_notification_send", "torn-acme", &page, std::nullopt, shellkit::DocumentStanding::current});
+    auto verdict = shellkit::check_access(capability, {"desktop_notification_send", "torn-acme", &page, std::nullopt,
+                                                       shellkit::DocumentStanding::current});
     benchmark::DoNotOptimize(verdict);
   }
 }
@@ -64,7 +65,8 @@ void access_check_refused(benchmark::State& state) {
   const auto& capability = settings->capability;
   const Url page = *Url::parse("https://accounts.kestrune.com/signin");
   for (auto _ : state) {
-    auto verdict = shellkit::check_access(capability, {"desktop_notification_send", "main", &page, std::nullopt, shellkit::DocumentStanding::current});
+    auto verdict = shellkit::check_access(
+        capability, {"desktop_notification_send", "main", &page, std::nullopt, shellkit::DocumentStanding::current});
     benchmark::DoNotOptimize(verdict);
   }
 }

@@ -2,9 +2,9 @@
 
 #include <array>
 
-#include "src/updates/updates.h"
 #include "src/notifications/send.h"
 #include "src/notifications/state_commands.h"
+#include "src/updates/updates.h"
 
 namespace kestrune {
 

@@ -59,9 +59,7 @@ void serve_application_bus(const shellkit::AppHandle& app) {
     }
     using Kind = shellkit::ApplicationRequest::Kind;
     switch (request.kind) {
-      case Kind::activate:
-        bring_main_back(handle, request.activation_token);
-        return;
+      case Kind::activate: bring_main_back(handle, request.activation_token); return;
       case Kind::open: {
         std::vector<std::string> args{""};  // no program path: the bus names none
         args.insert(args.end(), request.uris.begin(), request.uris.end());

@@ -18,7 +18,6 @@
 #include "src/commands.h"
 #include "src/downloads/download_notices.h"
 #include "src/launches.h"
-#include "src/texts/ui_texts.h"
 #include "src/menu/menu.h"
 #include "src/menu/zoom.h"
 #include "src/notifications/bridge.h"
@@ -26,9 +25,9 @@
 #include "src/notifications/state.h"
 #include "src/settings.h"
 #include "src/spelling/spell_checking.h"
+#include "src/texts/ui_texts.h"
 #include "src/windows/desktop_window.h"
 #include "src/windows/site_windows.h"
-
 
 namespace kestrune {
 

@@ -17,10 +17,10 @@ struct Deployment {
   std::string signin_host;
   std::string signin_dev_domain;
   std::string file_store_host;
-  std::string dev_origin;          // "http://localhost:3000"
-  std::string loopback_name;       // "localhost"
-  std::string loopback_address;    // "127.0.0.1"
-  std::string update_pubkey;       // Base64 of a minisign public-key file
+  std::string dev_origin;        // "http://localhost:3000"
+  std::string loopback_name;     // "localhost"
+  std::string loopback_address;  // "127.0.0.1"
+  std::string update_pubkey;     // Base64 of a minisign public-key file
 };
 
 const Deployment& deployment();

@@ -92,7 +92,8 @@ void reply(Baseline& baseline, const std::string& text) {
       baseline.view, body.c_str(), -1, g_variant_dict_end(&arguments), nullptr, nullptr, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer) {
         GError* error = nullptr;
-        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+        JSCValue* value =
+            webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
         if (value != nullptr) {
           g_object_unref(value);
         }
@@ -194,8 +195,8 @@ int run(int argc, char** argv) {
   if (baseline.options.no_compositing) {
     webkit_settings_set_hardware_acceleration_policy(settings.get(), WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   }
-  baseline.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content.get(),
-                                               "settings", settings.get(), nullptr));
+  baseline.view = WEBKIT_WEB_VIEW(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content.get(), "settings", settings.get(), nullptr));
   if (baseline.options.menu_bar) {
     GtkWidget* layout = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     gtk_box_pack_end(GTK_BOX(layout), GTK_WIDGET(baseline.view), TRUE, TRUE, 0);

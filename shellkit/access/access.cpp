@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "shellkit/bridge/bridge_protocol.h"
 #include "shellkit/access/glob.h"
+#include "shellkit/bridge/bridge_protocol.h"
 
 namespace shellkit {
 
@@ -46,8 +46,8 @@ std::expected<void, std::string> check_access(const Capability& cap, const Acces
     return std::unexpected(refusal_text(req.operation));
   }
   if (req.open_url) {
-    const bool in_scope = std::ranges::any_of(
-        cap.open_scope, [&](const std::string& glob) { return glob_match(glob, *req.open_url); });
+    const bool in_scope =
+        std::ranges::any_of(cap.open_scope, [&](const std::string& glob) { return glob_match(glob, *req.open_url); });
     if (!in_scope) {
       return std::unexpected("Not allowed to open url " + std::string(*req.open_url));
     }

@@ -20,8 +20,8 @@ std::expected<RemoteContext, std::string> parse_remote(const std::string& text) 
     return std::unexpected("remote context is not an origin: " + text);
   }
   const auto path = url->pathname();
-  if ((path != "/" && !path.empty()) || !url->search().empty() || !url->hash().empty() ||
-      !url->username().empty() || !url->password().empty()) {
+  if ((path != "/" && !path.empty()) || !url->search().empty() || !url->hash().empty() || !url->username().empty() ||
+      !url->password().empty()) {
     return std::unexpected("remote context must be a bare origin: " + text);
   }
   return RemoteContext{std::string(url->scheme()), std::string(url->hostname()), std::string(url->port())};
@@ -29,8 +29,8 @@ std::expected<RemoteContext, std::string> parse_remote(const std::string& text) 
 
 }  // namespace
 
-std::expected<Capability, std::string> parse_capability(std::string_view json_text,
-                                                       std::span<const operations::Permission> application_permissions) {
+std::expected<Capability, std::string> parse_capability(
+    std::string_view json_text, std::span<const operations::Permission> application_permissions) {
   const json doc = json::parse(json_text, nullptr, /*allow_exceptions=*/false);
   if (!doc.is_object()) {
     return std::unexpected("capability is not a JSON object");

@@ -31,7 +31,7 @@ struct Capability {
   bool local = false;                // the application's own local pages
   std::vector<RemoteContext> remote;
   std::unordered_set<std::string, StringHash, std::equal_to<>> granted;  // operation identifiers
-  std::vector<std::string> open_scope;  // URL globs for the system-open operation
+  std::vector<std::string> open_scope;                                   // URL globs for the system-open operation
 };
 
 // Reads a capability file. Permissions are the framework's and the

@@ -23,7 +23,9 @@ namespace {
 // JSON text of a value; a string that is not UTF-8 is written with U+FFFD
 // instead of failing the whole message.
 template <typename Json>
-std::string json_text(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
+std::string json_text(const Json& value) {
+  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
 
 }  // namespace
 
@@ -285,9 +287,9 @@ void App::dispatch_event(std::optional<std::string> target, std::string event, s
     std::optional<EventSource>& outer;
     ~Restore() { std::swap(current, outer); }
   } restore{m_event_source, source};
-  m_bus.dispatch(addressed, event, payload_text,
-                 [this](WindowId id, const nlohmann::ordered_json& envelope) { deliver(id, envelope); },
-                 *m_errors);
+  m_bus.dispatch(
+      addressed, event, payload_text,
+      [this](WindowId id, const nlohmann::ordered_json& envelope) { deliver(id, envelope); }, *m_errors);
 }
 
 void App::deliver(WindowId window, const nlohmann::ordered_json& envelope) {

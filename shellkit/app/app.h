@@ -25,14 +25,14 @@
 #include <nlohmann/json.hpp>
 
 #include "shellkit/app/backend.h"
-#include "shellkit/bridge/bridge.h"
-#include "shellkit/bridge/event_bus.h"
-#include "shellkit/support/executor.h"
 #include "shellkit/app/settings.h"
-#include "shellkit/downloads/download_pace.h"
-#include "shellkit/url/url.h"
 #include "shellkit/app/window.h"
 #include "shellkit/app/window_registry.h"
+#include "shellkit/bridge/bridge.h"
+#include "shellkit/bridge/event_bus.h"
+#include "shellkit/downloads/download_pace.h"
+#include "shellkit/support/executor.h"
+#include "shellkit/url/url.h"
 
 namespace shellkit {
 
@@ -258,7 +258,6 @@ class App : public std::enable_shared_from_this<App> {
 
   App(Settings settings, std::unique_ptr<Backend> backend, Registrations parts);
 
-
   void on_ready();
   void on_loop_ended();
   void dispatch_event(std::optional<std::string> target, std::string event, std::string payload_text,
@@ -283,8 +282,8 @@ class App : public std::enable_shared_from_this<App> {
 
   EventBus m_bus;
   std::unique_ptr<operations::PageResources> m_resources;
-  std::optional<EventSource> m_event_source;   // during the dispatch of a page's event
-  const PageDocument* m_serving = nullptr;     // the document whose message is being served
+  std::optional<EventSource> m_event_source;  // during the dispatch of a page's event
+  const PageDocument* m_serving = nullptr;    // the document whose message is being served
   Bridge m_bridge;
   DownloadListener m_download_listener;
   DownloadPace m_download_pace;  // UI thread

@@ -169,8 +169,7 @@ class App::Events final : public BackendEvents {
     return {m_app.m_permissions.decide(admitted, origin, request.kind), std::move(origin)};
   }
 
-  void on_permission_answer(WindowId window, PermissionKind kind, const std::string& origin,
-                            bool allowed) override {
+  void on_permission_answer(WindowId window, PermissionKind kind, const std::string& origin, bool allowed) override {
     if (label_of(window)) {
       m_app.m_permissions.remember(origin, kind, allowed);
     }
@@ -178,7 +177,6 @@ class App::Events final : public BackendEvents {
 
  private:
   std::optional<std::string> label_of(WindowId window) const { return m_app.m_windows.label(window); }
-
 
   void notify(WindowId window, WindowEvent& event) {
     auto handle = m_app.get_window(window);
@@ -204,7 +202,6 @@ class App::Events final : public BackendEvents {
 
   App& m_app;
 };
-
 
 std::unique_ptr<BackendEvents> App::make_events(App& app) { return std::make_unique<Events>(app); }
 

@@ -11,14 +11,15 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
-#include <memory>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "shellkit/app/geometry.h"
+#include "shellkit/app/ui_texts.h"
 #include "shellkit/desktop/application_bus.h"
 #include "shellkit/desktop/notification_server.h"
 #include "shellkit/desktop/tray_host.h"
@@ -26,7 +27,6 @@
 #include "shellkit/menu/menu.h"
 #include "shellkit/navigation/navigation_rule.h"
 #include "shellkit/permissions/permissions.h"
-#include "shellkit/app/ui_texts.h"
 
 namespace shellkit {
 
@@ -148,8 +148,7 @@ class BackendEvents {
   virtual DownloadReport on_download_ended(WindowId window, DownloadFile& file, DownloadEnd end) = 0;
   virtual PermissionDecision on_permission_request(WindowId window, const PermissionRequest& request) = 0;
   // The user answered a question the backend asked for origin.
-  virtual void on_permission_answer(WindowId window, PermissionKind kind, const std::string& origin,
-                                    bool allowed) = 0;
+  virtual void on_permission_answer(WindowId window, PermissionKind kind, const std::string& origin, bool allowed) = 0;
 };
 
 // The texts of a window's find bar, in the application's language.

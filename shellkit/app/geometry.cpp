@@ -28,7 +28,8 @@ FittedSize fit_to_display(LogicalSize requested, LogicalSize minimum, const Disp
     const double factor = std::min(room.width / size.width, room.height / size.height);
     size = {std::floor(size.width * factor), std::floor(size.height * factor)};
   }
-  size = {std::clamp(size.width, floor_size.width, room.width), std::clamp(size.height, floor_size.height, room.height)};
+  size = {std::clamp(size.width, floor_size.width, room.width),
+          std::clamp(size.height, floor_size.height, room.height)};
   return {size, floor_size};
 }
 

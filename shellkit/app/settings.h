@@ -9,8 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "shellkit/app/assets.h"
 #include "shellkit/access/capability.h"
+#include "shellkit/app/assets.h"
 #include "shellkit/navigation/navigation_rule.h"
 
 namespace shellkit {
@@ -18,8 +18,8 @@ namespace shellkit {
 struct Settings {
   // Identity.
   std::string product_name;
-  std::string version;      // semantic version
-  std::string identifier;   // reverse-DNS bundle identifier; names the config folder
+  std::string version;     // semantic version
+  std::string identifier;  // reverse-DNS bundle identifier; names the config folder
   std::string package_name;
 
   // The embedded local pages, served at the local origin.

@@ -18,26 +18,13 @@ std::string UiTexts::permission_question(PermissionKind kind, std::string_view o
   const std::string* text = &permission_camera;
   switch (kind) {
     case PermissionKind::camera:
-    case PermissionKind::device_list:
-      break;
-    case PermissionKind::microphone:
-      text = &permission_microphone;
-      break;
-    case PermissionKind::camera_and_microphone:
-      text = &permission_camera_and_microphone;
-      break;
-    case PermissionKind::screen:
-      text = &permission_screen;
-      break;
-    case PermissionKind::geolocation:
-      text = &permission_geolocation;
-      break;
-    case PermissionKind::notifications:
-      text = &permission_notifications;
-      break;
-    case PermissionKind::clipboard:
-      text = &permission_clipboard;
-      break;
+    case PermissionKind::device_list: break;
+    case PermissionKind::microphone: text = &permission_microphone; break;
+    case PermissionKind::camera_and_microphone: text = &permission_camera_and_microphone; break;
+    case PermissionKind::screen: text = &permission_screen; break;
+    case PermissionKind::geolocation: text = &permission_geolocation; break;
+    case PermissionKind::notifications: text = &permission_notifications; break;
+    case PermissionKind::clipboard: text = &permission_clipboard; break;
   }
   return fill_text(*text, "{origin}", origin);
 }

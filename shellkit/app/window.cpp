@@ -24,7 +24,6 @@ auto Window::on_backend(const std::weak_ptr<App>& weak, WindowId id, Fn&& fn) {
   return fn(a->backend());
 }
 
-
 Window::Window(std::weak_ptr<App> app, WindowId id, std::string label)
     : m_app(std::move(app)), m_id(id), m_label(std::move(label)) {}
 

@@ -22,8 +22,7 @@ std::expected<bool, std::string> required_bool(const nlohmann::json& args, std::
 std::expected<std::uint64_t, std::string> required_u64(const nlohmann::json& args, std::string_view key,
                                                        std::string_view command);
 // Absent or null is "no value".
-std::expected<std::optional<std::string>, std::string> optional_string(const nlohmann::json& args,
-                                                                       std::string_view key,
+std::expected<std::optional<std::string>, std::string> optional_string(const nlohmann::json& args, std::string_view key,
                                                                        std::string_view command);
 std::expected<nlohmann::json, std::string> required_object(const nlohmann::json& args, std::string_view key,
                                                            std::string_view command);

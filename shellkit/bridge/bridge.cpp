@@ -1,9 +1,9 @@
 #include "shellkit/bridge/bridge.h"
 
 #include "shellkit/app/app.h"
+#include "shellkit/bridge/arguments.h"
 #include "shellkit/bridge/bridge_protocol.h"
 #include "shellkit/bridge/operations.h"
-#include "shellkit/bridge/arguments.h"
 
 namespace shellkit {
 
@@ -23,14 +23,18 @@ void Responder::resolve(nlohmann::ordered_json value) const {
   if (!m_state || m_state->settled.exchange(true)) {
     return;
   }
-  send(*m_state, nlohmann::ordered_json{{"kind", bridge::kind_reply}, {"id", m_state->call_id}, {"ok", true}, {"value", std::move(value)}});
+  send(*m_state,
+       nlohmann::ordered_json{
+           {"kind", bridge::kind_reply}, {"id", m_state->call_id}, {"ok", true}, {"value", std::move(value)}});
 }
 
 void Responder::reject(std::string error) const {
   if (!m_state || m_state->settled.exchange(true)) {
     return;
   }
-  send(*m_state, nlohmann::ordered_json{{"kind", bridge::kind_reply}, {"id", m_state->call_id}, {"ok", false}, {"error", std::move(error)}});
+  send(*m_state,
+       nlohmann::ordered_json{
+           {"kind", bridge::kind_reply}, {"id", m_state->call_id}, {"ok", false}, {"error", std::move(error)}});
 }
 
 bool Responder::settled() const { return m_state && m_state->settled.load(); }
@@ -40,7 +44,8 @@ Responder::State::~State() {
     return;
   }
   try {
-    send(*this, nlohmann::ordered_json{{"kind", bridge::kind_reply}, {"id", call_id}, {"ok", false}, {"error", unanswered_error}});
+    send(*this, nlohmann::ordered_json{
+                    {"kind", bridge::kind_reply}, {"id", call_id}, {"ok", false}, {"error", unanswered_error}});
   } catch (...) {
     // The page cannot be told; its call stays open as its document goes.
   }
@@ -71,20 +76,15 @@ void Bridge::load_phase(WindowId window, PageLoadPhase phase) {
   std::lock_guard lock(m_mutex);
   Frame& frame = m_frames[window];
   switch (phase) {
-    case PageLoadPhase::requested:
-      frame.load_under_way = true;
-      break;
+    case PageLoadPhase::requested: frame.load_under_way = true; break;
     case PageLoadPhase::started:
       // A new document: until its bridge announces itself, no document is current.
       frame.document.reset();
       frame.load_under_way = false;
       break;
     case PageLoadPhase::abandoned:
-    case PageLoadPhase::failed:
-      frame.load_under_way = false;
-      break;
-    case PageLoadPhase::finished:
-      break;
+    case PageLoadPhase::failed: frame.load_under_way = false; break;
+    case PageLoadPhase::finished: break;
   }
 }
 
@@ -118,23 +118,21 @@ std::size_t Bridge::frame_count() const {
 DocumentStanding Bridge::standing(WindowId window, const PageDocument& sender) const {
   std::lock_guard lock(m_mutex);
   const auto it = m_frames.find(window);
-  if (it == m_frames.end() || it->second.load_under_way || !it->second.document ||
-      *it->second.document != sender.id) {
+  if (it == m_frames.end() || it->second.load_under_way || !it->second.document || *it->second.document != sender.id) {
     return DocumentStanding::superseded;
   }
   return DocumentStanding::current;
 }
 
-std::optional<Invocation> Bridge::admit(const std::weak_ptr<App>& app, const Window& window,
-                                        const PageDocument& sender, std::string_view message) const {
+std::optional<Invocation> Bridge::admit(const std::weak_ptr<App>& app, const Window& window, const PageDocument& sender,
+                                        std::string_view message) const {
   const json envelope = json::parse(message, nullptr, false);
   if (!envelope.is_object() || envelope.value("kind", "") != bridge::kind_invoke) {
     return std::nullopt;
   }
   const auto id_it = envelope.find("id");
   const auto cmd_it = envelope.find("cmd");
-  if (id_it == envelope.end() || !id_it->is_number_unsigned() || cmd_it == envelope.end() ||
-      !cmd_it->is_string()) {
+  if (id_it == envelope.end() || !id_it->is_number_unsigned() || cmd_it == envelope.end() || !cmd_it->is_string()) {
     return std::nullopt;
   }
   Invocation call{cmd_it->get<std::string>(), json::object(), window,

@@ -24,8 +24,8 @@
 #include <nlohmann/json.hpp>
 
 #include "shellkit/access/access.h"
-#include "shellkit/app/backend.h"
 #include "shellkit/access/capability.h"
+#include "shellkit/app/backend.h"
 #include "shellkit/app/window.h"
 
 namespace shellkit {

@@ -46,8 +46,8 @@ void EventBus::window_gone(WindowId window) {
   std::erase_if(m_listeners, [&](const Listener& l) { return l.window == window; });
 }
 
-void EventBus::dispatch(const std::vector<WindowId>& addressed, std::string_view event,
-                        const std::string& payload_text, const Deliver& deliver, std::ostream& errors) {
+void EventBus::dispatch(const std::vector<WindowId>& addressed, std::string_view event, const std::string& payload_text,
+                        const Deliver& deliver, std::ostream& errors) {
   std::vector<std::shared_ptr<EventHandler>> handlers;
   std::vector<WindowId> listening_pages;
   {
@@ -83,9 +83,8 @@ void EventBus::dispatch(const std::vector<WindowId>& addressed, std::string_view
   // The payload keeps the member order its sender wrote.
   using ordered = nlohmann::ordered_json;
   const ordered payload = ordered::parse(payload_text, nullptr, false);
-  const ordered envelope{{"kind", bridge::kind_event},
-                         {"event", event},
-                         {"payload", payload.is_discarded() ? ordered(nullptr) : payload}};
+  const ordered envelope{
+      {"kind", bridge::kind_event}, {"event", event}, {"payload", payload.is_discarded() ? ordered(nullptr) : payload}};
   for (const WindowId window : listening_pages) {
     deliver(window, envelope);
   }

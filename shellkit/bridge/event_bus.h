@@ -45,8 +45,8 @@ class EventBus {
   // windows (all windows, or the target's) reach, then delivers an "event"
   // envelope to each addressed page that listens for it. A handler that
   // throws is reported on errors; the others still run.
-  void dispatch(const std::vector<WindowId>& addressed, std::string_view event,
-                const std::string& payload_text, const Deliver& deliver, std::ostream& errors);
+  void dispatch(const std::vector<WindowId>& addressed, std::string_view event, const std::string& payload_text,
+                const Deliver& deliver, std::ostream& errors);
 
   // How many native listeners, and page registrations over all windows, are held.
   std::size_t listener_count() const;

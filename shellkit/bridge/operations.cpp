@@ -8,24 +8,47 @@ namespace {
 using namespace std::string_view_literals;
 
 constexpr std::array app_default = {
-    "app.name"sv,           "app.version"sv,           "app.identifier"sv,
-    "app.bundle_type"sv,    "app.framework_version"sv, "app.supports_multiple_windows"sv,
-    "app.register_listener"sv, "app.remove_listener"sv,
+    "app.name"sv,
+    "app.version"sv,
+    "app.identifier"sv,
+    "app.bundle_type"sv,
+    "app.framework_version"sv,
+    "app.supports_multiple_windows"sv,
+    "app.register_listener"sv,
+    "app.remove_listener"sv,
 };
 
 constexpr std::array event_default = {event_emit, event_emit_to, event_listen, event_unlisten};
 
 // Read-only queries of a window.
 constexpr std::array window_default = {
-    "window.list"sv,              "window.scale_factor"sv,     "window.inner_position"sv,
-    "window.outer_position"sv,    "window.inner_size"sv,       "window.outer_size"sv,
-    "window.is_fullscreen"sv,     "window.is_minimized"sv,     "window.is_maximized"sv,
-    "window.is_focused"sv,        "window.is_decorated"sv,     "window.is_resizable"sv,
-    "window.is_maximizable"sv,    "window.is_minimizable"sv,   "window.is_closable"sv,
-    "window.is_visible"sv,        "window.is_enabled"sv,       "window.is_always_on_top"sv,
-    "window.title"sv,             "window.theme"sv,            "window.current_monitor"sv,
-    "window.primary_monitor"sv,   "window.available_monitors"sv, "window.monitor_from_point"sv,
-    "window.cursor_position"sv,   "window.activity_name"sv,    "window.scene_identifier"sv,
+    "window.list"sv,
+    "window.scale_factor"sv,
+    "window.inner_position"sv,
+    "window.outer_position"sv,
+    "window.inner_size"sv,
+    "window.outer_size"sv,
+    "window.is_fullscreen"sv,
+    "window.is_minimized"sv,
+    "window.is_maximized"sv,
+    "window.is_focused"sv,
+    "window.is_decorated"sv,
+    "window.is_resizable"sv,
+    "window.is_maximizable"sv,
+    "window.is_minimizable"sv,
+    "window.is_closable"sv,
+    "window.is_visible"sv,
+    "window.is_enabled"sv,
+    "window.is_always_on_top"sv,
+    "window.title"sv,
+    "window.theme"sv,
+    "window.current_monitor"sv,
+    "window.primary_monitor"sv,
+    "window.available_monitors"sv,
+    "window.monitor_from_point"sv,
+    "window.cursor_position"sv,
+    "window.activity_name"sv,
+    "window.scene_identifier"sv,
 };
 
 constexpr std::array window_minimize = {"window.minimize"sv};
@@ -44,32 +67,54 @@ constexpr std::array window_hide = {"window.hide"sv};
 constexpr std::array window_show = {"window.show"sv};
 constexpr std::array window_set_title = {"window.set_title"sv};
 
-constexpr std::array webview_default = {
-    "webview.list"sv, "webview.position"sv, "webview.size"sv, "webview.internal_toggle_devtools"sv};
+constexpr std::array webview_default = {"webview.list"sv, "webview.position"sv, "webview.size"sv,
+                                        "webview.internal_toggle_devtools"sv};
 
 constexpr std::array menu_default = {
-    "menu.new"sv,           "menu.create_default"sv,  "menu.get"sv,
-    "menu.items"sv,         "menu.text"sv,            "menu.is_enabled"sv,
-    "menu.is_checked"sv,    "menu.append"sv,          "menu.prepend"sv,
-    "menu.insert"sv,        "menu.remove"sv,          "menu.remove_at"sv,
-    "menu.set_text"sv,      "menu.set_accelerator"sv, "menu.set_icon"sv,
-    "menu.set_enabled"sv,   "menu.set_checked"sv,     "menu.popup"sv,
-    "menu.set_as_app_menu"sv, "menu.set_as_window_menu"sv, "menu.set_as_help_menu"sv,
+    "menu.new"sv,
+    "menu.create_default"sv,
+    "menu.get"sv,
+    "menu.items"sv,
+    "menu.text"sv,
+    "menu.is_enabled"sv,
+    "menu.is_checked"sv,
+    "menu.append"sv,
+    "menu.prepend"sv,
+    "menu.insert"sv,
+    "menu.remove"sv,
+    "menu.remove_at"sv,
+    "menu.set_text"sv,
+    "menu.set_accelerator"sv,
+    "menu.set_icon"sv,
+    "menu.set_enabled"sv,
+    "menu.set_checked"sv,
+    "menu.popup"sv,
+    "menu.set_as_app_menu"sv,
+    "menu.set_as_window_menu"sv,
+    "menu.set_as_help_menu"sv,
     "menu.set_as_windows_menu"sv,
 };
 
 constexpr std::array tray_default = {
-    "tray.new"sv,        "tray.get_by_id"sv,         "tray.remove_by_id"sv,
-    "tray.set_icon"sv,   "tray.set_icon_as_template"sv, "tray.set_icon_with_as_template"sv,
-    "tray.set_menu"sv,   "tray.set_show_menu_on_left_click"sv, "tray.set_temp_dir_path"sv,
-    "tray.set_title"sv,  "tray.set_tooltip"sv,       "tray.set_visible"sv,
+    "tray.new"sv,
+    "tray.get_by_id"sv,
+    "tray.remove_by_id"sv,
+    "tray.set_icon"sv,
+    "tray.set_icon_as_template"sv,
+    "tray.set_icon_with_as_template"sv,
+    "tray.set_menu"sv,
+    "tray.set_show_menu_on_left_click"sv,
+    "tray.set_temp_dir_path"sv,
+    "tray.set_title"sv,
+    "tray.set_tooltip"sv,
+    "tray.set_visible"sv,
 };
 
-constexpr std::array image_default = {
-    "image.new"sv, "image.from_bytes"sv, "image.from_path"sv, "image.rgba"sv, "image.size"sv};
+constexpr std::array image_default = {"image.new"sv, "image.from_bytes"sv, "image.from_path"sv, "image.rgba"sv,
+                                      "image.size"sv};
 
 constexpr std::array path_default = {
-    "path.basename"sv, "path.dirname"sv, "path.extname"sv, "path.is_absolute"sv,
+    "path.basename"sv, "path.dirname"sv,   "path.extname"sv, "path.is_absolute"sv,
     "path.join"sv,     "path.normalize"sv, "path.resolve"sv, "path.resolve_directory"sv,
 };
 
@@ -77,8 +122,8 @@ constexpr std::array resources_default = {"resources.close"sv};
 constexpr std::array os_platform = {"os.platform"sv};
 constexpr std::array deep_link_get_current = {"deep_link.get_current"sv};
 constexpr std::array overlay_show_snap_overlay = {"overlay.show_snap_overlay"sv};
-constexpr std::array window_state_default = {
-    "window_state.filename"sv, "window_state.restore_state"sv, "window_state.save_window_state"sv};
+constexpr std::array window_state_default = {"window_state.filename"sv, "window_state.restore_state"sv,
+                                             "window_state.save_window_state"sv};
 constexpr std::array opener_open_url = {open_url};
 
 constexpr std::array permissions = {

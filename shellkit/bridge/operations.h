@@ -13,7 +13,7 @@
 namespace shellkit::operations {
 
 struct Permission {
-  std::string_view identifier;             // as written in a capability file
+  std::string_view identifier;  // as written in a capability file
   std::span<const std::string_view> operations;
 };
 

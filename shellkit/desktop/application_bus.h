@@ -23,9 +23,9 @@ struct ApplicationRequest {
     action,    // the desktop invokes the application's action
   };
   Kind kind = Kind::activate;
-  std::vector<std::string> uris;         // open
-  std::string action;                    // action: its name
-  std::optional<std::string> target;     // action: its parameter, when it is one string
+  std::vector<std::string> uris;                // open
+  std::string action;                           // action: its name
+  std::optional<std::string> target;            // action: its parameter, when it is one string
   std::optional<std::string> activation_token;  // the desktop's leave to take the focus, if it gave one
 };
 

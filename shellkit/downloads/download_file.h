@@ -32,7 +32,7 @@ class DownloadFile {
   // "download_name" (no free name among the first thousand alternatives),
   // "download_create" (the claim failed otherwise).
   static std::expected<std::unique_ptr<DownloadFile>, std::string> reserve(const std::filesystem::path& folder,
-                                                                          std::string_view suggested_name);
+                                                                           std::string_view suggested_name);
   ~DownloadFile();
   DownloadFile(const DownloadFile&) = delete;
   DownloadFile& operator=(const DownloadFile&) = delete;

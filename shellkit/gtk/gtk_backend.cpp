@@ -12,7 +12,6 @@
 #include <type_traits>
 
 #include "shellkit/app/activation_token.h"
-#include "shellkit/gtk/gtk_assets.h"
 #include "shellkit/gtk/desktop/gtk_application_bus.h"
 #include "shellkit/gtk/desktop/gtk_badge.h"
 #include "shellkit/gtk/desktop/gtk_desktop_files.h"
@@ -21,17 +20,18 @@
 #include "shellkit/gtk/desktop/gtk_image_decoder.h"
 #include "shellkit/gtk/desktop/gtk_notification_server.h"
 #include "shellkit/gtk/desktop/gtk_tray.h"
-#include "shellkit/gtk/window/gtk_downloads.h"
+#include "shellkit/gtk/gtk_assets.h"
 #include "shellkit/gtk/gtk_gl_probe.h"
 #include "shellkit/gtk/gtk_guard.h"
 #include "shellkit/gtk/gtk_handles.h"
-#include "shellkit/gtk/window/gtk_menu.h"
+#include "shellkit/gtk/gtk_website_data.h"
 #include "shellkit/gtk/navigation/gtk_navigation_guard.h"
+#include "shellkit/gtk/window/gtk_downloads.h"
+#include "shellkit/gtk/window/gtk_menu.h"
 #include "shellkit/gtk/window/gtk_spell_checking.h"
 #include "shellkit/gtk/window/gtk_window.h"
 #include "shellkit/support/once_signal.h"
 #include "shellkit/support/startup_trace.h"
-#include "shellkit/gtk/gtk_website_data.h"
 
 namespace shellkit::gtk {
 
@@ -60,20 +60,13 @@ void free_posted_job(gpointer data) { delete static_cast<PostedJob*>(data); }
 
 const char* editing_command(PredefinedItem item) {
   switch (item) {
-    case PredefinedItem::undo:
-      return WEBKIT_EDITING_COMMAND_UNDO;
-    case PredefinedItem::redo:
-      return WEBKIT_EDITING_COMMAND_REDO;
-    case PredefinedItem::cut:
-      return WEBKIT_EDITING_COMMAND_CUT;
-    case PredefinedItem::copy:
-      return WEBKIT_EDITING_COMMAND_COPY;
-    case PredefinedItem::paste:
-      return WEBKIT_EDITING_COMMAND_PASTE;
-    case PredefinedItem::select_all:
-      return WEBKIT_EDITING_COMMAND_SELECT_ALL;
-    default:
-      return nullptr;
+    case PredefinedItem::undo: return WEBKIT_EDITING_COMMAND_UNDO;
+    case PredefinedItem::redo: return WEBKIT_EDITING_COMMAND_REDO;
+    case PredefinedItem::cut: return WEBKIT_EDITING_COMMAND_CUT;
+    case PredefinedItem::copy: return WEBKIT_EDITING_COMMAND_COPY;
+    case PredefinedItem::paste: return WEBKIT_EDITING_COMMAND_PASTE;
+    case PredefinedItem::select_all: return WEBKIT_EDITING_COMMAND_SELECT_ALL;
+    default: return nullptr;
   }
 }
 
@@ -188,16 +181,16 @@ class GtkBackend final : public Backend, public ActivationTokenFocus {
   }
 
   void post_after(std::chrono::milliseconds delay, std::function<void()> job) override {
-    const auto milliseconds =
-        static_cast<guint>(std::clamp<std::chrono::milliseconds::rep>(delay.count(), 0, std::numeric_limits<guint>::max()));
+    const auto milliseconds = static_cast<guint>(
+        std::clamp<std::chrono::milliseconds::rep>(delay.count(), 0, std::numeric_limits<guint>::max()));
     g_timeout_add_full(G_PRIORITY_DEFAULT, milliseconds, run_posted_job, new PostedJob{m_loop, std::move(job)},
                        free_posted_job);
   }
 
   std::uint64_t post_after_cancellable(std::chrono::milliseconds delay, std::function<void()> job) override {
     const std::uint64_t id = ++m_last_timer;
-    const auto milliseconds =
-        static_cast<guint>(std::clamp<std::chrono::milliseconds::rep>(delay.count(), 0, std::numeric_limits<guint>::max()));
+    const auto milliseconds = static_cast<guint>(
+        std::clamp<std::chrono::milliseconds::rep>(delay.count(), 0, std::numeric_limits<guint>::max()));
     // The job forgets its source as it runs (GLib removes it then), so a
     // later cancel_timer finds nothing to remove. Posted jobs are dropped
     // once the loop ended, before the backend goes.
@@ -232,14 +225,13 @@ class GtkBackend final : public Backend, public ActivationTokenFocus {
     if (!m_guard) {
       return std::unexpected(m_guard.error());  // no window without the engine's half of the rule
     }
-    auto native = std::make_unique<NativeWindow>(m_app.get(), m_context.get(), m_compositing->get(), window,
-                                                 blueprint, *m_events, m_rule,
-                                                 [this](WindowId gone) {
-                                                   m_windows.erase(gone);
-                                                   m_window_menus.erase(gone);
-                                                 },
-                                                 WindowFurniture{m_texts, m_find_texts, m_mock_capture_devices,
-                                                                 [this] { m_typing.start(); }});
+    auto native = std::make_unique<NativeWindow>(
+        m_app.get(), m_context.get(), m_compositing->get(), window, blueprint, *m_events, m_rule,
+        [this](WindowId gone) {
+          m_windows.erase(gone);
+          m_window_menus.erase(gone);
+        },
+        WindowFurniture{m_texts, m_find_texts, m_mock_capture_devices, [this] { m_typing.start(); }});
     native->set_menu_model(m_menu ? m_menu->model() : nullptr);
     m_windows.emplace(window, std::move(native));
     return {};
@@ -369,9 +361,7 @@ class GtkBackend final : public Backend, public ActivationTokenFocus {
     return {};
   }
 
-  Result<RgbaImage> decode_image(const std::vector<std::uint8_t>& bytes) override {
-    return gtk::decode_image(bytes);
-  }
+  Result<RgbaImage> decode_image(const std::vector<std::uint8_t>& bytes) override { return gtk::decode_image(bytes); }
 
   Status set_find_bar_texts(const FindBarTexts& texts) override {
     m_find_texts = texts;
@@ -461,15 +451,9 @@ class GtkBackend final : public Backend, public ActivationTokenFocus {
       return;
     }
     switch (item.predefined) {
-      case PredefinedItem::about:
-        show_about(item.about.value_or(AboutData{}));
-        return;
-      case PredefinedItem::hide:
-        (void)hide_application();
-        return;
-      case PredefinedItem::quit:
-        quit(m_exit_status);
-        return;
+      case PredefinedItem::about: show_about(item.about.value_or(AboutData{})); return;
+      case PredefinedItem::hide: (void)hide_application(); return;
+      case PredefinedItem::quit: quit(m_exit_status); return;
       case PredefinedItem::minimize:
         if (NativeWindow* window = active_window()) {
           (void)window->minimize();
@@ -519,15 +503,15 @@ class GtkBackend final : public Backend, public ActivationTokenFocus {
   std::shared_ptr<AssetServer> m_assets;
   std::optional<NavigationRule> m_rule;
   std::vector<WindowId> m_hidden_by_application;  // by the menu's Hide
-  Status m_guard;  // the navigation guard's installation, when a rule was set
+  Status m_guard;                                 // the navigation guard's installation, when a rule was set
   std::shared_ptr<LoopState> m_loop = std::make_shared<LoopState>();
   std::map<std::uint64_t, guint> m_timers;  // cancellable timers not run yet, by id
   std::uint64_t m_last_timer = 0;
   std::map<WindowId, std::unique_ptr<NativeWindow>> m_windows;
   std::unique_ptr<MenuBar> m_menu;
   std::map<WindowId, std::unique_ptr<MenuBar>> m_window_menus;  // windows' own bars
-  std::unique_ptr<MenuBar> m_popup_menu;  // the last pop-up's actions
-  GtkWidget* m_popup = nullptr;           // owned by the window it is attached to (weak)
+  std::unique_ptr<MenuBar> m_popup_menu;                        // the last pop-up's actions
+  GtkWidget* m_popup = nullptr;                                 // owned by the window it is attached to (weak)
   FindBarTexts m_find_texts;
   LauncherBadge m_badge;
   std::string m_desktop_id;

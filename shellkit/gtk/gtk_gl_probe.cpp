@@ -72,11 +72,9 @@ class EglSession {
     if (eglBindAPI(EGL_OPENGL_ES_API) != EGL_TRUE) {
       return none("no OpenGL ES");
     }
-    const bool surfaceless =
-        has_extension(eglQueryString(m_display, EGL_EXTENSIONS), "EGL_KHR_surfaceless_context");
-    const EGLint config_wanted[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT,
-                                    EGL_SURFACE_TYPE,    surfaceless ? 0 : EGL_PBUFFER_BIT,
-                                    EGL_NONE};
+    const bool surfaceless = has_extension(eglQueryString(m_display, EGL_EXTENSIONS), "EGL_KHR_surfaceless_context");
+    const EGLint config_wanted[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT, EGL_SURFACE_TYPE,
+                                    surfaceless ? 0 : EGL_PBUFFER_BIT, EGL_NONE};
     EGLConfig config = nullptr;
     EGLint found = 0;
     if (eglChooseConfig(m_display, config_wanted, &config, 1, &found) != EGL_TRUE || found < 1) {

@@ -47,9 +47,7 @@ using GVariantPtr = std::unique_ptr<GVariant, GVariantUnref>;
 // g_variant_dict_end, builders). Pass it to functions that only borrow their
 // argument: WebKit's webkit_web_view_call_async_javascript_function reads its
 // arguments but never sinks them, so a floating one handed to it is never freed.
-inline GVariantPtr sink(GVariant* variant) {
-  return GVariantPtr(variant ? g_variant_ref_sink(variant) : nullptr);
-}
+inline GVariantPtr sink(GVariant* variant) { return GVariantPtr(variant ? g_variant_ref_sink(variant) : nullptr); }
 
 // One signal handler on one object. The handle keeps its own reference to the
 // object, so disconnecting on destruction is always safe.

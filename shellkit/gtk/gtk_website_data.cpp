@@ -28,12 +28,12 @@ WebsiteDataFolders website_data_folders(const std::string& identifier) {
 
 GObjectPtr<WebKitWebContext> make_web_context(const std::string& identifier) {
   const WebsiteDataFolders folders = website_data_folders(identifier);
-  const Status prepared = identifier.empty() ? Status(std::unexpected("the application has no identifier"))
-                                             : prepare(folders);
+  const Status prepared =
+      identifier.empty() ? Status(std::unexpected("the application has no identifier")) : prepare(folders);
   GObjectPtr<WebKitWebsiteDataManager> manager;
   if (prepared) {
-    manager = adopt(webkit_website_data_manager_new("base-data-directory", folders.data.c_str(),
-                                                    "base-cache-directory", folders.cache.c_str(), nullptr));
+    manager = adopt(webkit_website_data_manager_new("base-data-directory", folders.data.c_str(), "base-cache-directory",
+                                                    folders.cache.c_str(), nullptr));
   } else {
     g_warning("kestrune: website data (cookies, storage) is kept in memory for this run only: %s",
               prepared.error().c_str());

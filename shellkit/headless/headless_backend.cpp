@@ -14,8 +14,7 @@ namespace {
 const std::string no_window = "no such window";
 }
 
-HeadlessBackend::HeadlessBackend()
-    : m_displays{Display{"virtual-1", Rect{0, 0, 1920, 1080}, 1.0}}, m_primary(0) {}
+HeadlessBackend::HeadlessBackend() : m_displays{Display{"virtual-1", Rect{0, 0, 1920, 1080}, 1.0}}, m_primary(0) {}
 
 HeadlessBackend::~HeadlessBackend() { *m_alive = false; }
 
@@ -314,7 +313,8 @@ Status HeadlessBackend::center(WindowId id) {
   if (on == nullptr) {
     return std::unexpected("no display");
   }
-  w->position.x = static_cast<std::int32_t>(on->rect.x + (static_cast<std::int64_t>(on->rect.width) - w->size.width) / 2);
+  w->position.x =
+      static_cast<std::int32_t>(on->rect.x + (static_cast<std::int64_t>(on->rect.width) - w->size.width) / 2);
   w->position.y =
       static_cast<std::int32_t>(on->rect.y + (static_cast<std::int64_t>(on->rect.height) - w->size.height) / 2);
   return {};
@@ -325,9 +325,7 @@ Result<std::string> HeadlessBackend::title(WindowId id) {
   return w ? Result<std::string>(w->blueprint.title) : std::unexpected(no_window);
 }
 
-Status HeadlessBackend::start_dragging(WindowId id) {
-  return find(id) ? Status{} : std::unexpected(no_window);
-}
+Status HeadlessBackend::start_dragging(WindowId id) { return find(id) ? Status{} : std::unexpected(no_window); }
 
 Result<WindowTraits> HeadlessBackend::traits(WindowId id) {
   const auto* w = find(id);

@@ -59,8 +59,8 @@ struct HeadlessWindow {
     Menu menu;
     std::optional<Position> at;  // unset: at the pointer
   };
-  std::vector<Popup> popups;  // context menus shown, oldest first
-  std::vector<nlohmann::json> delivered;  // envelopes that reached the page
+  std::vector<Popup> popups;                // context menus shown, oldest first
+  std::vector<nlohmann::json> delivered;    // envelopes that reached the page
   std::vector<std::string> delivered_text;  // the same, as the page received them
   // Permission questions shown in the window and not answered yet, oldest
   // first; a new document takes them away unanswered.
@@ -182,8 +182,7 @@ class HeadlessBackend final : public Backend, public ActivationTokenFocus {
   // when none came.
   std::optional<nlohmann::json> call(std::string_view label, std::string_view command, const nlohmann::json& args);
   void page_emit(std::string_view label, std::string_view event, std::string payload_text);
-  void page_emit_to(std::string_view label, std::string_view target, std::string_view event,
-                    std::string payload_text);
+  void page_emit_to(std::string_view label, std::string_view target, std::string_view event, std::string payload_text);
   void page_listen(std::string_view label, std::string_view event);
   void page_message(std::string_view label, std::string_view raw_envelope);
   // Event envelopes delivered to the page, optionally only of one name.

@@ -102,16 +102,10 @@ void HeadlessBackend::report_load(std::string_view label, PageLoadPhase phase) {
       w->requests.push_back(w->url);
       m_events->on_page_load(w->id, phase, w->url);
       break;
-    case PageLoadPhase::started:
-      commit(*w);
-      break;
-    case PageLoadPhase::finished:
-      m_events->on_page_load(w->id, phase, w->url);
-      break;
+    case PageLoadPhase::started: commit(*w); break;
+    case PageLoadPhase::finished: m_events->on_page_load(w->id, phase, w->url); break;
     case PageLoadPhase::abandoned:
-    case PageLoadPhase::failed:
-      abandon(*w, phase);
-      break;
+    case PageLoadPhase::failed: abandon(*w, phase); break;
   }
 }
 

@@ -66,7 +66,6 @@ std::chrono::nanoseconds HeadlessBackend::now() const {
   return m_now;
 }
 
-
 void HeadlessBackend::drain() {
   const auto alive = m_alive;
   while (*alive) {

@@ -59,15 +59,14 @@ void HeadlessBackend::page_message(std::string_view label, std::string_view raw_
   }
 }
 
-std::uint64_t HeadlessBackend::invoke_from(std::string_view label, const PageDocument& sender,
-                                           std::string_view command, const json& args) {
+std::uint64_t HeadlessBackend::invoke_from(std::string_view label, const PageDocument& sender, std::string_view command,
+                                           const json& args) {
   const std::uint64_t id = m_next_call++;
   const auto* w = window(label);
   if (w != nullptr && m_events) {
-    m_events->on_page_message(
-        w->id, sender,
-        json{{"kind", bridge::kind_invoke}, {"id", id}, {"cmd", command}, {"args", args}}.dump(
-            -1, ' ', false, json::error_handler_t::replace));
+    m_events->on_page_message(w->id, sender,
+                              json{{"kind", bridge::kind_invoke}, {"id", id}, {"cmd", command}, {"args", args}}.dump(
+                                  -1, ' ', false, json::error_handler_t::replace));
   }
   return id;
 }

@@ -1,6 +1,5 @@
 #include "shellkit/menu/menu.h"
 
-
 namespace shellkit {
 
 std::expected<Accelerator, std::string> parse_accelerator(std::string_view text) {

@@ -25,8 +25,8 @@ struct Accelerator {
   bool primary = false;  // Command on macOS, Control elsewhere
   bool shift = false;
   bool alt = false;
-  std::string key;       // "T", ",", "Plus", "Minus", "0"
-  std::string text;      // the notation it was parsed from
+  std::string key;   // "T", ",", "Plus", "Minus", "0"
+  std::string text;  // the notation it was parsed from
   friend bool operator==(const Accelerator&, const Accelerator&) = default;
 };
 
@@ -39,8 +39,8 @@ struct MenuItem {
   enum class Kind { text, separator, predefined, submenu, check };
 
   Kind kind = Kind::text;
-  std::string id;                          // text and check items only
-  std::string label;                       // text, predefined and submenu
+  std::string id;     // text and check items only
+  std::string label;  // text, predefined and submenu
   // The byte offset in label of the character that, with Alt, chooses the
   // item (its access key), where the platform underlines such keys.
   std::optional<std::size_t> mnemonic;
@@ -49,8 +49,8 @@ struct MenuItem {
   std::optional<Accelerator> accelerator;  // text and check items only
   std::optional<RgbaImage> icon;           // text and check items only
   PredefinedItem predefined = PredefinedItem::about;
-  std::optional<AboutData> about;          // predefined about only
-  std::vector<MenuItem> children;          // submenus only
+  std::optional<AboutData> about;  // predefined about only
+  std::vector<MenuItem> children;  // submenus only
 
   static std::expected<MenuItem, std::string> text_item(std::string id, std::string label, bool enabled,
                                                         std::optional<std::string_view> accelerator);

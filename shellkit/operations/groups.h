@@ -24,10 +24,10 @@ struct PageResources;
 class Resources;
 using ResourceId = std::uint64_t;
 
-bool serve_app(App& app, const Invocation& call);          // "app."
+bool serve_app(App& app, const Invocation& call);                        // "app."
 bool serve_window(App& app, Backend& backend, const Invocation& call);   // "window."
 bool serve_webview(App& app, Backend& backend, const Invocation& call);  // "webview."
-bool serve_path(App& app, const Invocation& call);         // "path."
+bool serve_path(App& app, const Invocation& call);                       // "path."
 // The resource groups act for the calling document (resources.h).
 bool serve_menu(App& app, Backend& backend, const Invocation& call, const Owner& owner);       // "menu."
 bool serve_image(App& app, Backend& backend, const Invocation& call, const Owner& owner);      // "image."

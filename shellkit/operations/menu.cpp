@@ -22,14 +22,14 @@ constexpr std::size_t max_depth = 32;  // submenus within submenus
 using Kind = MenuEntry::Kind;
 
 const std::pair<std::string_view, Kind> kind_names[] = {
-    {"menu", Kind::menu},         {"text", Kind::text},       {"check", Kind::check},
+    {"menu", Kind::menu},           {"text", Kind::text},       {"check", Kind::check},
     {"separator", Kind::separator}, {"submenu", Kind::submenu}, {"predefined", Kind::predefined},
 };
 
 const std::pair<std::string_view, PredefinedItem> predefined_names[] = {
-    {"about", PredefinedItem::about}, {"hide", PredefinedItem::hide},   {"quit", PredefinedItem::quit},
-    {"undo", PredefinedItem::undo},   {"redo", PredefinedItem::redo},   {"cut", PredefinedItem::cut},
-    {"copy", PredefinedItem::copy},   {"paste", PredefinedItem::paste}, {"selectAll", PredefinedItem::select_all},
+    {"about", PredefinedItem::about},       {"hide", PredefinedItem::hide},   {"quit", PredefinedItem::quit},
+    {"undo", PredefinedItem::undo},         {"redo", PredefinedItem::redo},   {"cut", PredefinedItem::cut},
+    {"copy", PredefinedItem::copy},         {"paste", PredefinedItem::paste}, {"selectAll", PredefinedItem::select_all},
     {"minimize", PredefinedItem::minimize},
 };
 
@@ -160,7 +160,8 @@ std::expected<ResourceId, std::string> create(PageResources& state, const Owner&
     }
     if (entry.kind == Kind::predefined) {
       const std::string which = described.value("item", "");
-      const auto found = std::ranges::find(predefined_names, which, &std::pair<std::string_view, PredefinedItem>::first);
+      const auto found =
+          std::ranges::find(predefined_names, which, &std::pair<std::string_view, PredefinedItem>::first);
       if (found == std::end(predefined_names)) {
         return std::unexpected("unknown predefined menu item: " + which);
       }
@@ -208,18 +209,10 @@ ResourceId copy_shell_item(PageResources& state, const Owner& owner, const MenuI
   entry.predefined = item.predefined;
   entry.about = item.about;
   switch (item.kind) {
-    case MenuItem::Kind::text:
-      entry.kind = Kind::text;
-      break;
-    case MenuItem::Kind::check:
-      entry.kind = Kind::check;
-      break;
-    case MenuItem::Kind::separator:
-      entry.kind = Kind::separator;
-      break;
-    case MenuItem::Kind::predefined:
-      entry.kind = Kind::predefined;
-      break;
+    case MenuItem::Kind::text: entry.kind = Kind::text; break;
+    case MenuItem::Kind::check: entry.kind = Kind::check; break;
+    case MenuItem::Kind::separator: entry.kind = Kind::separator; break;
+    case MenuItem::Kind::predefined: entry.kind = Kind::predefined; break;
     case MenuItem::Kind::submenu:
       entry.kind = Kind::submenu;
       for (const MenuItem& child : item.children) {
@@ -249,10 +242,8 @@ std::optional<MenuItem> to_item(Resources& table, const Owner& owner, ResourceId
         }
       }
       return item;
-    case Kind::separator:
-      return MenuItem::separator();
-    case Kind::predefined:
-      return MenuItem::predefined_item(entry->predefined, entry->text, entry->about);
+    case Kind::separator: return MenuItem::separator();
+    case Kind::predefined: return MenuItem::predefined_item(entry->predefined, entry->text, entry->about);
     case Kind::text:
     case Kind::check:
       item.kind = entry->kind == Kind::check ? MenuItem::Kind::check : MenuItem::Kind::text;
@@ -431,7 +422,8 @@ bool serve_menu(App& app, Backend& backend, const Invocation& call, const Owner&
     const ResourceId id = *c.rid();
     const bool bar = cmd == "menu.set_as_app_menu" || cmd == "menu.set_as_window_menu";
     if (bar ? entry->kind != Kind::menu : entry->kind != Kind::submenu) {
-      c.fail(bar ? "only a menu is installed as a menu bar" : "only a submenu is installed as the help or windows menu");
+      c.fail(bar ? "only a menu is installed as a menu bar"
+                 : "only a submenu is installed as the help or windows menu");
       return true;
     }
     if (cmd == "menu.set_as_app_menu") {

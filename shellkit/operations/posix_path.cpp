@@ -237,9 +237,12 @@ Result<std::string> known_folder(std::string_view name, std::string_view identif
     std::string_view fallback;
   };
   static constexpr UserDir user_dirs[] = {
-      {"desktop", "XDG_DESKTOP_DIR", "Desktop"},       {"documents", "XDG_DOCUMENTS_DIR", "Documents"},
-      {"downloads", "XDG_DOWNLOAD_DIR", "Downloads"},  {"pictures", "XDG_PICTURES_DIR", "Pictures"},
-      {"music", "XDG_MUSIC_DIR", "Music"},             {"videos", "XDG_VIDEOS_DIR", "Videos"},
+      {"desktop", "XDG_DESKTOP_DIR", "Desktop"},
+      {"documents", "XDG_DOCUMENTS_DIR", "Documents"},
+      {"downloads", "XDG_DOWNLOAD_DIR", "Downloads"},
+      {"pictures", "XDG_PICTURES_DIR", "Pictures"},
+      {"music", "XDG_MUSIC_DIR", "Music"},
+      {"videos", "XDG_VIDEOS_DIR", "Videos"},
   };
   for (const auto& dir : user_dirs) {
     if (dir.name != name) {

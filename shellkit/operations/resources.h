@@ -99,9 +99,9 @@ class Resources {
 // framework's operations.
 struct PageResources {
   Resources table;
-  std::optional<Menu> default_menu;             // the application's own (App::set_menu)
-  std::optional<ResourceId> app_menu;           // a page's menu as the application's menu bar
-  std::optional<ResourceId> help_menu;          // submenus added to the application's bar
+  std::optional<Menu> default_menu;     // the application's own (App::set_menu)
+  std::optional<ResourceId> app_menu;   // a page's menu as the application's menu bar
+  std::optional<ResourceId> help_menu;  // submenus added to the application's bar
   std::optional<ResourceId> windows_menu;
   std::map<WindowId, ResourceId> window_menus;  // windows' own menu bars
   bool bar_from_page = false;                   // the application's bar shows a page's menu

@@ -49,12 +49,9 @@ TrayIcon to_icon(Resources& table, const Owner& owner, const TrayEntry& entry) {
 
 std::string_view button_name(TrayClick::Button button) {
   switch (button) {
-    case TrayClick::Button::left:
-      return "left";
-    case TrayClick::Button::middle:
-      return "middle";
-    case TrayClick::Button::right:
-      return "right";
+    case TrayClick::Button::left: return "left";
+    case TrayClick::Button::middle: return "middle";
+    case TrayClick::Button::right: return "right";
   }
   return "left";
 }
@@ -109,7 +106,8 @@ struct Context {
   }
 
   TrayEntry* tray() const {
-    const auto id = arg("rid", [](const auto& v) { return v.is_number_unsigned(); }, "a resource id");
+    const auto id = arg(
+        "rid", [](const auto& v) { return v.is_number_unsigned(); }, "a resource id");
     if (!id) {
       return nullptr;
     }
@@ -140,8 +138,8 @@ struct Context {
       entry.picture = std::move(*decoded);
       return true;
     }
-    const RgbaImage* image = value.is_number_unsigned() ? state.table.find_image(value.get<ResourceId>(), owner)
-                                                        : nullptr;
+    const RgbaImage* image =
+        value.is_number_unsigned() ? state.table.find_image(value.get<ResourceId>(), owner) : nullptr;
     if (image == nullptr) {
       fail("no image with id " + value.dump());
       return false;
@@ -155,8 +153,8 @@ struct Context {
       entry.menu.reset();
       return true;
     }
-    const MenuEntry* menu = value.is_number_unsigned() ? state.table.find_menu(value.get<ResourceId>(), owner)
-                                                       : nullptr;
+    const MenuEntry* menu =
+        value.is_number_unsigned() ? state.table.find_menu(value.get<ResourceId>(), owner) : nullptr;
     if (menu == nullptr || !menu->holds_items()) {
       fail("no menu with id " + value.dump());
       return false;
@@ -236,26 +234,27 @@ void create(const Context& c) {
   }
   hook_input(c.app, *c.host);
   // The tray answers later; by then the document may be gone and its icon with it.
-  c.host->add(rid, shown, [&app = c.app, &backend = c.backend, owner = c.owner, rid, responder = c.call.responder](auto added) {
-    PageResources& state = app.page_resources();
-    TrayEntry* kept = state.table.find_tray(rid, owner);
-    if (!added) {
-      if (kept != nullptr) {
-        state.table.close(rid, owner);
-      }
-      responder.reject(added.error());
-      return;
-    }
-    if (kept == nullptr) {
-      if (auto host = backend.tray_host()) {
-        host->remove(rid);
-      }
-      responder.reject("the tray icon was removed before the tray showed it");
-      return;
-    }
-    kept->shown = true;
-    responder.resolve(rid);
-  });
+  c.host->add(rid, shown,
+              [&app = c.app, &backend = c.backend, owner = c.owner, rid, responder = c.call.responder](auto added) {
+                PageResources& state = app.page_resources();
+                TrayEntry* kept = state.table.find_tray(rid, owner);
+                if (!added) {
+                  if (kept != nullptr) {
+                    state.table.close(rid, owner);
+                  }
+                  responder.reject(added.error());
+                  return;
+                }
+                if (kept == nullptr) {
+                  if (auto host = backend.tray_host()) {
+                    host->remove(rid);
+                  }
+                  responder.reject("the tray icon was removed before the tray showed it");
+                  return;
+                }
+                kept->shown = true;
+                responder.resolve(rid);
+              });
 }
 
 std::optional<ResourceId> find_by_id(const Context& c, const std::string& id) {

@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "shellkit/app/app.h"
-#include "shellkit/operations/monitors.h"
 #include "shellkit/operations/groups.h"
+#include "shellkit/operations/monitors.h"
 #include "shellkit/operations/reply.h"
 #include "shellkit/operations/target_window.h"
 
@@ -110,8 +110,8 @@ bool serve_window(App& app, Backend& backend, const Invocation& call) {
     } else if (auto displays = target->displays(); !displays) {
       r.reject(displays.error());
     } else {
-      r.resolve(to_json(display_at(*displays, Position{clamp_coordinate(x->get<double>()),
-                                                       clamp_coordinate(y->get<double>())})));
+      r.resolve(to_json(
+          display_at(*displays, Position{clamp_coordinate(x->get<double>()), clamp_coordinate(y->get<double>())})));
     }
   } else if (cmd == "window.cursor_position") {
     reply(r, backend.cursor_position());

@@ -4,22 +4,14 @@ namespace shellkit {
 
 std::string_view permission_kind_name(PermissionKind kind) {
   switch (kind) {
-    case PermissionKind::camera:
-      return "camera";
-    case PermissionKind::microphone:
-      return "microphone";
-    case PermissionKind::camera_and_microphone:
-      return "camera_and_microphone";
-    case PermissionKind::screen:
-      return "screen";
-    case PermissionKind::geolocation:
-      return "geolocation";
-    case PermissionKind::notifications:
-      return "notifications";
-    case PermissionKind::clipboard:
-      return "clipboard";
-    case PermissionKind::device_list:
-      return "device_list";
+    case PermissionKind::camera: return "camera";
+    case PermissionKind::microphone: return "microphone";
+    case PermissionKind::camera_and_microphone: return "camera_and_microphone";
+    case PermissionKind::screen: return "screen";
+    case PermissionKind::geolocation: return "geolocation";
+    case PermissionKind::notifications: return "notifications";
+    case PermissionKind::clipboard: return "clipboard";
+    case PermissionKind::device_list: return "device_list";
   }
   return "unknown";
 }
@@ -30,7 +22,8 @@ PermissionVerdict PermissionMemory::decide(bool admitted, const std::string& ori
   }
   if (kind == PermissionKind::device_list) {
     // Device names go with a capture device the user allowed.
-    for (const auto media : {PermissionKind::camera, PermissionKind::microphone, PermissionKind::camera_and_microphone}) {
+    for (const auto media :
+         {PermissionKind::camera, PermissionKind::microphone, PermissionKind::camera_and_microphone}) {
       if (answer(origin, media) == true) {
         return PermissionVerdict::allow;
       }

@@ -6,8 +6,7 @@
 
 namespace shellkit::services {
 
-std::vector<std::string> deep_link_urls(std::span<const std::string> arguments,
-                                        std::span<const std::string> schemes) {
+std::vector<std::string> deep_link_urls(std::span<const std::string> arguments, std::span<const std::string> schemes) {
   std::vector<std::string> urls;
   for (const std::string& argument : arguments) {
     if (urls.size() == max_deep_link_urls) {

@@ -21,8 +21,7 @@ inline constexpr std::size_t max_deep_link_bytes = 4096;
 
 // The deep links among `arguments` (the program path excluded by the
 // caller), serialized by our parser, in their order. Pure; any bytes.
-std::vector<std::string> deep_link_urls(std::span<const std::string> arguments,
-                                        std::span<const std::string> schemes);
+std::vector<std::string> deep_link_urls(std::span<const std::string> arguments, std::span<const std::string> schemes);
 
 // Whether `arguments` (the program path excluded) are deep links and nothing
 // else: at least one, and each one by itself a deep link by the rule above.

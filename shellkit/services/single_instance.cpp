@@ -226,8 +226,7 @@ Reach reach(const std::filesystem::path& path, Fd& client) {
     if (::lstat(path.c_str(), &info) != 0) {
       return errno == ENOENT ? Reach::free : Reach::unreachable;
     }
-    return S_ISSOCK(info.st_mode) && info.st_uid == ::getuid() && error == ECONNREFUSED ? Reach::free
-                                                                                          : Reach::foreign;
+    return S_ISSOCK(info.st_mode) && info.st_uid == ::getuid() && error == ECONNREFUSED ? Reach::free : Reach::foreign;
   }
   std::cerr << "single-instance: cannot reach " << path << ": " << std::strerror(error) << '\n';
   return Reach::unreachable;
@@ -307,12 +306,8 @@ Status SingleInstance::on_build(App& app) {
   }
   std::filesystem::path chosen;
   switch (reach(rendezvous, client)) {
-    case Reach::answered:
-      hand_over(client);
-      return {};
-    case Reach::free:
-      chosen = rendezvous;
-      break;
+    case Reach::answered: hand_over(client); return {};
+    case Reach::free: chosen = rendezvous; break;
     case Reach::foreign:
       std::cerr << "single-instance: " << rendezvous << " is not ours";
       if (fallback.empty()) {

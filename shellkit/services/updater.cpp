@@ -54,8 +54,8 @@ Status Updater::on_build(App& app) {
   m_identifier = settings.identifier;
   m_package_name = settings.package_name;
   m_current = update::parse_semver(settings.version);
-  m_user_agent = settings.product_name + "/" + settings.version + " (linux-" + std::string(processor_name()) +
-                 "; updater)";
+  m_user_agent =
+      settings.product_name + "/" + settings.version + " (linux-" + std::string(processor_name()) + "; updater)";
   const auto it = settings.plugins.find("updater");
   if (it == settings.plugins.end()) {
     return {};
@@ -70,16 +70,16 @@ Status Updater::on_build(App& app) {
   std::int64_t package_deadline = m_package_limits.deadline.count();
   std::int64_t package_rate = static_cast<std::int64_t>(m_package_limits.deadline_rate);
   std::uint64_t max_manifest = m_manifest_limits.max_body, max_package = m_package_limits.max_body;
-  for (auto read : {read_optional(plugin, "endpoints", m_endpoints), read_optional(plugin, "pubkey", m_pubkey_text),
-                    read_optional(plugin, "installDir", install_dir), read_optional(plugin, "caFile", ca_file),
-                    read_optional(plugin, "connectTimeoutSeconds", connect),
-                    read_optional(plugin, "lowSpeedTimeSeconds", low_speed),
-                    read_optional(plugin, "manifestTimeoutSeconds", manifest_deadline),
-                    read_optional(plugin, "packageTimeoutSeconds", package_deadline),
-                    read_optional(plugin, "packageMinimumBytesPerSecond", package_rate),
-                    read_optional(plugin, "maxManifestBytes", max_manifest),
-                    read_optional(plugin, "maxPackageBytes", max_package),
-                    read_optional(plugin, "maxUnpackedBytes", m_max_unpacked)}) {
+  for (auto read :
+       {read_optional(plugin, "endpoints", m_endpoints), read_optional(plugin, "pubkey", m_pubkey_text),
+        read_optional(plugin, "installDir", install_dir), read_optional(plugin, "caFile", ca_file),
+        read_optional(plugin, "connectTimeoutSeconds", connect),
+        read_optional(plugin, "lowSpeedTimeSeconds", low_speed),
+        read_optional(plugin, "manifestTimeoutSeconds", manifest_deadline),
+        read_optional(plugin, "packageTimeoutSeconds", package_deadline),
+        read_optional(plugin, "packageMinimumBytesPerSecond", package_rate),
+        read_optional(plugin, "maxManifestBytes", max_manifest), read_optional(plugin, "maxPackageBytes", max_package),
+        read_optional(plugin, "maxUnpackedBytes", m_max_unpacked)}) {
     if (!read) {
       return read;
     }
@@ -194,8 +194,8 @@ std::expected<std::string, update::InstallFailure> Updater::download(const Updat
     return std::unexpected(InstallFailure{InstallStep::download, offer.package.url + ": " + response.error()});
   }
   if (!successful(response->status)) {
-    return std::unexpected(InstallFailure{InstallStep::download, offer.package.url + " answered status " +
-                                                                     std::to_string(response->status)});
+    return std::unexpected(InstallFailure{InstallStep::download,
+                                          offer.package.url + " answered status " + std::to_string(response->status)});
   }
   auto signature = update::read_signature(offer.package.signature);
   if (!signature) {
@@ -234,7 +234,7 @@ std::expected<std::filesystem::path, update::InstallFailure> Updater::install(co
     return std::unexpected(
         InstallFailure{InstallStep::unpacking, "the offered version is not a semantic version: " + offer.version});
   }
-  update::InstallTarget target{*folder,   m_package_name, m_config.executable_name, m_identifier, *offered,
+  update::InstallTarget target{*folder,    m_package_name, m_config.executable_name, m_identifier, *offered,
                                *m_current, m_max_unpacked};
   if (auto installed = update::install_package(package, target); !installed) {
     return std::unexpected(installed.error());

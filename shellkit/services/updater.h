@@ -41,12 +41,12 @@
 #include <vector>
 
 #include "shellkit/app/app.h"
-#include "shellkit/support/executor.h"
 #include "shellkit/services/update/https_get.h"
 #include "shellkit/services/update/install_failure.h"
 #include "shellkit/services/update/manifest.h"
 #include "shellkit/services/update/minisign.h"
 #include "shellkit/services/update/semver.h"
+#include "shellkit/support/executor.h"
 
 namespace shellkit::services {
 

@@ -74,9 +74,15 @@ std::optional<std::map<std::string, WindowStateRecord>> parse_window_state(std::
 std::string serialize_window_state(const std::map<std::string, WindowStateRecord>& records) {
   json doc = json::object();
   for (const auto& [label, r] : records) {
-    doc[label] = json{{"width", r.width},         {"height", r.height},       {"x", r.x},
-                      {"y", r.y},                 {"prev_x", r.prev_x},       {"prev_y", r.prev_y},
-                      {"maximized", r.maximized}, {"visible", r.visible},     {"decorated", r.decorated},
+    doc[label] = json{{"width", r.width},
+                      {"height", r.height},
+                      {"x", r.x},
+                      {"y", r.y},
+                      {"prev_x", r.prev_x},
+                      {"prev_y", r.prev_y},
+                      {"maximized", r.maximized},
+                      {"visible", r.visible},
+                      {"decorated", r.decorated},
                       {"fullscreen", r.fullscreen}};
   }
   return doc.dump(2);
@@ -162,12 +168,9 @@ void WindowState::on_window_event(const Window& window, const WindowEvent& event
       r.height = size.height;
       return;
     }
-    case WindowEvent::Kind::close_requested:
-      record_current(window);
-      return;
+    case WindowEvent::Kind::close_requested: record_current(window); return;
     case WindowEvent::Kind::destroyed:
-    case WindowEvent::Kind::focused:
-      return;
+    case WindowEvent::Kind::focused: return;
   }
 }
 
@@ -214,8 +217,8 @@ struct FittedPlace {
   std::optional<Position> position;
 };
 
-static FittedPlace fit_saved(const Window& window, const std::vector<Display>& displays, Position origin,
-                             Size saved, bool move) {
+static FittedPlace fit_saved(const Window& window, const std::vector<Display>& displays, Position origin, Size saved,
+                             bool move) {
   const Display* display = display_at(displays, origin, std::nullopt);
   if (display == nullptr || saved.width == 0 || saved.height == 0) {
     return {saved, std::nullopt};
@@ -279,7 +282,8 @@ Status WindowState::restore(const Window& window, std::uint32_t flags) {
       const std::int64_t left = saved->x, top = saved->y;
       const std::int64_t right = left + saved->width, bottom = top + saved->height;
       if (on_display(left, top) || on_display(right, top) || on_display(left, bottom) || on_display(right, bottom)) {
-        const Position target = saved->maximized ? Position{saved->prev_x, saved->prev_y} : Position{saved->x, saved->y};
+        const Position target =
+            saved->maximized ? Position{saved->prev_x, saved->prev_y} : Position{saved->x, saved->y};
         restored_at = target;
         result = window.set_position(target);
       }

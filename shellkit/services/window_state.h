@@ -54,7 +54,7 @@ class WindowState final : public Service {
 
   struct Config {
     std::uint32_t flags = flags_size_position_maximized;
-    std::set<std::string, std::less<>> no_auto_restore;    // tracked, but restored only when asked
+    std::set<std::string, std::less<>> no_auto_restore;   // tracked, but restored only when asked
     std::function<bool(std::string_view label)> tracked;  // unset: every window
   };
 

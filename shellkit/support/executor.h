@@ -1,6 +1,6 @@
 #pragma once
-// A fixed pool of worker threads; the async runtime is one. Workers start on first use and sleep on a condition variable
-// while idle, so an idle application wakes no thread.
+// A fixed pool of worker threads; the async runtime is one. Workers start on first use and sleep on a condition
+// variable while idle, so an idle application wakes no thread.
 
 #include <condition_variable>
 #include <cstddef>

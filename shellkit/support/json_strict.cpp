@@ -12,9 +12,7 @@ std::optional<nlohmann::json> parse_json_unique_keys(std::string_view text) {
   bool duplicate = false;
   const json::parser_callback_t track = [&](int, json::parse_event_t event, json& parsed) {
     switch (event) {
-      case json::parse_event_t::object_start:
-        open_objects.emplace_back();
-        break;
+      case json::parse_event_t::object_start: open_objects.emplace_back(); break;
       case json::parse_event_t::object_end:
         if (!open_objects.empty()) {
           open_objects.pop_back();
@@ -25,8 +23,7 @@ std::optional<nlohmann::json> parse_json_unique_keys(std::string_view text) {
           duplicate = true;
         }
         break;
-      default:
-        break;
+      default: break;
     }
     return true;
   };

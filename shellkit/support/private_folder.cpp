@@ -60,8 +60,8 @@ Status make_private_folder(const std::filesystem::path& folder) {
     return std::unexpected(failure("cannot write in", folder, errno));
   }
   const std::string bytes(4096, '\0');
-  const bool wrote = ::write(written.fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()) &&
-                     ::fsync(written.fd) == 0;
+  const bool wrote =
+      ::write(written.fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()) && ::fsync(written.fd) == 0;
   const int error = errno;
   ::unlink(probe.c_str());
   if (!wrote) {

@@ -15,7 +15,9 @@ constexpr std::uint8_t encode_bit(EncodeSet set) { return static_cast<std::uint8
 
 // One entry per byte; bit n set when the byte belongs to EncodeSet n.
 constexpr std::array<std::uint8_t, 256> make_encode_table() {
-  auto contains = [](std::string_view chars, unsigned c) { return chars.find(static_cast<char>(c)) != std::string_view::npos; };
+  auto contains = [](std::string_view chars, unsigned c) {
+    return chars.find(static_cast<char>(c)) != std::string_view::npos;
+  };
   std::array<std::uint8_t, 256> table{};
   for (unsigned c = 0; c < 256; ++c) {
     const bool c0 = c < 0x20 || c > 0x7E;

@@ -24,19 +24,19 @@ struct MappingUpdate {
 };
 
 constexpr std::array<MappingUpdate, 19> MAPPING_UPDATES{{
-    {0x04C0, 0x04C0, 0x04CF},  // CYRILLIC LETTER PALOCHKA
-    {0x10A0, 0x10C5, 0x2D00},  // GEORGIAN CAPITAL LETTERs AN..HOE
-    {0x115F, 0x1160, 0},       // HANGUL CHOSEONG/JUNGSEONG FILLER
-    {0x17B4, 0x17B5, 0},       // KHMER VOWEL INHERENT AQ/AA
-    {0x180E, 0x180E, 0},       // MONGOLIAN VOWEL SEPARATOR
-    {0x1E9E, 0x1E9E, 0x00DF},  // LATIN CAPITAL LETTER SHARP S
-    {0x2061, 0x2063, 0},       // invisible operators
-    {0x206A, 0x206F, 0},       // deprecated format characters
-    {0x2132, 0x2132, 0x214E},  // TURNED CAPITAL F
-    {0x2183, 0x2183, 0x2184},  // ROMAN NUMERAL REVERSED ONE HUNDRED
-    {0x3164, 0x3164, 0},       // HANGUL FILLER
-    {0xFFA0, 0xFFA0, 0},       // HALFWIDTH HANGUL FILLER
-    {0x1D173, 0x1D17A, 0},     // MUSICAL SYMBOL BEGIN/END formatting
+    {0x04C0, 0x04C0, 0x04CF},    // CYRILLIC LETTER PALOCHKA
+    {0x10A0, 0x10C5, 0x2D00},    // GEORGIAN CAPITAL LETTERs AN..HOE
+    {0x115F, 0x1160, 0},         // HANGUL CHOSEONG/JUNGSEONG FILLER
+    {0x17B4, 0x17B5, 0},         // KHMER VOWEL INHERENT AQ/AA
+    {0x180E, 0x180E, 0},         // MONGOLIAN VOWEL SEPARATOR
+    {0x1E9E, 0x1E9E, 0x00DF},    // LATIN CAPITAL LETTER SHARP S
+    {0x2061, 0x2063, 0},         // invisible operators
+    {0x206A, 0x206F, 0},         // deprecated format characters
+    {0x2132, 0x2132, 0x214E},    // TURNED CAPITAL F
+    {0x2183, 0x2183, 0x2184},    // ROMAN NUMERAL REVERSED ONE HUNDRED
+    {0x3164, 0x3164, 0},         // HANGUL FILLER
+    {0xFFA0, 0xFFA0, 0},         // HALFWIDTH HANGUL FILLER
+    {0x1D173, 0x1D17A, 0},       // MUSICAL SYMBOL BEGIN/END formatting
     {0x2F868, 0x2F868, 0x36FC},  // CJK COMPATIBILITY IDEOGRAPHs
     {0x2F874, 0x2F874, 0x5F53},
     {0x2F91F, 0x2F91F, 0x243AB},
@@ -115,10 +115,9 @@ using IdnaPtr = std::unique_ptr<UIDNA, IdnaCloser>;
 
 IdnaPtr open_uts46(std::uint32_t extra_options) {
   UErrorCode status = U_ZERO_ERROR;
-  UIDNA* idna = uidna_openUTS46(
-      UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ | UIDNA_NONTRANSITIONAL_TO_ASCII | UIDNA_NONTRANSITIONAL_TO_UNICODE |
-          extra_options,
-      &status);
+  UIDNA* idna = uidna_openUTS46(UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ | UIDNA_NONTRANSITIONAL_TO_ASCII |
+                                    UIDNA_NONTRANSITIONAL_TO_UNICODE | extra_options,
+                                &status);
   if (U_FAILURE(status)) return nullptr;
   return IdnaPtr(idna);
 }
@@ -218,7 +217,8 @@ bool append_domain_to_ascii(std::string& out, std::string_view domain, DomainRul
 std::optional<std::string> domain_to_ascii(std::string_view domain, bool be_strict) {
   std::string out;
   const std::string valid = is_valid_utf8(domain) ? std::string() : to_valid_utf8(domain);
-  if (!append_domain_to_ascii(out, valid.empty() ? domain : valid, be_strict ? DomainRules::strict : DomainRules::lenient)) {
+  if (!append_domain_to_ascii(out, valid.empty() ? domain : valid,
+                              be_strict ? DomainRules::strict : DomainRules::lenient)) {
     return std::nullopt;
   }
   return out;

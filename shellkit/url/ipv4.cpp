@@ -60,7 +60,8 @@ std::optional<std::uint32_t> parse_ipv4(std::string_view host) {
   std::size_t begin = 0;
   while (true) {
     const auto dot = host.find('.', begin);
-    const std::string_view part = host.substr(begin, dot == std::string_view::npos ? std::string_view::npos : dot - begin);
+    const std::string_view part =
+        host.substr(begin, dot == std::string_view::npos ? std::string_view::npos : dot - begin);
     if (count == numbers.size()) return std::nullopt;
     const auto number = parse_ipv4_number(part);
     if (!number) return std::nullopt;

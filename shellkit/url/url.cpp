@@ -32,7 +32,9 @@ std::string_view Url::host() const {
   return std::string_view(m_href).substr(m_host_begin, m_path_begin - m_host_begin);
 }
 
-std::string_view Url::hostname() const { return std::string_view(m_href).substr(m_host_begin, m_host_end - m_host_begin); }
+std::string_view Url::hostname() const {
+  return std::string_view(m_href).substr(m_host_begin, m_host_end - m_host_begin);
+}
 
 std::string_view Url::port() const {
   if (!m_port) return {};
@@ -65,10 +67,8 @@ std::string Url::origin() const {
       origin += host();
       return origin;
     }
-    case SchemeType::file:
-      return "null";
-    case SchemeType::other:
-      break;
+    case SchemeType::file: return "null";
+    case SchemeType::other: break;
   }
   if (scheme() == "blob") {
     // A blob URL's origin is that of the URL it wraps, for http(s) only.

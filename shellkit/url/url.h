@@ -44,9 +44,9 @@ class Url {
   std::string_view hostname() const;  // serialized host ("[::1]" for IPv6), empty when none
   std::string_view port() const;      // empty when none or default
   std::string_view pathname() const;
-  std::string_view search() const;    // "" or "?..."
-  std::string_view hash() const;      // "" or "#..."
-  std::string origin() const;         // ASCII serialization, "null" for opaque origins
+  std::string_view search() const;  // "" or "?..."
+  std::string_view hash() const;    // "" or "#..."
+  std::string origin() const;       // ASCII serialization, "null" for opaque origins
 
   HostKind host_kind() const { return m_host_kind; }
   // The serialized host, or nullopt when the URL has no host (HostKind::none).
@@ -63,15 +63,15 @@ class Url {
 
   // The serialization plus component offsets into it, in the order they appear.
   std::string m_href;
-  std::uint32_t m_scheme_end = 0;     // index of ':' after the scheme
+  std::uint32_t m_scheme_end = 0;  // index of ':' after the scheme
   std::uint32_t m_username_begin = 0;
   std::uint32_t m_username_end = 0;
   std::uint32_t m_host_begin = 0;
   std::uint32_t m_host_end = 0;
-  std::uint32_t m_port_begin = 0;     // index of ':' before the port, == m_host_end when none
-  std::uint32_t m_path_begin = 0;     // after the "/." that keeps a path from reading as a host
-  std::uint32_t m_search_begin = 0;   // index of '?' or of the end of the path
-  std::uint32_t m_hash_begin = 0;     // index of '#' or m_href.size()
+  std::uint32_t m_port_begin = 0;    // index of ':' before the port, == m_host_end when none
+  std::uint32_t m_path_begin = 0;    // after the "/." that keeps a path from reading as a host
+  std::uint32_t m_search_begin = 0;  // index of '?' or of the end of the path
+  std::uint32_t m_hash_begin = 0;    // index of '#' or m_href.size()
   std::optional<std::uint16_t> m_port;
   SchemeType m_scheme_type{};
   HostKind m_host_kind = HostKind::none;

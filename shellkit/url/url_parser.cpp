@@ -18,7 +18,9 @@ bool is_scheme_char(char c) { return is_alpha(c) || is_digit(c) || c == '+' || c
 bool is_tab_or_newline(char c) { return c == '\t' || c == '\n' || c == '\r'; }
 char to_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
 
-bool is_windows_drive_letter(std::string_view s) { return s.size() == 2 && is_alpha(s[0]) && (s[1] == ':' || s[1] == '|'); }
+bool is_windows_drive_letter(std::string_view s) {
+  return s.size() == 2 && is_alpha(s[0]) && (s[1] == ':' || s[1] == '|');
+}
 bool is_normalized_windows_drive_letter(std::string_view s) { return s.size() == 2 && is_alpha(s[0]) && s[1] == ':'; }
 
 // "%2e" in any case.
@@ -28,14 +30,10 @@ bool is_single_dot(std::string_view s) { return s == "." || is_encoded_dot(s); }
 
 bool is_double_dot(std::string_view s) {
   switch (s.size()) {
-    case 2:
-      return s == "..";
-    case 4:
-      return (s[0] == '.' && is_encoded_dot(s.substr(1))) || (is_encoded_dot(s.substr(0, 3)) && s[3] == '.');
-    case 6:
-      return is_encoded_dot(s.substr(0, 3)) && is_encoded_dot(s.substr(3));
-    default:
-      return false;
+    case 2: return s == "..";
+    case 4: return (s[0] == '.' && is_encoded_dot(s.substr(1))) || (is_encoded_dot(s.substr(0, 3)) && s[3] == '.');
+    case 6: return is_encoded_dot(s.substr(0, 3)) && is_encoded_dot(s.substr(3));
+    default: return false;
   }
 }
 
@@ -255,7 +253,8 @@ bool Parser::host_and_port(std::size_t begin, std::size_t end, bool port_or_brac
   const std::size_t host_end = colon == std::string_view::npos ? end : colon;
   if (host_end == begin && (colon != std::string_view::npos || special())) return false;
   HostKind kind = HostKind::none;
-  if (!append_host(href, m_in.substr(begin, host_end - begin), special() ? HostMode::special : HostMode::opaque, kind)) {
+  if (!append_host(href, m_in.substr(begin, host_end - begin), special() ? HostMode::special : HostMode::opaque,
+                   kind)) {
     return false;
   }
   m_url.m_host_kind = kind;
@@ -418,7 +417,8 @@ bool Parser::file(std::size_t p) {
       const std::string_view base_path(m_base->m_href.data() + m_base->m_path_begin,
                                        m_base->m_search_begin - m_base->m_path_begin);
       if (!starts_with_windows_drive_letter(q) && base_path.size() >= 3 &&
-          is_normalized_windows_drive_letter(base_path.substr(1, 2)) && (base_path.size() == 3 || base_path[3] == '/')) {
+          is_normalized_windows_drive_letter(base_path.substr(1, 2)) &&
+          (base_path.size() == 3 || base_path[3] == '/')) {
         m_url.m_href.append(base_path.substr(0, 3));
       }
     } else {

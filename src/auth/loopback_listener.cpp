@@ -85,8 +85,8 @@ struct Connection {
 bool read_available(Connection& c) {
   std::array<char, 4096> buffer{};
   while (true) {
-    const std::size_t room = c.answered ? buffer.size()
-                                        : std::min(buffer.size(), max_request_bytes - c.received.size());
+    const std::size_t room =
+        c.answered ? buffer.size() : std::min(buffer.size(), max_request_bytes - c.received.size());
     if (room == 0) {
       return true;
     }
@@ -129,8 +129,7 @@ void serve_callbacks(UniqueFd listener, std::string expected_state, const Listen
         it = due ? open.erase(it) : std::next(it);
         continue;
       }
-      const bool whole =
-          c.peer_done || request_line_complete(c.received) || c.received.size() >= max_request_bytes;
+      const bool whole = c.peer_done || request_line_complete(c.received) || c.received.size() >= max_request_bytes;
       if (!whole && !due) {
         ++it;
         continue;

@@ -4,12 +4,9 @@ namespace kestrune {
 
 std::optional<DownloadNotice> download_notice(const shellkit::UiTexts& texts, const shellkit::DownloadReport& report) {
   switch (report.end) {
-    case shellkit::DownloadEnd::finished:
-      return DownloadNotice{texts.notice_done_title, report.name};
-    case shellkit::DownloadEnd::failed:
-      return DownloadNotice{texts.notice_failed_title, report.name};
-    case shellkit::DownloadEnd::cancelled:
-      break;
+    case shellkit::DownloadEnd::finished: return DownloadNotice{texts.notice_done_title, report.name};
+    case shellkit::DownloadEnd::failed: return DownloadNotice{texts.notice_failed_title, report.name};
+    case shellkit::DownloadEnd::cancelled: break;
   }
   return std::nullopt;
 }

@@ -39,18 +39,24 @@ std::expected<shellkit::Menu, std::string> make_menu(UiLanguage lang, std::strin
     const char* accelerator;
   };
   constexpr std::array own = {
-      Own{"settings", &settings, "CmdOrCtrl+,"},      Own{"reload", &reload, "CmdOrCtrl+R"},
-      Own{"zoom-in", &zoom_in, "CmdOrCtrl+Plus"},     Own{"zoom-out", &zoom_out, "CmdOrCtrl+Minus"},
-      Own{"zoom-actual", &zoom_actual, "CmdOrCtrl+0"}, Own{"help", &help, nullptr},
-      Own{"open-in-browser", &open_in_browser, nullptr}, Own{"new-tab", &new_tab, "CmdOrCtrl+T"},
-      Own{"close-tab", &close_tab, "CmdOrCtrl+W"},    Own{"close-window", &close_window, "CmdOrCtrl+Shift+W"},
-      Own{"print", &print, "CmdOrCtrl+P"},            Own{"find", &find, "CmdOrCtrl+F"},
+      Own{"settings", &settings, "CmdOrCtrl+,"},
+      Own{"reload", &reload, "CmdOrCtrl+R"},
+      Own{"zoom-in", &zoom_in, "CmdOrCtrl+Plus"},
+      Own{"zoom-out", &zoom_out, "CmdOrCtrl+Minus"},
+      Own{"zoom-actual", &zoom_actual, "CmdOrCtrl+0"},
+      Own{"help", &help, nullptr},
+      Own{"open-in-browser", &open_in_browser, nullptr},
+      Own{"new-tab", &new_tab, "CmdOrCtrl+T"},
+      Own{"close-tab", &close_tab, "CmdOrCtrl+W"},
+      Own{"close-window", &close_window, "CmdOrCtrl+Shift+W"},
+      Own{"print", &print, "CmdOrCtrl+P"},
+      Own{"find", &find, "CmdOrCtrl+F"},
   };
   std::array<MenuItem, own.size()> items;
   for (std::size_t i = 0; i < own.size(); ++i) {
-    auto item = MenuItem::text_item(own[i].id, own[i].label->in(lang), true,
-                                    own[i].accelerator ? std::optional<std::string_view>(own[i].accelerator)
-                                                       : std::nullopt);
+    auto item =
+        MenuItem::text_item(own[i].id, own[i].label->in(lang), true,
+                            own[i].accelerator ? std::optional<std::string_view>(own[i].accelerator) : std::nullopt);
     if (!item) {
       return std::unexpected(item.error());
     }
@@ -70,19 +76,16 @@ std::expected<shellkit::Menu, std::string> make_menu(UiLanguage lang, std::strin
   menu.submenus = {
       marked(MenuItem::submenu(
                  "", {marked(MenuItem::predefined_item(PredefinedItem::about, "",
-                                                        shellkit::AboutData{product_name, std::string(version)}),
+                                                       shellkit::AboutData{product_name, std::string(version)}),
                              about.in(lang)),
-                         MenuItem::separator(), i_settings, MenuItem::separator(),
-                         predefined(PredefinedItem::hide, hide), MenuItem::separator(),
-                         predefined(PredefinedItem::quit, quit)}),
+                      MenuItem::separator(), i_settings, MenuItem::separator(), predefined(PredefinedItem::hide, hide),
+                      MenuItem::separator(), predefined(PredefinedItem::quit, quit)}),
              product_menu_title),
-      submenu(file,
-                        {i_new_tab, i_close_tab, MenuItem::separator(), i_open, MenuItem::separator(), i_print}),
-      submenu(edit,
-                        {predefined(PredefinedItem::undo, undo), predefined(PredefinedItem::redo, redo),
-                         MenuItem::separator(), predefined(PredefinedItem::cut, cut),
-                         predefined(PredefinedItem::copy, copy), predefined(PredefinedItem::paste, paste),
-                         predefined(PredefinedItem::select_all, select_all), MenuItem::separator(), i_find}),
+      submenu(file, {i_new_tab, i_close_tab, MenuItem::separator(), i_open, MenuItem::separator(), i_print}),
+      submenu(edit, {predefined(PredefinedItem::undo, undo), predefined(PredefinedItem::redo, redo),
+                     MenuItem::separator(), predefined(PredefinedItem::cut, cut),
+                     predefined(PredefinedItem::copy, copy), predefined(PredefinedItem::paste, paste),
+                     predefined(PredefinedItem::select_all, select_all), MenuItem::separator(), i_find}),
       submenu(view, {i_reload, MenuItem::separator(), i_zoom_in, i_zoom_out, i_zoom_actual}),
       submenu(window, {predefined(PredefinedItem::minimize, minimize), i_close_window}),
       submenu(help_menu, {i_help}),

@@ -33,10 +33,7 @@ std::expected<Destination, std::string> read_destination(const json& value) {
   }
   Destination d;
   const std::pair<std::string_view, std::string*> fields[] = {
-      {"id", &d.id},
-      {"accountId", &d.account_id},
-      {"websiteId", &d.website_id},
-      {"websiteSlug", &d.website_slug},
+      {"id", &d.id},     {"accountId", &d.account_id}, {"websiteId", &d.website_id}, {"websiteSlug", &d.website_slug},
       {"href", &d.href},
   };
   for (const auto& [key, target] : fields) {

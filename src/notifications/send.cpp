@@ -50,8 +50,8 @@ std::expected<void, std::string> check_identity(shellkit::App& app, std::string_
 // bridge dropped uncalled ends as "notification_task".
 class Delivery : public std::enable_shared_from_this<Delivery> {
  public:
-  Delivery(std::weak_ptr<shellkit::App> app, std::string label, Notification notification,
-           std::vector<EventKey> batch, shellkit::Responder responder)
+  Delivery(std::weak_ptr<shellkit::App> app, std::string label, Notification notification, std::vector<EventKey> batch,
+           shellkit::Responder responder)
       : m_app(std::move(app)),
         m_label(std::move(label)),
         m_notification(std::move(notification)),
@@ -67,9 +67,8 @@ class Delivery : public std::enable_shared_from_this<Delivery> {
         return finish(std::unexpected(identity.error()));
       }
       const auto state = app.state<NotificationState>();
-      state->bridge().permission(false, [self = shared_from_this()](PermissionAnswer answer) {
-        self->after_permission(std::move(answer));
-      });
+      state->bridge().permission(
+          false, [self = shared_from_this()](PermissionAnswer answer) { self->after_permission(std::move(answer)); });
     });
   }
 
@@ -108,7 +107,8 @@ class Delivery : public std::enable_shared_from_this<Delivery> {
       return finish(std::unexpected(task_error));
     }
     if (!app->on_ui_thread()) {
-      app->post([self = shared_from_this(), step = std::move(step)]() mutable { self->continue_with(std::move(step)); });
+      app->post(
+          [self = shared_from_this(), step = std::move(step)]() mutable { self->continue_with(std::move(step)); });
       return;
     }
     try {

@@ -16,8 +16,8 @@
 
 namespace kestrune::notifications {
 
-inline constexpr std::size_t title_limit = 256;   // bytes
-inline constexpr std::size_t body_limit = 4096;   // bytes
+inline constexpr std::size_t title_limit = 256;  // bytes
+inline constexpr std::size_t body_limit = 4096;  // bytes
 inline constexpr std::size_t event_ids_limit = 50;
 inline constexpr std::size_t event_id_limit = 512;  // bytes
 

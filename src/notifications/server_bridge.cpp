@@ -62,7 +62,7 @@ class ServerBridge final : public Bridge, public std::enable_shared_from_this<Se
           return done({});
         }
         done(std::unexpected(answer.error() == NotificationFailure::timed_out ? "notification_delivery_timeout"
-                                                                               : "notification_delivery"));
+                                                                              : "notification_delivery"));
       });
     });
   }

@@ -42,11 +42,11 @@ struct WindowState {
 };
 
 struct State {
-  RememberedKeys remembered;               // handled keys, oldest first
-  std::deque<PendingActivation> pending;   // queued clicks, oldest first
-  std::map<std::string, WindowState, std::less<>> windows;  // by window label
+  RememberedKeys remembered;                                 // handled keys, oldest first
+  std::deque<PendingActivation> pending;                     // queued clicks, oldest first
+  std::map<std::string, WindowState, std::less<>> windows;   // by window label
   std::map<std::string, std::uint64_t, std::less<>> epochs;  // by window label; never removed
-  EventKeySet reserved;                    // keys whose delivery is under way
+  EventKeySet reserved;                                      // keys whose delivery is under way
 };
 
 class Bridge;

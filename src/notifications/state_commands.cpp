@@ -58,8 +58,8 @@ std::expected<void, std::string> window_state_command(const shellkit::AppHandle&
     return std::unexpected(state_error);
   }
   const auto now = app->now();
-  auto taken = state->with(
-      [&](State& s) { return report_window_state(s, label, account_id, inbox_website_id, epoch, now); });
+  auto taken =
+      state->with([&](State& s) { return report_window_state(s, label, account_id, inbox_website_id, epoch, now); });
   if (!taken) {
     return std::unexpected(state_error);
   }

@@ -27,8 +27,8 @@ Texts texts_for(UiLanguage language) {
 
 // A JSON string literal that is also safe inside a script element.
 std::string script_literal(std::string_view text) {
-  const std::string literal = nlohmann::json(std::string(text)).dump(-1, ' ', false,
-                                                                     nlohmann::json::error_handler_t::replace);
+  const std::string literal =
+      nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   std::string safe;
   safe.reserve(literal.size());
   for (const char c : literal) {

@@ -34,8 +34,8 @@ bool host_is_app(std::optional<std::string_view> host) {
     return false;
   }
   const auto& d = deployment();
-  return *host == d.production_host || *host == d.www_host || *host == d.preview_host ||
-         *host == d.loopback_name || *host == d.loopback_address;
+  return *host == d.production_host || *host == d.www_host || *host == d.preview_host || *host == d.loopback_name ||
+         *host == d.loopback_address;
 }
 
 const shellkit::NavigationRule& navigation_rule() {

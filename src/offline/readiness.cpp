@@ -5,8 +5,8 @@
 #include <nlohmann/json.hpp>
 
 #include "shellkit/app/app.h"
-#include "src/offline/page.h"
 #include "shellkit/support/startup_trace.h"
+#include "src/offline/page.h"
 
 namespace kestrune {
 

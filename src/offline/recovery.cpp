@@ -37,9 +37,8 @@ void recover_from_crash(const shellkit::Window& window, const SharedPendingLoad&
     load.document_gone();
     return load.url;
   });
-  const auto decided = crashes->with([&](CrashRecord& crash) {
-    return std::make_pair(crash.on_crash(app->now()), crash.committed);
-  });
+  const auto decided =
+      crashes->with([&](CrashRecord& crash) { return std::make_pair(crash.on_crash(app->now()), crash.committed); });
   if (!watched || !decided) {
     return;  // a damaged record: the window stays as the engine left it
   }

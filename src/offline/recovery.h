@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "shellkit/support/guarded.h"
 #include "shellkit/app/window.h"
+#include "shellkit/support/guarded.h"
 #include "src/offline/readiness.h"
 
 namespace kestrune::offline {

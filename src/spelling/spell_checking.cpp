@@ -10,12 +10,9 @@ constexpr char english[] = "en_US";
 
 std::string spelling_dictionary(UiLanguage language) {
   switch (language) {
-    case UiLanguage::pl:
-      return "pl_PL";
-    case UiLanguage::sv:
-      return "sv_SE";
-    case UiLanguage::en:
-      break;
+    case UiLanguage::pl: return "pl_PL";
+    case UiLanguage::sv: return "sv_SE";
+    case UiLanguage::en: break;
   }
   return english;
 }

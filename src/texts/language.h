@@ -25,12 +25,9 @@ struct LocalizedText {
   const char* sv;
   constexpr const char* in(UiLanguage language) const {
     switch (language) {
-      case UiLanguage::pl:
-        return pl;
-      case UiLanguage::sv:
-        return sv;
-      case UiLanguage::en:
-        break;
+      case UiLanguage::pl: return pl;
+      case UiLanguage::sv: return sv;
+      case UiLanguage::en: break;
     }
     return en;
   }

@@ -16,7 +16,8 @@ inline constexpr Text quit{"_Quit Kestrune", "_Zako\u0144cz Kestrune", "_Avsluta
 inline constexpr Text file{"_File", "_Plik", "_Arkiv"};
 inline constexpr Text new_tab{"_New Website", "_Nowa witryna", "_Ny hemsida"};
 inline constexpr Text close_tab{"_Close Tab", "_Zamknij kart\u0119", "St\u00e4ng _flik"};
-inline constexpr Text open_in_browser{"_Open in Browser", "_Otw\u00f3rz w przegl\u0105darce", "\u00d6ppna i _webbl\u00e4saren"};
+inline constexpr Text open_in_browser{"_Open in Browser", "_Otw\u00f3rz w przegl\u0105darce",
+                                      "\u00d6ppna i _webbl\u00e4saren"};
 inline constexpr Text print{"_Print\u2026", "_Drukuj\u2026", "_Skriv ut\u2026"};
 inline constexpr Text edit{"_Edit", "_Edycja", "_Redigera"};
 inline constexpr Text undo{"_Undo", "_Cofnij", "\u00c5_ngra"};

@@ -31,7 +31,8 @@ constexpr Text permission_microphone{"{origin} wants to use your microphone.",
 constexpr Text permission_camera_and_microphone{"{origin} wants to use your camera and microphone.",
                                                 "{origin} chce u\u017cy\u0107 Twojej kamery i mikrofonu.",
                                                 "{origin} vill anv\u00e4nda din kamera och mikrofon."};
-constexpr Text permission_screen{"{origin} wants to share your screen.", "{origin} chce udost\u0119pni\u0107 Tw\u00f3j ekran.",
+constexpr Text permission_screen{"{origin} wants to share your screen.",
+                                 "{origin} chce udost\u0119pni\u0107 Tw\u00f3j ekran.",
                                  "{origin} vill dela din sk\u00e4rm."};
 constexpr Text permission_geolocation{"{origin} wants to know your location.",
                                       "{origin} chce pozna\u0107 Twoj\u0105 lokalizacj\u0119.",
@@ -39,7 +40,8 @@ constexpr Text permission_geolocation{"{origin} wants to know your location.",
 constexpr Text permission_notifications{"{origin} wants to show notifications.",
                                         "{origin} chce wy\u015bwietla\u0107 powiadomienia.",
                                         "{origin} vill visa aviseringar."};
-constexpr Text permission_clipboard{"{origin} wants to read your clipboard.", "{origin} chce odczyta\u0107 Tw\u00f3j schowek.",
+constexpr Text permission_clipboard{"{origin} wants to read your clipboard.",
+                                    "{origin} chce odczyta\u0107 Tw\u00f3j schowek.",
                                     "{origin} vill l\u00e4sa ditt urklipp."};
 constexpr Text permission_allow{"_Allow", "_Zezw\u00f3l", "_Till\u00e5t"};
 constexpr Text permission_deny{"_Deny", "_Odm\u00f3w", "_Neka"};

@@ -115,7 +115,8 @@ void finish_install(const shellkit::AppHandle& app, const shellkit::Invocation& 
         handle->log_error("update installed, but not registered with the desktop: " + registered.error());
       }
       const auto restarted = handle->restart(path);
-      handle->log_error(log_line(InstallFailure{InstallStep::restart, restarted ? "the restart came back" : restarted.error()}));
+      handle->log_error(
+          log_line(InstallFailure{InstallStep::restart, restarted ? "the restart came back" : restarted.error()}));
       call.responder.reject("update_install_failed");
     }
   });
@@ -126,8 +127,8 @@ void finish_install(const shellkit::AppHandle& app, const shellkit::Invocation& 
 nlohmann::ordered_json to_json(const UpdateStatus& status) {
   nlohmann::ordered_json object;
   object["currentVersion"] = status.current_version;
-  object["availableVersion"] = status.available_version ? nlohmann::ordered_json(*status.available_version)
-                                                        : nlohmann::ordered_json(nullptr);
+  object["availableVersion"] =
+      status.available_version ? nlohmann::ordered_json(*status.available_version) : nlohmann::ordered_json(nullptr);
   object["supported"] = status.supported;
   object["checkFailed"] = status.check_failed;
   return object;
@@ -156,8 +157,7 @@ namespace {
 // slow update server holds up only update work; without an updater (there
 // is nothing slow to do then), at once.
 template <typename Job>
-void on_update_worker(const shellkit::AppHandle& app, const shellkit::Invocation& call, const char* failure,
-                      Job job) {
+void on_update_worker(const shellkit::AppHandle& app, const shellkit::Invocation& call, const char* failure, Job job) {
   const auto run = [call, failure, job](const shellkit::AppHandle& alive) {
     try {
       job(alive);
@@ -180,8 +180,9 @@ void on_update_worker(const shellkit::AppHandle& app, const shellkit::Invocation
 }  // namespace
 
 void run_update_check(const shellkit::AppHandle& app, const shellkit::Invocation& call) {
-  on_update_worker(app, call, "update_check_failed",
-                   [call](const shellkit::AppHandle& alive) { call.responder.resolve(to_json(check_for_update(*alive))); });
+  on_update_worker(app, call, "update_check_failed", [call](const shellkit::AppHandle& alive) {
+    call.responder.resolve(to_json(check_for_update(*alive)));
+  });
 }
 
 void run_update_install(const shellkit::AppHandle& app, const shellkit::Invocation& call) {

@@ -206,12 +206,8 @@ shellkit::Result<shellkit::Window> open_desktop_window(const shellkit::AppHandle
     }
     (void)record->with([&](PendingLoad& load) {
       switch (phase) {
-        case shellkit::PageLoadPhase::started:
-          load.report_started();
-          break;
-        case shellkit::PageLoadPhase::finished:
-          load.report_finished();
-          break;
+        case shellkit::PageLoadPhase::started: load.report_started(); break;
+        case shellkit::PageLoadPhase::finished: load.report_finished(); break;
         case shellkit::PageLoadPhase::abandoned:
           // Refused or given up: the page that was there stays, and no
           // offline page comes for an address that was never going to load.

@@ -18,8 +18,9 @@ using shellkit::RgbaImage;
 RgbaImage sample(std::uint32_t width, std::uint32_t height) {
   RgbaImage image{width, height, {}};
   for (std::uint32_t i = 0; i < width * height; ++i) {
-    image.rgba.insert(image.rgba.end(), {static_cast<std::uint8_t>(i * 7), static_cast<std::uint8_t>(255 - i),
-                                         static_cast<std::uint8_t>(i * 31), static_cast<std::uint8_t>(i % 2 ? 255 : 128)});
+    image.rgba.insert(image.rgba.end(),
+                      {static_cast<std::uint8_t>(i * 7), static_cast<std::uint8_t>(255 - i),
+                       static_cast<std::uint8_t>(i * 31), static_cast<std::uint8_t>(i % 2 ? 255 : 128)});
   }
   return image;
 }
@@ -76,8 +77,9 @@ TEST(ImageDecoder, RefusesWhatItShouldNotDecode) {
   const std::array<std::uint8_t, 4> width{0x00, 0x00, 0x4e, 0x20};
   std::memcpy(wide.data() + 16, width.data(), 4);
   const std::uint32_t crc = crc32(wide.data() + 12, 17);
-  const std::array<std::uint8_t, 4> crc_bytes{static_cast<std::uint8_t>(crc >> 24), static_cast<std::uint8_t>(crc >> 16),
-                                              static_cast<std::uint8_t>(crc >> 8), static_cast<std::uint8_t>(crc)};
+  const std::array<std::uint8_t, 4> crc_bytes{static_cast<std::uint8_t>(crc >> 24),
+                                              static_cast<std::uint8_t>(crc >> 16), static_cast<std::uint8_t>(crc >> 8),
+                                              static_cast<std::uint8_t>(crc)};
   std::memcpy(wide.data() + 29, crc_bytes.data(), 4);
 
   const std::vector<std::uint8_t> truncated(png.begin(), png.begin() + static_cast<std::ptrdiff_t>(png.size() / 2));

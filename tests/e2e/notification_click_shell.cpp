@@ -19,25 +19,28 @@ int main() {
   auto settings = kestrune::make_settings();
   auto backend = shellkit::gtk::make_backend();
   if (!settings || !backend) {
-    std::cerr << "notification_click_shell: cannot start: "
-              << (settings ? backend.error() : settings.error()) << std::endl;
+    std::cerr << "notification_click_shell: cannot start: " << (settings ? backend.error() : settings.error())
+              << std::endl;
     return 1;
   }
   auto bridge = kestrune::notifications::server_bridge((*backend)->notification_server());
-  return kestrune::run_with(std::move(*backend), std::move(*settings), std::cerr, [](const shellkit::AppHandle& app) {
-    std::thread([weak = std::weak_ptr<shellkit::App>(app)] {
-      std::string line;
-      while (std::getline(std::cin, line)) {
-        const auto destination = kestrune::notifications::read_destination_text(line);
-        const auto alive = weak.lock();
-        if (!alive) {
-          return;
-        }
-        if (destination) {
-          kestrune::notifications::activate(alive, *destination);
-        }
-        std::cout << "click delivered: " << (destination ? "yes" : "unreadable") << std::endl;
-      }
-    }).detach();
-  }, std::move(bridge));
+  return kestrune::run_with(
+      std::move(*backend), std::move(*settings), std::cerr,
+      [](const shellkit::AppHandle& app) {
+        std::thread([weak = std::weak_ptr<shellkit::App>(app)] {
+          std::string line;
+          while (std::getline(std::cin, line)) {
+            const auto destination = kestrune::notifications::read_destination_text(line);
+            const auto alive = weak.lock();
+            if (!alive) {
+              return;
+            }
+            if (destination) {
+              kestrune::notifications::activate(alive, *destination);
+            }
+            std::cout << "click delivered: " << (destination ? "yes" : "unreadable") << std::endl;
+          }
+        }).detach();
+      },
+      std::move(bridge));
 }

@@ -13,9 +13,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "src/command_permissions.h"
 #include "shellkit/access/capability.h"
 #include "shellkit/gtk/gtk_backend.h"
+#include "src/command_permissions.h"
 #include "src/lib.h"
 #include "src/settings.h"
 

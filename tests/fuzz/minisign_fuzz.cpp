@@ -28,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   // A key of minisign's own making (its secret half was thrown away).
   static const auto key = read_public_key(
-      "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgOUI5OEM0NTkyQzJDMjQ4NgpSV1NHSkN3c1djU1ltL256MHdnVlk4eXJ6TDc1bUsxZGltbFM2TE02elc0SzV4Z2ZRNzkydWdCaAo=");
+      "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgOUI5OEM0NTkyQzJDMjQ4NgpSV1NHSkN3c1djU1ltL256MHdnVlk4eXJ6TDc1"
+      "bUsxZGltbFM2TE02elc0SzV4Z2ZRNzkydWdCaAo=");
   if (!key) {
     __builtin_trap();
   }

@@ -5,16 +5,16 @@
 // Any input must be answered, refused or ignored.
 
 #include <cstddef>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 
 #include <unistd.h>
 
+#include "shellkit/bridge/arguments.h"
 #include "shellkit/headless/headless_backend.h"
 #include "shellkit/support/json_strict.h"
-#include "shellkit/bridge/arguments.h"
 #include "src/lib.h"
 #include "src/notifications/destination_url.h"
 #include "src/notifications/records.h"
@@ -49,18 +49,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
   auto& b = *shell.backend;
   switch (data[0] % 8) {
-    case 0:
-      b.page_message("main", text);
-      break;
-    case 1:
-      b.page_emit("main", "desktop-app-ready-probe", text);
-      break;
-    case 2:
-      b.page_emit("main", "desktop-app-ready", text);
-      break;
-    case 3:
-      b.page_emit("main", "desktop-open-site-window", text);
-      break;
+    case 0: b.page_message("main", text); break;
+    case 1: b.page_emit("main", "desktop-app-ready-probe", text); break;
+    case 2: b.page_emit("main", "desktop-app-ready", text); break;
+    case 3: b.page_emit("main", "desktop-open-site-window", text); break;
     case 4: {
       (void)kestrune::read_open_site_window_request(text);
       break;
@@ -82,8 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           std::abort();  // what was written must read back as the same record
         }
         static const auto base = shellkit::url::Url::parse("https://kestrune.com/dashboard");
-        if (const auto url = n::destination_url(*base, *destination); url && !url->href().starts_with(
-                                                                              "https://kestrune.com/dashboard/websites/")) {
+        if (const auto url = n::destination_url(*base, *destination);
+            url && !url->href().starts_with("https://kestrune.com/dashboard/websites/")) {
           std::abort();  // a destination never leaves the website's pages of the base's origin
         }
       }

@@ -47,7 +47,8 @@ void check_components(const Url& url) {
   }
   if (rest != url.hash() && !(url.hash().empty() && rest == "#")) fail("hash out of place", href);
   if (url.scheme().size() + 1 != url.protocol().size()) fail("scheme and protocol disagree", href);
-  if (url.host_text().has_value() != (url.host_kind() != HostKind::none)) fail("host_text and host_kind disagree", href);
+  if (url.host_text().has_value() != (url.host_kind() != HostKind::none))
+    fail("host_text and host_kind disagree", href);
   if (url.port_number().has_value() != !url.port().empty()) fail("port and port_number disagree", href);
   (void)url.origin();
 }
@@ -69,7 +70,8 @@ void check_host(const std::optional<std::string>& host, bool is_opaque) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const auto app_base = Url::parse("https://user:pw@kestrune.com:8443/dashboard/websites/acme-shop/inbox?tab=open#m42");
+  static const auto app_base =
+      Url::parse("https://user:pw@kestrune.com:8443/dashboard/websites/acme-shop/inbox?tab=open#m42");
   static const auto file_base = Url::parse("file:///C:/Users/kestrune/index.html");
   static const auto path_base = Url::parse("sc:/a/b?q");
   static const auto opaque_base = Url::parse("sc:opaque?q#f");

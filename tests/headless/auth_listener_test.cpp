@@ -118,8 +118,12 @@ class AuthListenerTest : public ShellTest {
 
 TEST_F(AuthListenerTest, StartedEventTable) {
   const std::pair<std::string, std::string> cases[] = {
-      {R"({"requestId":"r1"})", "r1"}, {R"({"requestId":"abc"})", "abc"}, {"null", ""},
-      {"{}", ""}, {R"({"requestId":5})", ""}, {"not json", ""},
+      {R"({"requestId":"r1"})", "r1"},
+      {R"({"requestId":"abc"})", "abc"},
+      {"null", ""},
+      {"{}", ""},
+      {R"({"requestId":5})", ""},
+      {"not json", ""},
   };
   std::set<std::uint16_t> ports;
   for (const auto& [payload, id] : cases) {
@@ -170,15 +174,9 @@ TEST_F(AuthListenerTest, ValidCallbackTable) {
     std::string code;
   };
   const Case cases[] = {
-      {"code=abc&state={s}", "abc"},
-      {"code=a%20b+c&state={s}", "a b c"},
-      {"code=%zz&state={s}", "%zz"},
-      {"state={s}&code=%4", "%4"},
-      {"code=%41%42&state={s}", "AB"},
-      {"code=%+4&state={s}", "% 4"},
-      {"code=&state={s}", ""},
-      {"code=1&state={s}&code=2", "2"},
-      {"code=%FF&state={s}", "\xef\xbf\xbd"},
+      {"code=abc&state={s}", "abc"}, {"code=a%20b+c&state={s}", "a b c"}, {"code=%zz&state={s}", "%zz"},
+      {"state={s}&code=%4", "%4"},   {"code=%41%42&state={s}", "AB"},     {"code=%+4&state={s}", "% 4"},
+      {"code=&state={s}", ""},       {"code=1&state={s}&code=2", "2"},    {"code=%FF&state={s}", "\xef\xbf\xbd"},
   };
   for (const auto& c : cases) {
     const auto l = listener();
@@ -251,8 +249,8 @@ TEST_F(AuthListenerTest, TwoListenersEachAcceptOnlyTheirOwnState) {
   EXPECT_EQ(connect_error(a.port), 0);  // the other one keeps waiting
   EXPECT_EQ(get(a.port, "/callback?code=for-a&state=" + a.state), done());
   EXPECT_TRUE(wait_refused(a.port));
-  EXPECT_EQ(codes(), (std::vector<json>{{{"code", "for-b"}, {"state", b.state}},
-                                        {{"code", "for-a"}, {"state", a.state}}}));
+  EXPECT_EQ(codes(),
+            (std::vector<json>{{{"code", "for-b"}, {"state", b.state}}, {{"code", "for-a"}, {"state", a.state}}}));
 }
 
 TEST_F(AuthListenerTest, ReachableOnlyOnTheLoopbackAddress) {
@@ -269,9 +267,10 @@ TEST_F(AuthListenerTest, ReachableOnlyOnTheLoopbackAddress) {
       continue;
     }
     char text[INET6_ADDRSTRLEN] = {};
-    const void* address = i->ifa_addr->sa_family == AF_INET
-                              ? static_cast<const void*>(&reinterpret_cast<const sockaddr_in*>(i->ifa_addr)->sin_addr)
-                              : static_cast<const void*>(&reinterpret_cast<const sockaddr_in6*>(i->ifa_addr)->sin6_addr);
+    const void* address =
+        i->ifa_addr->sa_family == AF_INET
+            ? static_cast<const void*>(&reinterpret_cast<const sockaddr_in*>(i->ifa_addr)->sin_addr)
+            : static_cast<const void*>(&reinterpret_cast<const sockaddr_in6*>(i->ifa_addr)->sin6_addr);
     ::inet_ntop(i->ifa_addr->sa_family, address, text, sizeof(text));
     if (std::string_view(text) != "127.0.0.1" && !std::string_view(text).starts_with("fe80:")) {
       EXPECT_NE(connect_error(l.port, text), 0) << text;
@@ -372,9 +371,8 @@ TEST_F(AuthListenerTest, TwoHundredAbandonedSignInsEndWithTheirLifetime) {
   const std::size_t threads_before = thread_count();
   // Every start from a document of its own, so that none ends another.
   std::vector<std::uint16_t> ports;
-  app->listen_any("desktop-auth-started", [&](std::string_view text) {
-    ports.push_back(json::parse(text).value("port", std::uint16_t{0}));
-  });
+  app->listen_any("desktop-auth-started",
+                  [&](std::string_view text) { ports.push_back(json::parse(text).value("port", std::uint16_t{0})); });
   for (int i = 0; i < 200; ++i) {
     backend->report_load("main", shellkit::PageLoadPhase::started);
     backend->page_emit("main", "desktop-auth-start", R"({"requestId":"abandoned"})");
@@ -392,8 +390,8 @@ TEST_F(AuthListenerTest, TwoHundredAbandonedSignInsEndWithTheirLifetime) {
     EXPECT_TRUE(wait_refused(port)) << port;
   }
   // At most one listener thread for the one open window.
-  EXPECT_TRUE(wait_threads_at_most(threads_before + 1)) << thread_count() << " threads, " << threads_before
-                                                        << " before";
+  EXPECT_TRUE(wait_threads_at_most(threads_before + 1))
+      << thread_count() << " threads, " << threads_before << " before";
 }
 
 TEST_F(AuthListenerTest, TricklingConnectionsDoNotDelayTheCallback) {
@@ -512,10 +510,9 @@ TEST_F(AuthListenerTest, CurlAndPythonAsTheBrowser) {
   EXPECT_EQ(codes(), (std::vector<json>{{{"code", "from curl"}, {"state", l.state}}}));
   // A second sign-in, completed by Python.
   const auto second = listener();
-  EXPECT_EQ(command_output(python + std::to_string(second.port) + " '/callback?state=" + second.state +
-                           "&code=py'"),
-            "200 text/html; charset=utf-8 " + std::to_string(auth::loopback_done_html(UiLanguage::sv).size()) +
-                "\n" + auth::loopback_done_html(UiLanguage::sv));
+  EXPECT_EQ(command_output(python + std::to_string(second.port) + " '/callback?state=" + second.state + "&code=py'"),
+            "200 text/html; charset=utf-8 " + std::to_string(auth::loopback_done_html(UiLanguage::sv).size()) + "\n" +
+                auth::loopback_done_html(UiLanguage::sv));
   EXPECT_TRUE(wait_refused(second.port));
   EXPECT_EQ(codes().back(), (json{{"code", "py"}, {"state", second.state}}));
 }

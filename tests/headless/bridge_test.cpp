@@ -57,7 +57,8 @@ TEST_P(CommandAnswerTest, EveryAdmittedCallIsAnsweredOnce) {
   const Command table[] = {{"desktop_update_check", c.execution, c.body}};
   const auto window = *app->get_window("main");
   {
-    shellkit::Invocation call{"desktop_update_check", json::object(), window, shellkit::Responder(app, window.id(), 77)};
+    shellkit::Invocation call{"desktop_update_check", json::object(), window,
+                              shellkit::Responder(app, window.id(), 77)};
     ASSERT_TRUE(dispatch_command(app, call, table));
   }
   app->async_runtime().shutdown();  // waits for an asynchronous body
@@ -133,8 +134,14 @@ TEST_F(BridgeTest, DispatchRunsSynchronousCommandsInlineAndAsynchronousOnesOnThe
 }
 
 TEST_F(BridgeTest, MalformedEnvelopesAreIgnoredOrRejected) {
-  const char* ignored[] = {"", "null", "[]", "{}", R"({"kind":"invoke"})", R"({"kind":"invoke","id":-1,"cmd":"x"})",
-                           R"({"kind":"invoke","id":1,"cmd":5})", R"({"kind":"reply","id":1,"ok":true})",
+  const char* ignored[] = {"",
+                           "null",
+                           "[]",
+                           "{}",
+                           R"({"kind":"invoke"})",
+                           R"({"kind":"invoke","id":-1,"cmd":"x"})",
+                           R"({"kind":"invoke","id":1,"cmd":5})",
+                           R"({"kind":"reply","id":1,"ok":true})",
                            "{\"kind\":\"invoke\",\"id\":1,\"cmd\":\"\xff\"}"};
   for (const char* message : ignored) {
     backend->page_message("main", message);

@@ -21,10 +21,9 @@ struct Holdings {
 };
 
 std::ostream& operator<<(std::ostream& out, const Holdings& h) {
-  return out << "{listeners " << h.app.listeners << ", page listeners " << h.app.page_listeners
-             << ", bridge frames " << h.app.bridge_frames << ", resources " << h.app.resources
-             << ", reading windows " << h.reading_windows << ", epochs " << h.epochs << ", pending clicks "
-             << h.pending_clicks << "}";
+  return out << "{listeners " << h.app.listeners << ", page listeners " << h.app.page_listeners << ", bridge frames "
+             << h.app.bridge_frames << ", resources " << h.app.resources << ", reading windows " << h.reading_windows
+             << ", epochs " << h.epochs << ", pending clicks " << h.pending_clicks << "}";
 }
 
 class CallHoldingsTest : public ShellTest {

@@ -40,10 +40,10 @@ TEST_F(DeepLinkTest, SecondLaunchHandsItsDeepLinksToEveryPageAndStillBringsMainB
   backend->user_close("main");
   backend->user_focus("torn-b");
 
-  on_second_launch(app,
-                   {"kestrune_desktop", "https://example.org/", "varnholt://open?x=1", "--verbose", "varnholt:two",
-                    "notes.txt"},
-                   "/home/user");
+  on_second_launch(
+      app,
+      {"kestrune_desktop", "https://example.org/", "varnholt://open?x=1", "--verbose", "varnholt:two", "notes.txt"},
+      "/home/user");
   backend->drain();
 
   const json list = {"varnholt://open?x=1", "varnholt:two"};

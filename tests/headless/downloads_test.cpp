@@ -39,9 +39,8 @@ class DownloadsTest : public ShellTest {
     fs::remove_all(folder);
     start([this](shellkit::headless::HeadlessBackend& b) { b.set_download_folder(folder); });
     ASSERT_EQ(status, 0) << errors.str();
-    install_download_notices(app, [this](const std::string& title, const std::string& body) {
-      notices.push_back(title + ": " + body);
-    });
+    install_download_notices(
+        app, [this](const std::string& title, const std::string& body) { notices.push_back(title + ": " + body); });
   }
   void TearDown() override {
     ShellTest::TearDown();
@@ -67,8 +66,8 @@ TEST_F(DownloadsTest, APageOfTheAppSavesUnderAUniqueSafeName) {
 
 TEST_F(DownloadsTest, PagesOutsideTheAccessRulesAreRefused) {
   // Allowed as navigations, but no context of the access rules covers them.
-  for (const char* page : {"http://kestrune.com/dashboard", "http://127.0.0.1:3000/dashboard",
-                           "https://accounts.kestrune.com/login"}) {
+  for (const char* page :
+       {"http://kestrune.com/dashboard", "http://127.0.0.1:3000/dashboard", "https://accounts.kestrune.com/login"}) {
     load("main", page);
     EXPECT_EQ(error_of(backend->download("main", "x.txt", "x")), "download_refused") << page;
   }
@@ -96,7 +95,7 @@ TEST_F(DownloadsTest, TheDocumentThatAskedMustBeAdmittedAndFollowAGesture) {
   };
   const Case cases[] = {
       {{"https://kestrune.com/dashboard", "https://kestrune.com/report.csv", true}, ""},
-      {{"https://kestrune.com/", "https://downloads.kestrune.com/f/1", true}, ""},          // origin only
+      {{"https://kestrune.com/", "https://downloads.kestrune.com/f/1", true}, ""},           // origin only
       {{"https://preview.kestrune.com/frame", "https://preview.kestrune.com/x", true}, ""},  // an admitted frame
       {{"", "blob:https://kestrune.com/6a1f", true}, ""},  // a blob the app's page made
       {{"https://ads.example/frame.html", "https://ads.example/invoice_fdp.exe", true}, "download_refused"},
@@ -110,7 +109,8 @@ TEST_F(DownloadsTest, TheDocumentThatAskedMustBeAdmittedAndFollowAGesture) {
   load("main", "https://kestrune.com/dashboard");
   for (const auto& c : cases) {
     const auto saved = backend->download_from("main", c.asker, "file.bin", "x");
-    EXPECT_EQ(error_of(saved), c.outcome) << c.asker.referer << " " << c.asker.source_url << " " << c.asker.user_gesture;
+    EXPECT_EQ(error_of(saved), c.outcome)
+        << c.asker.referer << " " << c.asker.source_url << " " << c.asker.user_gesture;
     backend->advance(std::chrono::seconds(1));
   }
   for (const auto& entry : fs::directory_iterator(folder)) {
@@ -131,9 +131,9 @@ TEST_F(DownloadsTest, AWindowStartsOnlyAFewDownloadsASecond) {
   }
   EXPECT_EQ(saved, static_cast<int>(shellkit::DownloadPace::per_second));
   // Another window has its own pace; refused downloads do not use it up.
-  EXPECT_EQ(error_of(backend->download_from("torn-a", {"https://ads.example/", "https://ads.example/x", true},
-                                            "x.bin", "x")),
-            "download_refused");
+  EXPECT_EQ(
+      error_of(backend->download_from("torn-a", {"https://ads.example/", "https://ads.example/x", true}, "x.bin", "x")),
+      "download_refused");
   EXPECT_TRUE(backend->download("torn-a", "other.bin", "x"));
   backend->advance(std::chrono::milliseconds(999));
   EXPECT_EQ(error_of(backend->download("main", "burst.bin", "x")), "download_too_many");
@@ -145,8 +145,7 @@ TEST_F(DownloadsTest, AWindowStartsOnlyAFewDownloadsASecond) {
 TEST_F(DownloadsTest, FailedAndCancelledDownloadsLeaveNothing) {
   load("main", "https://kestrune.com/dashboard");
   EXPECT_EQ(error_of(backend->download("main", "a.txt", "half", shellkit::DownloadEnd::failed)), "download_failed");
-  EXPECT_EQ(error_of(backend->download("main", "a.txt", "", shellkit::DownloadEnd::cancelled)),
-            "download_cancelled");
+  EXPECT_EQ(error_of(backend->download("main", "a.txt", "", shellkit::DownloadEnd::cancelled)), "download_cancelled");
   EXPECT_TRUE(fs::is_empty(folder));
   EXPECT_EQ(notices, (std::vector<std::string>{"Download failed: a.txt"}));
 }

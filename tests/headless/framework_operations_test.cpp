@@ -52,8 +52,14 @@ const std::map<std::string, json>& arguments() {
       {"desktop_notification_window_state", {{"accountId", nullptr}, {"inboxWebsiteId", nullptr}, {"epoch", 0}}},
       {"desktop_notification_send",
        {{"notification",
-         {{"title", "New message"}, {"body", "Hello"}, {"eventIds", {"e1"}}, {"epoch", 0}, {"id", "e1"},
-          {"accountId", "acc"}, {"websiteId", "w1"}, {"websiteSlug", "shop"},
+         {{"title", "New message"},
+          {"body", "Hello"},
+          {"eventIds", {"e1"}},
+          {"epoch", 0},
+          {"id", "e1"},
+          {"accountId", "acc"},
+          {"websiteId", "w1"},
+          {"websiteSlug", "shop"},
           {"href", "https://kestrune.com/dashboard/websites/shop/inbox"}}}}},
       {"app.register_listener", {{"event", "ping"}}},
       {"app.remove_listener", {{"event", "ping"}, {"id", 1}}},
@@ -87,9 +93,10 @@ TEST_F(FrameworkOperationsTest, EveryGrantedOperationIsServed) {
   const json pixels = std::vector<int>(16, 7);
   const json image = ok(call("image.new", {{"rgba", pixels}, {"width", 2}, {"height", 2}}));
   const json spare = ok(call("image.new", {{"rgba", pixels}, {"width", 2}, {"height", 2}}));
-  const json menu = ok(call("menu.new", {{"items",
-                                          {{{"kind", "check"}, {"id", "c"}, {"text", "C"}},
-                                           {{"kind", "submenu"}, {"id", "s"}, {"text", "S"}, {"items", {{{"text", "x"}}}}}}}}));
+  const json menu =
+      ok(call("menu.new", {{"items",
+                            {{{"kind", "check"}, {"id", "c"}, {"text", "C"}},
+                             {{"kind", "submenu"}, {"id", "s"}, {"text", "S"}, {"items", {{{"text", "x"}}}}}}}}));
   const json items = ok(call("menu.items", {{"rid", menu}}));
   ASSERT_EQ(items.size(), 2u) << items.dump();
   const json check = items[0]["rid"];
@@ -145,8 +152,8 @@ TEST_F(FrameworkOperationsTest, EveryGrantedOperationIsServed) {
       continue;
     }
     const auto args = resource_arguments.contains(op) ? resource_arguments.at(op)
-                      : arguments().contains(op)       ? arguments().at(op)
-                                                       : json::object();
+                      : arguments().contains(op)      ? arguments().at(op)
+                                                      : json::object();
     const json reply = call(op, args);
     ASSERT_TRUE(reply.is_object()) << op << " never replied";
     const std::string failure = reply.value("ok", false) ? "" : reply.value("error", "");
@@ -166,12 +173,18 @@ TEST_F(FrameworkOperationsTest, EveryGrantedOperationIsServed) {
 
 TEST_F(FrameworkOperationsTest, WindowQueriesAskTheWindow) {
   auto* main = backend->window("main");
-  main->traits = {.fullscreen = true, .always_on_top = true, .decorated = false, .resizable = false,
-                  .maximizable = false, .minimizable = false, .closable = false, .enabled = false};
+  main->traits = {.fullscreen = true,
+                  .always_on_top = true,
+                  .decorated = false,
+                  .resizable = false,
+                  .maximizable = false,
+                  .minimizable = false,
+                  .closable = false,
+                  .enabled = false};
   const std::pair<const char*, bool> flags[] = {
-      {"window.is_fullscreen", true},    {"window.is_always_on_top", true}, {"window.is_decorated", false},
-      {"window.is_resizable", false},    {"window.is_maximizable", false},  {"window.is_minimizable", false},
-      {"window.is_closable", false},     {"window.is_enabled", false},
+      {"window.is_fullscreen", true}, {"window.is_always_on_top", true}, {"window.is_decorated", false},
+      {"window.is_resizable", false}, {"window.is_maximizable", false},  {"window.is_minimizable", false},
+      {"window.is_closable", false},  {"window.is_enabled", false},
   };
   for (const auto& [op, expected] : flags) {
     EXPECT_EQ(ok(call(op, json::object())), expected) << op;
@@ -246,8 +259,10 @@ TEST_F(FrameworkOperationsTest, KnownFoldersFollowTheXdgSettings) {
   std::filesystem::create_directories(home / ".config");
   std::ofstream(home / ".config" / "user-dirs.dirs")
       << "# written by xdg-user-dirs-update\nXDG_DOCUMENTS_DIR=\"$HOME/Dokumenty\"\nXDG_MUSIC_DIR=\"/srv/music\"\n";
-  std::map<std::string, std::string> env = {{"HOME", home.string()}, {"XDG_RUNTIME_DIR", "/run/user/1000"},
-                                            {"XDG_CACHE_HOME", "/var/cache//me/"}, {"XDG_VIDEOS_DIR", "/films"}};
+  std::map<std::string, std::string> env = {{"HOME", home.string()},
+                                            {"XDG_RUNTIME_DIR", "/run/user/1000"},
+                                            {"XDG_CACHE_HOME", "/var/cache//me/"},
+                                            {"XDG_VIDEOS_DIR", "/films"}};
   const auto lookup = [&](std::string_view name) -> std::optional<std::string> {
     const auto it = env.find(std::string(name));
     return it == env.end() ? std::nullopt : std::optional<std::string>(it->second);
@@ -286,7 +301,6 @@ TEST_F(FrameworkOperationsTest, KnownFoldersFollowTheXdgSettings) {
   unsetenv("TMPDIR");
   EXPECT_EQ(error(call("path.resolve_directory", {{"directory", "nowhere"}})), "unknown folder: nowhere");
 }
-
 
 TEST_F(FrameworkOperationsTest, AReplacedDocumentsResourcesAreFreed) {
   const shellkit::WindowId main = backend->window("main")->id;
@@ -353,10 +367,11 @@ TEST_F(FrameworkOperationsTest, ImagesKeepTheirPixelsWithinTheLimits) {
 }
 
 TEST_F(FrameworkOperationsTest, APagesMenuIsReadAndChangedThroughItsItems) {
-  const json menu = ok(call("menu.new", {{"items",
-                                          {{{"kind", "check"}, {"id", "bold"}, {"text", "Bold"}, {"checked", true}},
-                                           {{"kind", "submenu"}, {"id", "more"}, {"text", "More"},
-                                            {"items", {{{"id", "deep"}, {"text", "Deep"}}}}}}}}));
+  const json menu = ok(call(
+      "menu.new",
+      {{"items",
+        {{{"kind", "check"}, {"id", "bold"}, {"text", "Bold"}, {"checked", true}},
+         {{"kind", "submenu"}, {"id", "more"}, {"text", "More"}, {"items", {{{"id", "deep"}, {"text", "Deep"}}}}}}}}));
   const json bold = ok(call("menu.get", {{"rid", menu}, {"id", "bold"}}));
   const json deep = ok(call("menu.get", {{"rid", menu}, {"id", "deep"}}));
   EXPECT_EQ(ok(call("menu.get", {{"rid", menu}, {"id", "none"}})), nullptr);
@@ -381,9 +396,12 @@ TEST_F(FrameworkOperationsTest, APagesMenuIsReadAndChangedThroughItsItems) {
   };
   EXPECT_EQ(ok(call("menu.append", {{"rid", menu}, {"items", {{"kind", "separator"}, {"id", "sep"}}}})), nullptr);
   EXPECT_EQ(ok(call("menu.prepend", {{"rid", menu}, {"items", {{{"id", "top"}, {"text", "Top"}}}}})), nullptr);
-  EXPECT_EQ(ok(call("menu.insert", {{"rid", menu}, {"position", 2}, {"items", {{"kind", "predefined"}, {"item", "copy"}, {"id", "cp"}}}})),
-            nullptr);
-  EXPECT_EQ(ids(), (std::vector<std::string>{"top:text", "bold:check", "cp:predefined", "more:submenu", "sep:separator"}));
+  EXPECT_EQ(
+      ok(call("menu.insert",
+              {{"rid", menu}, {"position", 2}, {"items", {{"kind", "predefined"}, {"item", "copy"}, {"id", "cp"}}}})),
+      nullptr);
+  EXPECT_EQ(ids(),
+            (std::vector<std::string>{"top:text", "bold:check", "cp:predefined", "more:submenu", "sep:separator"}));
   EXPECT_EQ(ok(call("menu.remove", {{"rid", menu}, {"item", bold}})), nullptr);
   const json removed = ok(call("menu.remove_at", {{"rid", menu}, {"position", 0}}));
   EXPECT_EQ(ok(call("menu.text", {{"rid", removed}})), "Top");
@@ -405,7 +423,8 @@ TEST_F(FrameworkOperationsTest, OnlyThePageThatBuiltAMenuHearsItsItems) {
   backend->page_listen("main", "shellkit://menu-event");
   backend->page_listen("torn-b", "shellkit://menu-event");
   const json menu = ok(call("menu.new", {{"items",
-                                          {{{"kind", "submenu"}, {"text", "Format"},
+                                          {{{"kind", "submenu"},
+                                            {"text", "Format"},
                                             {"items", {{{"kind", "check"}, {"id", "bold"}, {"text", "Bold"}}}}}}}}));
   const json bold = ok(call("menu.get", {{"rid", menu}, {"id", "bold"}}));
   // Another document cannot use or close it.
@@ -461,7 +480,8 @@ TEST_F(FrameworkOperationsTest, PopUpsShowAtThePointerOrAtAPosition) {
   EXPECT_FALSE(popups[0].at.has_value());
   EXPECT_EQ(popups[1].at, (shellkit::Position{40, 12}));
   EXPECT_EQ(popups[1].menu.submenus.at(0).label, "A");
-  EXPECT_TRUE(error(call("menu.popup", {{"rid", menu}, {"position", {{"x", "1"}}}})).starts_with("invalid args `position`"));
+  EXPECT_TRUE(
+      error(call("menu.popup", {{"rid", menu}, {"position", {{"x", "1"}}}})).starts_with("invalid args `position`"));
 }
 
 // --- Tray icons ---
@@ -469,12 +489,13 @@ TEST_F(FrameworkOperationsTest, PopUpsShowAtThePointerOrAtAPosition) {
 TEST_F(FrameworkOperationsTest, ATrayIconShowsWhatThePageGaveIt) {
   const json pixels = std::vector<int>{255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 0, 9, 9, 9, 9};
   const json image = ok(call("image.new", {{"rgba", pixels}, {"width", 2}, {"height", 2}}));
-  const json menu = ok(call("menu.new", {{"items",
-                                          {{{"kind", "check"}, {"id", "mute"}, {"text", "Mute"}},
-                                           {{"kind", "separator"}},
-                                           {{"kind", "submenu"}, {"text", "More"}, {"items", {{{"id", "a"}, {"text", "About"}}}}}}}}));
-  const json rid = ok(call("tray.new", {{"id", "inbox"}, {"icon", image}, {"menu", menu}, {"title", "Kestrune"},
-                                        {"tooltip", "3 unread"}}));
+  const json menu = ok(
+      call("menu.new", {{"items",
+                         {{{"kind", "check"}, {"id", "mute"}, {"text", "Mute"}},
+                          {{"kind", "separator"}},
+                          {{"kind", "submenu"}, {"text", "More"}, {"items", {{{"id", "a"}, {"text", "About"}}}}}}}}));
+  const json rid = ok(call(
+      "tray.new", {{"id", "inbox"}, {"icon", image}, {"menu", menu}, {"title", "Kestrune"}, {"tooltip", "3 unread"}}));
   ASSERT_TRUE(rid.is_number_unsigned()) << rid.dump();
   auto& tray = backend->tray();
   const auto shown = [&]() -> const shellkit::TrayIcon& { return tray.icon(rid.get<std::uint64_t>())->icon; };
@@ -512,11 +533,16 @@ TEST_F(FrameworkOperationsTest, ATrayIconShowsWhatThePageGaveIt) {
       {"tray.set_visible", {{"visible", false}}, [](const auto& i) { return !i.visible; }},
       {"tray.set_show_menu_on_left_click", {{"show", false}}, [](const auto& i) { return !i.menu_on_left_click; }},
       {"tray.set_icon", {{"icon", other}}, [](const auto& i) { return i.picture && i.picture->width == 1; }},
-      {"tray.set_icon_as_template", {{"asTemplate", true}}, [](const auto& i) { return i.picture && i.picture->width == 1; }},
-      {"tray.set_icon_with_as_template", {{"icon", image}, {"asTemplate", true}},
+      {"tray.set_icon_as_template",
+       {{"asTemplate", true}},
+       [](const auto& i) { return i.picture && i.picture->width == 1; }},
+      {"tray.set_icon_with_as_template",
+       {{"icon", image}, {"asTemplate", true}},
        [](const auto& i) { return i.picture && i.picture->width == 2; }},
       {"tray.set_icon", {{"icon", nullptr}}, [](const auto& i) { return !i.picture; }},
-      {"tray.set_temp_dir_path", {{"path", "/var/tmp//icons/"}}, [](const auto& i) { return i.icon_folder == "/var/tmp/icons/"; }},
+      {"tray.set_temp_dir_path",
+       {{"path", "/var/tmp//icons/"}},
+       [](const auto& i) { return i.icon_folder == "/var/tmp/icons/"; }},
       {"tray.set_menu", {{"menu", nullptr}}, [](const auto& i) { return !i.menu; }},
   };
   for (const auto& c : cases) {
@@ -539,10 +565,8 @@ TEST_F(FrameworkOperationsTest, ATrayIconShowsWhatThePageGaveIt) {
       {"tray.set_visible", {{"rid", image}, {"visible", true}}},
   };
   const std::string expected[] = {
-      "no image with id " + menu.dump(),
-      "image decoding is not available",
-      "no menu with id " + image.dump(),
-      "the tray's folder must be an absolute path",
+      "no image with id " + menu.dump(),      "image decoding is not available",
+      "no menu with id " + image.dump(),      "the tray's folder must be an absolute path",
       "no tray icon with id " + image.dump(),
   };
   for (std::size_t i = 0; i < std::size(refused); ++i) {
@@ -571,7 +595,8 @@ TEST_F(FrameworkOperationsTest, TrayClicksReachOnlyThePageThatMadeTheIcon) {
   const json rid = ok(call("tray.new", {{"id", "inbox"}, {"menu", menu}, {"showMenuOnLeftClick", false}}));
   const auto id = rid.get<std::uint64_t>();
   auto& tray = backend->tray();
-  EXPECT_EQ(error(call("tray.set_title", {{"rid", rid}, {"title", "x"}}, "torn-b")), "no tray icon with id " + rid.dump());
+  EXPECT_EQ(error(call("tray.set_title", {{"rid", rid}, {"title", "x"}}, "torn-b")),
+            "no tray icon with id " + rid.dump());
   EXPECT_EQ(ok(call("tray.get_by_id", {{"id", "inbox"}}, "torn-b")), nullptr);
 
   ASSERT_TRUE(tray.click(id, {shellkit::TrayClick::Button::left, 1200, 5}));
@@ -580,10 +605,10 @@ TEST_F(FrameworkOperationsTest, TrayClicksReachOnlyThePageThatMadeTheIcon) {
   const auto clicks = backend->page_events("main", "shellkit://tray-event");
   ASSERT_EQ(clicks.size(), 2u);
   EXPECT_EQ(clicks[0]["payload"], (json{{"id", "inbox"},
-                                       {"rid", rid},
-                                       {"type", "click"},
-                                       {"button", "left"},
-                                       {"position", {{"x", 1200}, {"y", 5}}}}));
+                                        {"rid", rid},
+                                        {"type", "click"},
+                                        {"button", "left"},
+                                        {"position", {{"x", 1200}, {"y", 5}}}}));
   EXPECT_EQ(clicks[1]["payload"]["button"], "middle");
 
   ASSERT_TRUE(tray.choose(id, "Mute"));
@@ -601,7 +626,8 @@ TEST_F(FrameworkOperationsTest, WithoutATrayNewAnswersWhatIsMissingAndTheShellRu
   tray.set_host_present(false);
   const auto before = app->page_resources().table.count();
   EXPECT_EQ(error(call("tray.new", {{"id", "inbox"}, {"title", "Kestrune"}})), shellkit::no_tray_host_error);
-  EXPECT_NE(std::string_view(shellkit::no_tray_host_error).find("org.kde.StatusNotifierWatcher"), std::string_view::npos);
+  EXPECT_NE(std::string_view(shellkit::no_tray_host_error).find("org.kde.StatusNotifierWatcher"),
+            std::string_view::npos);
   EXPECT_EQ(app->page_resources().table.count(), before);
   EXPECT_EQ(ok(call("tray.get_by_id", {{"id", "inbox"}})), nullptr);
   EXPECT_TRUE(tray.icons().empty());

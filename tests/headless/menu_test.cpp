@@ -20,9 +20,7 @@ std::vector<std::string> outline(const shellkit::Menu& menu) {
     lines.push_back(sub.label);
     for (const auto& item : sub.children) {
       switch (item.kind) {
-        case MenuItem::Kind::separator:
-          lines.emplace_back("  ---");
-          break;
+        case MenuItem::Kind::separator: lines.emplace_back("  ---"); break;
         case MenuItem::Kind::predefined:
           lines.push_back("  (" + std::to_string(static_cast<int>(item.predefined)) + ") " + item.label);
           break;
@@ -31,9 +29,7 @@ std::vector<std::string> outline(const shellkit::Menu& menu) {
           lines.push_back("  " + item.label + " [" + item.id + "]" +
                           (item.accelerator ? " " + item.accelerator->text : "") + (item.enabled ? "" : " off"));
           break;
-        case MenuItem::Kind::submenu:
-          lines.push_back("  >" + item.label);
-          break;
+        case MenuItem::Kind::submenu: lines.push_back("  >" + item.label); break;
       }
     }
   }
@@ -91,33 +87,58 @@ TEST(Menu, TreePerLanguage) {
   const std::vector<std::string> pl_titles = {pl[0], pl[8], pl[15], pl[25], pl[31], pl[34]};
   const std::vector<std::string> sv_titles = {sv[0], sv[8], sv[15], sv[25], sv[31], sv[34]};
   EXPECT_EQ(pl_titles, (std::vector<std::string>{"Kestrune", "Plik", "Edycja", "Widok", "Okno", "Pomoc"}));
-  EXPECT_EQ(sv_titles, (std::vector<std::string>{"Kestrune", "Arkiv", "Redigera", "Visa", "F\u00f6nster", "Hj\u00e4lp"}));
+  EXPECT_EQ(sv_titles,
+            (std::vector<std::string>{"Kestrune", "Arkiv", "Redigera", "Visa", "F\u00f6nster", "Hj\u00e4lp"}));
   const std::vector<std::string> pl_items = {pl[1],  pl[3],  pl[5],  pl[7],  pl[9],  pl[10], pl[12], pl[14],
                                              pl[16], pl[17], pl[19], pl[20], pl[21], pl[22], pl[24], pl[26],
                                              pl[28], pl[29], pl[30], pl[32], pl[33], pl[35]};
-  EXPECT_EQ(pl_items, (std::vector<std::string>{
-                          "  (0) O Kestrune", "  Ustawienia\u2026 [settings] CmdOrCtrl+,", "  (1) Ukryj Kestrune",
-                          "  (2) Zako\u0144cz Kestrune", "  Nowa witryna [new-tab] CmdOrCtrl+T",
-                          "  Zamknij kart\u0119 [close-tab] CmdOrCtrl+W", "  Otw\u00f3rz w przegl\u0105darce [open-in-browser]",
-                          "  Drukuj\u2026 [print] CmdOrCtrl+P",
-                          "  (3) Cofnij", "  (4) Pon\u00f3w", "  (5) Wytnij", "  (6) Kopiuj", "  (7) Wklej",
-                          "  (8) Zaznacz wszystko", "  Znajd\u017a\u2026 [find] CmdOrCtrl+F", "  Od\u015bwie\u017c [reload] CmdOrCtrl+R",
-                          "  Powi\u0119ksz [zoom-in] CmdOrCtrl+Plus", "  Pomniejsz [zoom-out] CmdOrCtrl+Minus",
-                          "  Rozmiar rzeczywisty [zoom-actual] CmdOrCtrl+0", "  (9) Minimalizuj",
-                          "  Zamknij okno [close-window] CmdOrCtrl+Shift+W", "  Pomoc Kestrune [help]"}));
+  EXPECT_EQ(pl_items, (std::vector<std::string>{"  (0) O Kestrune",
+                                                "  Ustawienia\u2026 [settings] CmdOrCtrl+,",
+                                                "  (1) Ukryj Kestrune",
+                                                "  (2) Zako\u0144cz Kestrune",
+                                                "  Nowa witryna [new-tab] CmdOrCtrl+T",
+                                                "  Zamknij kart\u0119 [close-tab] CmdOrCtrl+W",
+                                                "  Otw\u00f3rz w przegl\u0105darce [open-in-browser]",
+                                                "  Drukuj\u2026 [print] CmdOrCtrl+P",
+                                                "  (3) Cofnij",
+                                                "  (4) Pon\u00f3w",
+                                                "  (5) Wytnij",
+                                                "  (6) Kopiuj",
+                                                "  (7) Wklej",
+                                                "  (8) Zaznacz wszystko",
+                                                "  Znajd\u017a\u2026 [find] CmdOrCtrl+F",
+                                                "  Od\u015bwie\u017c [reload] CmdOrCtrl+R",
+                                                "  Powi\u0119ksz [zoom-in] CmdOrCtrl+Plus",
+                                                "  Pomniejsz [zoom-out] CmdOrCtrl+Minus",
+                                                "  Rozmiar rzeczywisty [zoom-actual] CmdOrCtrl+0",
+                                                "  (9) Minimalizuj",
+                                                "  Zamknij okno [close-window] CmdOrCtrl+Shift+W",
+                                                "  Pomoc Kestrune [help]"}));
   const std::vector<std::string> sv_items = {sv[1],  sv[3],  sv[5],  sv[7],  sv[9],  sv[10], sv[12], sv[14],
                                              sv[16], sv[17], sv[19], sv[20], sv[21], sv[22], sv[24], sv[26],
                                              sv[28], sv[29], sv[30], sv[32], sv[33], sv[35]};
-  EXPECT_EQ(sv_items, (std::vector<std::string>{
-                          "  (0) Om Kestrune", "  Inst\u00e4llningar\u2026 [settings] CmdOrCtrl+,",
-                          "  (1) G\u00f6m Kestrune", "  (2) Avsluta Kestrune", "  Ny hemsida [new-tab] CmdOrCtrl+T",
-                          "  St\u00e4ng flik [close-tab] CmdOrCtrl+W", "  \u00d6ppna i webbl\u00e4saren [open-in-browser]",
-                          "  Skriv ut\u2026 [print] CmdOrCtrl+P",
-                          "  (3) \u00c5ngra", "  (4) G\u00f6r om", "  (5) Klipp ut", "  (6) Kopiera", "  (7) Klistra in",
-                          "  (8) Markera allt", "  S\u00f6k\u2026 [find] CmdOrCtrl+F", "  Ladda om [reload] CmdOrCtrl+R", "  Zooma in [zoom-in] CmdOrCtrl+Plus",
-                          "  Zooma ut [zoom-out] CmdOrCtrl+Minus", "  Verklig storlek [zoom-actual] CmdOrCtrl+0",
-                          "  (9) Minimera", "  St\u00e4ng f\u00f6nster [close-window] CmdOrCtrl+Shift+W",
-                          "  Hj\u00e4lp f\u00f6r Kestrune [help]"}));
+  EXPECT_EQ(sv_items, (std::vector<std::string>{"  (0) Om Kestrune",
+                                                "  Inst\u00e4llningar\u2026 [settings] CmdOrCtrl+,",
+                                                "  (1) G\u00f6m Kestrune",
+                                                "  (2) Avsluta Kestrune",
+                                                "  Ny hemsida [new-tab] CmdOrCtrl+T",
+                                                "  St\u00e4ng flik [close-tab] CmdOrCtrl+W",
+                                                "  \u00d6ppna i webbl\u00e4saren [open-in-browser]",
+                                                "  Skriv ut\u2026 [print] CmdOrCtrl+P",
+                                                "  (3) \u00c5ngra",
+                                                "  (4) G\u00f6r om",
+                                                "  (5) Klipp ut",
+                                                "  (6) Kopiera",
+                                                "  (7) Klistra in",
+                                                "  (8) Markera allt",
+                                                "  S\u00f6k\u2026 [find] CmdOrCtrl+F",
+                                                "  Ladda om [reload] CmdOrCtrl+R",
+                                                "  Zooma in [zoom-in] CmdOrCtrl+Plus",
+                                                "  Zooma ut [zoom-out] CmdOrCtrl+Minus",
+                                                "  Verklig storlek [zoom-actual] CmdOrCtrl+0",
+                                                "  (9) Minimera",
+                                                "  St\u00e4ng f\u00f6nster [close-window] CmdOrCtrl+Shift+W",
+                                                "  Hj\u00e4lp f\u00f6r Kestrune [help]"}));
 }
 
 TEST(Menu, SplitMnemonic) {
@@ -182,8 +203,8 @@ class MenuEventsTest : public ShellTest {
     start();
     ASSERT_TRUE(open_site("torn-two"));
     for (const char* label : {"main", "torn-two"}) {
-      for (const char* event : {"menu://settings", "menu://help", "menu://open-in-browser", "menu://new-tab",
-                                "menu://close-tab"}) {
+      for (const char* event :
+           {"menu://settings", "menu://help", "menu://open-in-browser", "menu://new-tab", "menu://close-tab"}) {
         backend->page_listen(label, event);
       }
     }

@@ -72,7 +72,6 @@ class NotificationSendTest : public ShellTest {
     return value;
   }
 
-
   std::uint64_t invoke_send(std::string_view label, const json& notification) {
     return backend->invoke(label, "desktop_notification_send", {{"notification", notification}});
   }
@@ -258,8 +257,7 @@ TEST_F(NotificationSendTest, ServerAnswersAndKeysFreedOnEveryError) {
        "notification_delivery"},
       {"delivery time-out", with([](auto& s) { s.send = std::unexpected("notification_delivery_timeout"); }),
        "notification_delivery_timeout"},
-      {"permission time-out",
-       with([](auto& s) { s.permission = std::unexpected("notification_permission_timeout"); }),
+      {"permission time-out", with([](auto& s) { s.permission = std::unexpected("notification_permission_timeout"); }),
        "notification_permission_timeout"},
       {"no server", with([](auto& s) { s.permission = "unavailable"; }), "notification_denied"},
       {"denied", with([](auto& s) { s.permission = "denied"; }), "notification_denied"},
@@ -419,8 +417,9 @@ TEST_F(NotificationSendTest, SetUpOnceAndClicksWithTheServersToken) {
   EXPECT_EQ(notifications::setup(app).error(), "notification_setup");
   EXPECT_EQ(ok(send(note(epoch, {"c1"}))), "sent");
   const auto identifier = notifications::write_destination(server->sent().back().destination);
-  EXPECT_EQ(identifier,
-            R"({"id":"c1","accountId":"acc","websiteId":"w1","websiteSlug":"acme","href":"/dashboard/websites/acme/inbox"})");
+  EXPECT_EQ(
+      identifier,
+      R"({"id":"c1","accountId":"acc","websiteId":"w1","websiteSlug":"acme","href":"/dashboard/websites/acme/inbox"})");
   backend->user_close("main");  // hidden
   backend->window("main")->requests_made.clear();
   server->click(identifier, "dismiss");
@@ -428,9 +427,9 @@ TEST_F(NotificationSendTest, SetUpOnceAndClicksWithTheServersToken) {
   EXPECT_TRUE(backend->window("main")->requests_made.empty());
   server->click(identifier, "default", "token-1");
   backend->drain();
-  EXPECT_EQ(backend->window("main")->requests_made,
-            (std::vector<std::string>{"unminimize", "show", "focus token=token-1",
-                                      "navigate https://kestrune.com" + inbox}));
+  EXPECT_EQ(
+      backend->window("main")->requests_made,
+      (std::vector<std::string>{"unminimize", "show", "focus token=token-1", "navigate https://kestrune.com" + inbox}));
 }
 
 // Many pages send at once, with event ids that overlap between them: every

@@ -58,7 +58,6 @@ class NotificationsTest : public ShellTest {
     return found;
   }
 
-
   std::size_t pending() {
     return state()->with([](const State& s) { return s.pending.size(); }).value_or(999);
   }
@@ -101,7 +100,8 @@ TEST_F(NotificationsTest, WindowStateArguments) {
       {{{"epoch", epoch}, {"accountId", "a.b"}}, "notification_identity"},
       {{{"epoch", epoch}, {"accountId", "\xC3\xA5"}}, "notification_identity"},
       {{{"epoch", epoch}, {"accountId", ""}}, "notification_identity"},
-      {{{"epoch", epoch}, {"accountId", 5}}, "invalid args `accountId` for command `desktop_notification_window_state`"},
+      {{{"epoch", epoch}, {"accountId", 5}},
+       "invalid args `accountId` for command `desktop_notification_window_state`"},
       {{{"accountId", "a"}}, "invalid args `epoch` for command `desktop_notification_window_state`: missing"},
       {{{"epoch", -1}}, "invalid args `epoch`"},
       {{{"epoch", 3.5}}, "invalid args `epoch`"},
@@ -205,8 +205,7 @@ TEST_F(NotificationsTest, OtherWindowOfTheAccountWhenMainShowsAnotherOrigin) {
   load("torn-b", "https://preview.kestrune.com/site");
   sign_in("torn-b", "acc");
   // main now shows something that yields no URL (the sign-in provider).
-  ASSERT_EQ(backend->user_navigate("main", "https://accounts.kestrune.com/login"),
-            shellkit::NavigationVerdict::allow);
+  ASSERT_EQ(backend->user_navigate("main", "https://accounts.kestrune.com/login"), shellkit::NavigationVerdict::allow);
   notifications::activate(app, click("acc"));
   backend->drain();
   EXPECT_TRUE(navigations("main").empty());
@@ -227,8 +226,8 @@ TEST_F(NotificationsTest, HiddenOrMinimizedMainIsBroughtBackBeforeItNavigates) {
     notifications::activate(app, click("acc"));
     backend->drain();
     const auto* main = backend->window("main");
-    EXPECT_EQ(main->requests_made, (std::vector<std::string>{"unminimize", "show", "focus",
-                                                             "navigate https://kestrune.com" + inbox}));
+    EXPECT_EQ(main->requests_made,
+              (std::vector<std::string>{"unminimize", "show", "focus", "navigate https://kestrune.com" + inbox}));
     EXPECT_FALSE(main->minimized);
     EXPECT_TRUE(main->visible);
     EXPECT_TRUE(main->focused);
@@ -277,11 +276,7 @@ TEST_F(NotificationsTest, ReadingInbox) {
       {"hidden", [](auto& b) { b.user_close("main"); }, click("acc"), false},
       {"other account", {}, click("other"), false},
       {"other website", {}, Destination{"e1", "acc", "w2", "beta", "/dashboard/websites/beta/"}, false},
-      {"not focused",
-       [](auto& b) {
-         b.window("main")->focused = false;
-       },
-       click("acc"), false},
+      {"not focused", [](auto& b) { b.window("main")->focused = false; }, click("acc"), false},
       {"focus query fails", [](auto& b) { b.failures().is_focused = true; }, click("acc"), false},
   };
   for (const auto& c : cases) {

@@ -152,7 +152,8 @@ TEST_F(PageIdentityTest, RefusedTopFrameRequestsNeverLeave) {
       left += (left.empty() ? "" : " ") + request;
     }
     EXPECT_EQ(left, c.expected_requests) << c.first;
-    const bool refused = left != (c.redirect ? std::string(c.first) + " " + std::string(*c.redirect) : std::string(c.first));
+    const bool refused =
+        left != (c.redirect ? std::string(c.first) + " " + std::string(*c.redirect) : std::string(c.first));
     if (refused) {
       // Nothing arrives: the shown page stays the frame's document.
       EXPECT_FALSE(backend->window("main")->loading) << c.first;

@@ -85,7 +85,7 @@ TEST_F(ReadinessTest, OldGenerationsAndOtherDocuments) {
   finish_load();
   probe("https://kestrune.com/other");
   EXPECT_TRUE(requests().empty());
-  ready(7);  // not the current generation
+  ready(7);                                // not the current generation
   ready(1, "https://kestrune.com/other");  // another document, not ready before
   EXPECT_TRUE(acks().empty());
   ready(1);
@@ -163,8 +163,13 @@ TEST_F(ReadinessTest, NonAppDocumentsAreNotWatched) {
 
 TEST_F(ReadinessTest, BadPayloadsAreIgnored) {
   finish_load();
-  const char* probes[] = {"", "null", "[]", R"({"href":1,"documentId":"d"})", R"({"href":"x"})",
-                          R"({"documentId":"d"})", "{\"href\":\"a\",\"href\":\"b\",\"documentId\":1}"};
+  const char* probes[] = {"",
+                          "null",
+                          "[]",
+                          R"({"href":1,"documentId":"d"})",
+                          R"({"href":"x"})",
+                          R"({"documentId":"d"})",
+                          "{\"href\":\"a\",\"href\":\"b\",\"documentId\":1}"};
   for (const char* p : probes) {
     backend->page_emit("main", "desktop-app-ready-probe", p);
   }
@@ -206,8 +211,7 @@ TEST_F(DamagedRecordTest, ADamagedRecordNeverShowsTheOfflinePageNorAnswers) {
   ASSERT_TRUE(open_site("torn-d", "https://kestrune.com/site"));
   auto record = std::make_shared<shellkit::Guarded<PendingLoad>>();
   (void)record->with([](PendingLoad& load) { load.begin("https://kestrune.com/other"); });
-  EXPECT_THROW((void)record->with([](PendingLoad&) -> int { throw std::runtime_error("failed"); }),
-               std::runtime_error);
+  EXPECT_THROW((void)record->with([](PendingLoad&) -> int { throw std::runtime_error("failed"); }), std::runtime_error);
   const auto window = *app->get_window("torn-d");
   // A second watch on the same window with a damaged record: the window's own
   // watch is answered by the handshake below, the damaged one does nothing.
@@ -221,9 +225,9 @@ TEST_F(DamagedRecordTest, ADamagedRecordNeverShowsTheOfflinePageNorAnswers) {
                      nlohmann::json{{"href", "https://kestrune.com/site"}, {"documentId", "d"}}.dump());
   backend->drain();
   ASSERT_EQ(backend->page_events("torn-d", "desktop-app-ready-request").size(), 1u);  // the window's own record only
-  backend->page_emit("torn-d", "desktop-app-ready",
-                     nlohmann::json{{"href", "https://kestrune.com/site"}, {"documentId", "d"}, {"generation", 1}}
-                         .dump());
+  backend->page_emit(
+      "torn-d", "desktop-app-ready",
+      nlohmann::json{{"href", "https://kestrune.com/site"}, {"documentId", "d"}, {"generation", 1}}.dump());
   backend->advance(std::chrono::seconds(20));
   EXPECT_FALSE(backend->window("torn-d")->url.starts_with("data:"));
 }

@@ -92,12 +92,9 @@ TEST_P(CrashRecoveryTest, ReloadsAtMostOnceAMinuteThenShowsTheOfflinePage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, CrashRecoveryTest,
-                         ::testing::Values(CrashCase{"main", false, 10s, false},
-                                           CrashCase{"main", true, 59s, false},
-                                           CrashCase{"torn-b", false, 30s, false},
-                                           CrashCase{"main", false, 60s, true},
-                                           CrashCase{"main", true, 61s, true},
-                                           CrashCase{"torn-b", false, 120s, true}),
+                         ::testing::Values(CrashCase{"main", false, 10s, false}, CrashCase{"main", true, 59s, false},
+                                           CrashCase{"torn-b", false, 30s, false}, CrashCase{"main", false, 60s, true},
+                                           CrashCase{"main", true, 61s, true}, CrashCase{"torn-b", false, 120s, true}),
                          [](const auto& test) { return "case" + std::to_string(test.index); });
 
 TEST_F(RecoveryTest, TheReloadAfterACrashIsWatched) {
@@ -167,15 +164,10 @@ TEST_P(LoadEndTest, OnlyAFailedLoadBringsTheOfflinePage) {
   ASSERT_EQ(backend->user_navigate("main", download), shellkit::NavigationVerdict::allow);
   switch (c.end) {
     case LoadEnd::redirect_refused:
-      EXPECT_EQ(backend->redirect("main", "https://files.example.com/report.pdf"),
-                shellkit::NavigationVerdict::cancel);
+      EXPECT_EQ(backend->redirect("main", "https://files.example.com/report.pdf"), shellkit::NavigationVerdict::cancel);
       break;
-    case LoadEnd::given_up:
-      backend->report_load("main", PageLoadPhase::abandoned);
-      break;
-    case LoadEnd::failed:
-      backend->report_load("main", PageLoadPhase::failed);
-      break;
+    case LoadEnd::given_up: backend->report_load("main", PageLoadPhase::abandoned); break;
+    case LoadEnd::failed: backend->report_load("main", PageLoadPhase::failed); break;
   }
   backend->advance(30s);
   EXPECT_EQ(offline("main"), c.offline_page) << c.what;
@@ -193,12 +185,12 @@ TEST_P(LoadEndTest, OnlyAFailedLoadBringsTheOfflinePage) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Ends, LoadEndTest,
-                         ::testing::Values(LoadEndCase{"a redirect off the app's hosts", LoadEnd::redirect_refused, false},
-                                           LoadEndCase{"given up (a download, refused at its response)",
-                                                       LoadEnd::given_up, false},
-                                           LoadEndCase{"failed (no network)", LoadEnd::failed, true}),
-                         [](const auto& test) { return "case" + std::to_string(test.index); });
+INSTANTIATE_TEST_SUITE_P(
+    Ends, LoadEndTest,
+    ::testing::Values(LoadEndCase{"a redirect off the app's hosts", LoadEnd::redirect_refused, false},
+                      LoadEndCase{"given up (a download, refused at its response)", LoadEnd::given_up, false},
+                      LoadEndCase{"failed (no network)", LoadEnd::failed, true}),
+    [](const auto& test) { return "case" + std::to_string(test.index); });
 
 TEST_F(RecoveryTest, ARefusedFirstLoadIsNeitherRetriedNorReplaced) {
   start();

@@ -50,8 +50,8 @@ TEST_F(ReleaseAccessTest, PagesOnLoopbackPortsGetRefusals) {
       {"desktop_notification_reset", json::object()},
       {"desktop_update_check", json::object()},
   };
-  for (const char* page : {"http://localhost:3000/dashboard", "http://127.0.0.1:3000/dashboard",
-                           "http://localhost:8080/dashboard"}) {
+  for (const char* page :
+       {"http://localhost:3000/dashboard", "http://127.0.0.1:3000/dashboard", "http://localhost:8080/dashboard"}) {
     load("main", page);  // the navigation rules still let the window go there
     ASSERT_EQ(backend->window("main")->url, page);
     for (const auto& c : calls) {

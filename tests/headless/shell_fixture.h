@@ -38,14 +38,15 @@ class ShellTest : public ::testing::Test {
   void make_ready(std::string_view label) {
     backend->page_listen(label, "desktop-app-ready-request");
     const auto document = backend->window(label)->document;
-    backend->page_emit(label, "desktop-app-ready-probe", nlohmann::json{{"href", document.url}, {"documentId", document.id}}.dump());
+    backend->page_emit(label, "desktop-app-ready-probe",
+                       nlohmann::json{{"href", document.url}, {"documentId", document.id}}.dump());
     backend->drain();
     const auto requests = backend->page_events(label, "desktop-app-ready-request");
     ASSERT_FALSE(requests.empty());
     backend->page_emit(label, "desktop-app-ready",
                        nlohmann::json{{"href", document.url},
-                            {"documentId", document.id},
-                            {"generation", requests.back()["payload"]["generation"]}}
+                                      {"documentId", document.id},
+                                      {"generation", requests.back()["payload"]["generation"]}}
                            .dump());
     backend->drain();
   }

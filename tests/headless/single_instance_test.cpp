@@ -11,10 +11,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <fstream>
 #include <future>
-#include <condition_variable>
 #include <latch>
 #include <mutex>
 #include <thread>
@@ -267,8 +267,8 @@ TEST_F(SingleInstanceTest, ConcurrentLaunchesLeaveTheUmaskAlone) {
 
 TEST_F(SingleInstanceTest, ADribblingClientHoldsNeitherLaterLaunchesNorExit) {
   std::promise<void> received;
-  auto [first, first_service] = build(
-      [&](const shellkit::AppHandle&, std::vector<std::string>, std::string) { received.set_value(); }, [] {});
+  auto [first, first_service] =
+      build([&](const shellkit::AppHandle&, std::vector<std::string>, std::string) { received.set_value(); }, [] {});
   ASSERT_TRUE(first_service->listening());
   {
     // Twenty bytes, each a little under two seconds after the last: half a
@@ -342,15 +342,9 @@ class RendezvousOfAnotherUser : public SingleInstanceTest, public ::testing::Wit
 TEST_P(RendezvousOfAnotherUser, OneCopyPerUserStillHolds) {
   std::filesystem::path taken = m_path;
   switch (GetParam()) {
-    case Taken::listening_socket:
-      listen_as_other_user();
-      break;
-    case Taken::stale_socket:
-      make_stale_socket(m_path);
-      break;
-    case Taken::regular_file:
-      std::ofstream(m_path) << "someone else's";
-      break;
+    case Taken::listening_socket: listen_as_other_user(); break;
+    case Taken::stale_socket: make_stale_socket(m_path); break;
+    case Taken::regular_file: std::ofstream(m_path) << "someone else's"; break;
     case Taken::lock_file:
       taken = m_path.string() + ".lock";
       std::ofstream(taken) << "";
@@ -363,8 +357,8 @@ TEST_P(RendezvousOfAnotherUser, OneCopyPerUserStillHolds) {
   std::atomic<int> handed_over{0};
   std::vector<std::pair<shellkit::AppHandle, SingleInstance*>> built;
   for (int launch = 0; launch < 3; ++launch) {
-    built.push_back(build([&](const shellkit::AppHandle&, std::vector<std::string>, std::string) { ++handed_over; },
-                          [] {}));
+    built.push_back(
+        build([&](const shellkit::AppHandle&, std::vector<std::string>, std::string) { ++handed_over; }, [] {}));
   }
   int listening = 0;
   for (const auto& [app, service] : built) {

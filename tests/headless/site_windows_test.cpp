@@ -101,8 +101,8 @@ TEST_F(SiteWindowsTest, PositionOnlyWithBothCoordinates) {
   EXPECT_FALSE(backend->window("torn-null")->blueprint.position);
   // A number beyond a double's range is refused by the JSON reader: the
   // payload is unreadable (a page's JSON.stringify never writes one).
-  EXPECT_TRUE(request(R"({"requestId":"r-1","url":"https://kestrune.com/x","label":"torn-inf","x":1e400,"y":1})")
-                  .empty());
+  EXPECT_TRUE(
+      request(R"({"requestId":"r-1","url":"https://kestrune.com/x","label":"torn-inf","x":1e400,"y":1})").empty());
 }
 
 TEST_F(SiteWindowsTest, UnreadablePayloadsGetNoAnswer) {

@@ -20,8 +20,8 @@ TEST_F(ShellTest, SpellCheckingDictionaryFollowsTheUiLanguage) {
       {"sv_FI", all, {"sv_SE"}},
       {"en_GB", all, {"en_US"}},
       {"de", all, {"en_US"}},
-      {"pl", {"en_US"}, {"en_US"}},   // no Polish dictionary: English
-      {"sv", {}, {}},                 // none at all: spell checking stays off
+      {"pl", {"en_US"}, {"en_US"}},  // no Polish dictionary: English
+      {"sv", {}, {}},                // none at all: spell checking stays off
       {"en", {"pl_PL"}, {}},
   };
   for (const auto& c : cases) {

@@ -10,11 +10,11 @@ namespace {
 
 TEST(Assembly, RegistrationOrder) {
   const auto builder = assemble();
-  EXPECT_EQ(builder.registrations(),
-            (std::vector<std::string>{"state", "commands", "service:opener", "service:notification", "service:os",
-                                      "service:deep-link", "service:overlay", "service:single-instance",
-                                      "service:updater", "service:window-state", "setup", "menu-events",
-                                      "window-events"}));
+  EXPECT_EQ(
+      builder.registrations(),
+      (std::vector<std::string>{"state", "commands", "service:opener", "service:notification", "service:os",
+                                "service:deep-link", "service:overlay", "service:single-instance", "service:updater",
+                                "service:window-state", "setup", "menu-events", "window-events"}));
 }
 
 TEST(AppUrl, OverrideOrDefault) {
@@ -103,8 +103,7 @@ TEST_F(StartupTest, MainWindowFailureEndsStartUpWithTheFrameworkMessage) {
 TEST_F(StartupTest, MenuFailureEndsStartUp) {
   start([](auto& b) { b.failures().set_menu = true; });
   EXPECT_EQ(status, 1);
-  EXPECT_EQ(errors.str(),
-            "Failed to setup app: error encountered during setup hook: the menu bar refused the menu\n");
+  EXPECT_EQ(errors.str(), "Failed to setup app: error encountered during setup hook: the menu bar refused the menu\n");
 }
 
 TEST(StartupBuild, BuildFailureMessage) {

@@ -135,12 +135,9 @@ class UpdateTest : public ShellTest {
     for (const auto& path : endpoint_paths) {
       endpoints.push_back(s_server->url(path));
     }
-    return {{"endpoints", endpoints},
-            {"pubkey", s_keys.pubkey_setting},
-            {"installDir", m_folder.string()},
-            {"caFile", s_server->ca_file().string()},
-            {"connectTimeoutSeconds", 2},
-            {"lowSpeedTimeSeconds", 1},
+    return {{"endpoints", endpoints},          {"pubkey", s_keys.pubkey_setting},
+            {"installDir", m_folder.string()}, {"caFile", s_server->ca_file().string()},
+            {"connectTimeoutSeconds", 2},      {"lowSpeedTimeSeconds", 1},
             {"maxUnpackedBytes", 16 << 20}};
   }
 
@@ -187,8 +184,10 @@ class UpdateTest : public ShellTest {
   // A package made by make_package.py, served as /files/<name>; its path.
   fs::path make_package(const std::string& name, const std::string& version, std::vector<std::string> options = {}) {
     const fs::path package = s_work / "served" / name;
-    std::vector<std::string> argv{python(), support_script("make_package.py").string(), package.string(),
-                                  "--version", version, "--record", m_record.string()};
+    std::vector<std::string> argv{python(),         support_script("make_package.py").string(),
+                                  package.string(), "--version",
+                                  version,          "--record",
+                                  m_record.string()};
     argv.insert(argv.end(), options.begin(), options.end());
     const auto made = run_process(argv);
     EXPECT_EQ(made.status, 0) << made.output;
@@ -243,39 +242,69 @@ TEST_F(UpdateTest, CheckOutcomes) {
 
   struct Case {
     const char* what;
-    json manifest;                      // served as /files/case.json unless null
+    json manifest;  // served as /files/case.json unless null
     std::vector<std::string> endpoints;
-    json available;                     // "availableVersion"
+    json available;  // "availableVersion"
     bool check_failed;
   };
   const std::vector<std::string> one = {"/files/case.json"};
   const Case cases[] = {
-      {"a newer version with a leading v", {{"version", "v2.0.0"}, {"platforms", platforms(platform_key())}}, one,
-       "2.0.0", false},
+      {"a newer version with a leading v",
+       {{"version", "v2.0.0"}, {"platforms", platforms(platform_key())}},
+       one,
+       "2.0.0",
+       false},
       {"leading v's", {{"version", "vvv2.0.0"}, {"platforms", platforms(platform_key())}}, one, "2.0.0", false},
-      {"the same version", {{"version", running_version}, {"platforms", platforms(platform_key())}}, one, nullptr,
+      {"the same version",
+       {{"version", running_version}, {"platforms", platforms(platform_key())}},
+       one,
+       nullptr,
        false},
       {"a downgrade", {{"version", "1.9.2"}, {"platforms", platforms(platform_key())}}, one, nullptr, false},
-      {"a pre-release of a newer version", {{"version", "2.0.0-beta.1"}, {"platforms", platforms(platform_key())}},
-       one, "2.0.0-beta.1", false},
+      {"a pre-release of a newer version",
+       {{"version", "2.0.0-beta.1"}, {"platforms", platforms(platform_key())}},
+       one,
+       "2.0.0-beta.1",
+       false},
       {"a pre-release of the running version",
-       {{"version", "1.9.3-rc.1"}, {"platforms", platforms(platform_key())}}, one, nullptr, false},
-      {"\"name\" in place of \"version\"", {{"name", "2.0.0"}, {"platforms", platforms(platform_key())}}, one,
-       "2.0.0", false},
+       {{"version", "1.9.3-rc.1"}, {"platforms", platforms(platform_key())}},
+       one,
+       nullptr,
+       false},
+      {"\"name\" in place of \"version\"",
+       {{"name", "2.0.0"}, {"platforms", platforms(platform_key())}},
+       one,
+       "2.0.0",
+       false},
       {"only the bare platform key", {{"version", "2.0.0"}, {"platforms", platforms(bare_key)}}, one, "2.0.0", false},
-      {"the flat url and signature", {{"version", "2.0.0"}, {"url", good["url"]}, {"signature", signature}}, one,
-       "2.0.0", false},
-      {"a valid pub_date", {{"version", "2.0.0"}, {"pub_date", "2026-12-14T09:00:00Z"}, {"notes", "n"},
-                            {"platforms", platforms(platform_key())}},
-       one, "2.0.0", false},
-      {"another platform only", {{"version", "2.0.0"}, {"platforms", platforms("darwin-aarch64-app")}}, one, nullptr,
+      {"the flat url and signature",
+       {{"version", "2.0.0"}, {"url", good["url"]}, {"signature", signature}},
+       one,
+       "2.0.0",
+       false},
+      {"a valid pub_date",
+       {{"version", "2.0.0"},
+        {"pub_date", "2026-12-14T09:00:00Z"},
+        {"notes", "n"},
+        {"platforms", platforms(platform_key())}},
+       one,
+       "2.0.0",
+       false},
+      {"another platform only",
+       {{"version", "2.0.0"}, {"platforms", platforms("darwin-aarch64-app")}},
+       one,
+       nullptr,
        true},
-      {"a pub_date that is not RFC 3339", {{"version", "2.0.0"}, {"pub_date", "2026-12-14 09:00"},
-                                           {"platforms", platforms(platform_key())}},
-       one, nullptr, true},
+      {"a pub_date that is not RFC 3339",
+       {{"version", "2.0.0"}, {"pub_date", "2026-12-14 09:00"}, {"platforms", platforms(platform_key())}},
+       one,
+       nullptr,
+       true},
       {"a package URL over http",
        {{"version", "2.0.0"}, {"platforms", {{platform_key(), {{"url", "http://localhost/p"}, {"signature", "s"}}}}}},
-       one, nullptr, true},
+       one,
+       nullptr,
+       true},
       {"204", nullptr, {"/status/204"}, nullptr, false},
       {"204 before a good endpoint", nullptr, {"/status/204", "/files/good.json"}, nullptr, false},
       {"a failing first endpoint and a good second", nullptr, {"/status/500", "/files/good.json"}, "2.0.0", false},
@@ -319,28 +348,33 @@ TEST_F(UpdateTest, UnsupportedInstallations) {
   };
   const Case cases[] = {
       {"no endpoint", updater_settings({})},
-      {"no key", [&] {
+      {"no key",
+       [&] {
          auto s = updater_settings({"/files/latest.json"});
          s.erase("pubkey");
          return s;
        }()},
-      {"a folder without an install marker", [&] {
+      {"a folder without an install marker",
+       [&] {
          auto s = updater_settings({"/files/latest.json"});
          s["installDir"] = unmarked.string();
          return s;
        }()},
-      {"another application's folder", [&] {
+      {"another application's folder",
+       [&] {
          auto s = updater_settings({"/files/latest.json"});
          s["installDir"] = other_app.string();
          return s;
        }()},
-      {"no folder", [&] {
+      {"no folder",
+       [&] {
          auto s = updater_settings({"/files/latest.json"});
          s["installDir"] = (m_case / "none").string();
          return s;
        }()},
       // The test program itself sits in no install folder.
-      {"the running program's own folder", [&] {
+      {"the running program's own folder",
+       [&] {
          auto s = updater_settings({"/files/latest.json"});
          s.erase("installDir");
          return s;
@@ -393,9 +427,10 @@ TEST_F(UpdateTest, InstallBeforeAnyCheckAsksNobody) {
 TEST_F(UpdateTest, InstallNeedsTheFocusedWindow) {
   const auto package = make_package("focus.tar.gz", "2.0.0");
   start_shell(updater_settings({"/files/latest.json"}));
-  publish("latest.json", {{"version", "2.0.0"},
-                          {"platforms", {{platform_key(), entry(package, minisign_sign(s_keys, package,
-                                                                                         MinisignAlgorithm::prehashed))}}}});
+  publish("latest.json",
+          {{"version", "2.0.0"},
+           {"platforms",
+            {{platform_key(), entry(package, minisign_sign(s_keys, package, MinisignAlgorithm::prehashed))}}}});
   ASSERT_EQ(check()["availableVersion"], "2.0.0");
   s_server->clear_requests();
 
@@ -411,7 +446,8 @@ TEST_F(UpdateTest, InstallNeedsTheFocusedWindow) {
 TEST_F(UpdateTest, InstallChecksAfresh) {
   start_shell(updater_settings({"/files/latest.json"}));
   const auto package = make_package("fresh.tar.gz", "2.0.0");
-  const json platforms = {{platform_key(), entry(package, minisign_sign(s_keys, package, MinisignAlgorithm::prehashed))}};
+  const json platforms = {
+      {platform_key(), entry(package, minisign_sign(s_keys, package, MinisignAlgorithm::prehashed))}};
   publish("latest.json", {{"version", "2.0.0"}, {"platforms", platforms}});
   ASSERT_EQ(check()["availableVersion"], "2.0.0");
 
@@ -426,7 +462,9 @@ TEST_F(UpdateTest, RefusedPackagesLeaveTheInstallationAsItWas) {
   start_shell(updater_settings({"/files/latest.json"}));
   const auto other_keys = make_minisign_keys(m_case / "other-keys");
   const fs::path escaped_absolute = m_case / "escaped-absolute";
-  const auto sign = [](const fs::path& package) { return minisign_sign(s_keys, package, MinisignAlgorithm::prehashed); };
+  const auto sign = [](const fs::path& package) {
+    return minisign_sign(s_keys, package, MinisignAlgorithm::prehashed);
+  };
 
   // A good package, and a different one to swap in after signing.
   const auto good = make_package("good.tar.gz", "2.0.0");
@@ -476,7 +514,8 @@ TEST_F(UpdateTest, RefusedPackagesLeaveTheInstallationAsItWas) {
     errors.str("");
     EXPECT_EQ(install(), "update_install_failed") << c.what;
     const std::string logged = errors.str();
-    EXPECT_TRUE(logged.starts_with("update install failed (" + std::string(c.step) + "): ")) << c.what << ": " << logged;
+    EXPECT_TRUE(logged.starts_with("update install failed (" + std::string(c.step) + "): "))
+        << c.what << ": " << logged;
     EXPECT_EQ(std::ranges::count(logged, '\n'), 1) << c.what << ": " << logged;
     EXPECT_EQ(fingerprint(m_folder), before) << c.what;
     // Nothing beside the installation: no new folder left, nothing escaped.
@@ -499,18 +538,20 @@ TEST_F(UpdateTest, PackagesOfAnotherVersionThanOfferedAreRefused) {
   start_shell(updater_settings({"/files/latest.json"}));
   struct Case {
     const char* what;
-    std::string offered;                 // the manifest's version
-    std::string version;                 // the package's (its program and marker)
-    std::vector<std::string> options;    // make_package.py's further options
-    std::string comment;                 // the signature's trusted comment
+    std::string offered;               // the manifest's version
+    std::string version;               // the package's (its program and marker)
+    std::vector<std::string> options;  // make_package.py's further options
+    std::string comment;               // the signature's trusted comment
   };
   const Case cases[] = {
-      {"an older release, signed as such, offered as a newer version", "9.9.9", "0.2.2", {},
-       release_comment("0.2.2")},
+      {"an older release, signed as such, offered as a newer version", "9.9.9", "0.2.2", {}, release_comment("0.2.2")},
       {"an older release under a comment that names no release", "9.9.9", "0.2.2", {}, "kestrune test package"},
       {"a package of the running version offered as newer", "2.0.0", running_version, {}, "kestrune test package"},
       {"a marker that names no version", "2.0.0", "2.0.0", {"--marker-version", "none"}, release_comment("2.0.0")},
-      {"a marker of another version than its release comment", "2.0.0", "2.0.0", {"--marker-version", "2.0.1"},
+      {"a marker of another version than its release comment",
+       "2.0.0",
+       "2.0.0",
+       {"--marker-version", "2.0.1"},
        release_comment("2.0.0")},
       {"a release comment of another version than the marker", "2.0.0", "2.0.0", {}, release_comment("1.0.0")},
       {"a release comment of another platform", "2.0.0", "2.0.0", {}, "kestrune-desktop 2.0.0 linux-other"},
@@ -538,10 +579,11 @@ TEST_F(UpdateTest, ATricklingManifestEndsAtItsDeadline) {
   settings["manifestTimeoutSeconds"] = 2;
   settings["lowSpeedTimeSeconds"] = 30;
   start_shell(settings);
-  publish("slow.json", {{"version", "2.0.0"},
-                        {"notes", std::string(16 * 1024, 'n')},
-                        {"platforms", {{platform_key(), entry(package, minisign_sign(s_keys, package,
-                                                                                       MinisignAlgorithm::prehashed))}}}});
+  publish("slow.json",
+          {{"version", "2.0.0"},
+           {"notes", std::string(16 * 1024, 'n')},
+           {"platforms",
+            {{platform_key(), entry(package, minisign_sign(s_keys, package, MinisignAlgorithm::prehashed))}}}});
   EXPECT_EQ(check(), (json{{"availableVersion", nullptr},
                            {"checkFailed", true},
                            {"currentVersion", running_version},
@@ -558,7 +600,8 @@ TEST_F(UpdateTest, ATricklingServerHoldsUpNoOtherCommand) {
   publish("trickled.json",
           {{"version", "2.0.0"},
            {"notes", std::string(3000, 'n')},
-           {"platforms", {{platform_key(), entry(package, minisign_sign(s_keys, package, MinisignAlgorithm::prehashed))}}}});
+           {"platforms",
+            {{platform_key(), entry(package, minisign_sign(s_keys, package, MinisignAlgorithm::prehashed))}}}});
   const auto first = backend->invoke("main", "desktop_update_check", json::object());
   const auto second = backend->invoke("main", "desktop_update_check", json::object());
   const auto permission = backend->invoke("main", "desktop_notification_permission", {{"request", false}});
@@ -627,9 +670,9 @@ TEST_F(UpdateTest, InstallRestartsIntoTheNewVersion) {
           {{"version", "v2.0.0"},
            {"platforms",
             {{"linux-x86_64-app", entry(package, minisign_sign(s_keys, package, MinisignAlgorithm::prehashed,
-                                                                "kestrune-desktop 2.0.0 linux-x86_64"))},
+                                                               "kestrune-desktop 2.0.0 linux-x86_64"))},
              {"linux-aarch64-app", entry(package, minisign_sign(s_keys, package, MinisignAlgorithm::prehashed,
-                                                                 "kestrune-desktop 2.0.0 linux-aarch64"))}}}});
+                                                                "kestrune-desktop 2.0.0 linux-aarch64"))}}}});
   // The whole run happens in a child process, which the restart replaces with
   // the installed program; the stand-in records its start and ends with 0.
   EXPECT_EXIT(
@@ -724,10 +767,8 @@ TEST_F(UpdateTest, APerUserInstallIsRegisteredAgainAfterAnUpdateAndUninstallsLea
         auto settings = updater_settings({"/files/latest.json"});
         settings["installDir"] = installed.string();
         start_shell(settings, "0.2.2");
-        const auto signature =
-            minisign_sign(s_keys, update, MinisignAlgorithm::prehashed, release_comment("0.2.3"));
-        publish("latest.json",
-                {{"version", "0.2.3"}, {"platforms", {{platform_key(), entry(update, signature)}}}});
+        const auto signature = minisign_sign(s_keys, update, MinisignAlgorithm::prehashed, release_comment("0.2.3"));
+        publish("latest.json", {{"version", "0.2.3"}, {"platforms", {{platform_key(), entry(update, signature)}}}});
         if (check()["availableVersion"] != "0.2.3") {
           std::_Exit(2);
         }

@@ -19,11 +19,17 @@ class WindowFactoryTest : public ShellTest {
     std::filesystem::create_directories(config_dir());
     std::ofstream(config_dir() / ".window-state.json") << text;
   }
-  static std::string main_record(long long x, long long y, long long width, long long height,
-                                 bool maximized = false) {
+  static std::string main_record(long long x, long long y, long long width, long long height, bool maximized = false) {
     return nlohmann::json{{"main",
-                           {{"width", width}, {"height", height}, {"x", x}, {"y", y}, {"prev_x", 5}, {"prev_y", 6},
-                            {"maximized", maximized}, {"visible", true}, {"decorated", true},
+                           {{"width", width},
+                            {"height", height},
+                            {"x", x},
+                            {"y", y},
+                            {"prev_x", 5},
+                            {"prev_y", 6},
+                            {"maximized", maximized},
+                            {"visible", true},
+                            {"decorated", true},
                             {"fullscreen", false}}}}
         .dump(2);
   }
@@ -94,9 +100,10 @@ TEST_F(WindowFactoryTest, MainWindowPlacement) {
       {"on the second display", main_record(2000, 50, 1300, 900), {2000, 50}, {1300, 900}},
       {"width 0", main_record(100, 100, 0, 700), centred, default_size},
       {"on a disconnected display", main_record(5000, 0, 800, 600), centred, default_size},
-      {"fraction is not an integer", main_record(-3000, 100, 1000, 700).replace(
-                                         main_record(-3000, 100, 1000, 700).find("1000"), 4, "1000.0"),
-       {0, 0}, default_size},
+      {"fraction is not an integer",
+       main_record(-3000, 100, 1000, 700).replace(main_record(-3000, 100, 1000, 700).find("1000"), 4, "1000.0"),
+       {0, 0},
+       default_size},
       {"maximized at prev position", main_record(-999, 100, 1000, 700, true), {5, 6}, {1000, 700}},
   };
   for (const auto& c : cases) {
@@ -341,7 +348,8 @@ TEST_F(WindowFactoryTest, FocusedDesktopWindow) {
 TEST(FocusedDesktopWindowNoWindows, Nothing) {
   auto settings = make_settings();
   settings->config_root = std::filesystem::temp_directory_path();
-  auto app = shellkit::AppBuilder().build(std::move(*settings), std::make_unique<shellkit::headless::HeadlessBackend>());
+  auto app =
+      shellkit::AppBuilder().build(std::move(*settings), std::make_unique<shellkit::headless::HeadlessBackend>());
   ASSERT_TRUE(app);
   EXPECT_FALSE(focused_desktop_window(*app));
 }

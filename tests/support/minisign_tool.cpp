@@ -26,8 +26,8 @@ std::string base64(const std::string& bytes) {
 MinisignKeys make_minisign_keys(const std::filesystem::path& folder) {
   std::filesystem::create_directories(folder);
   MinisignKeys keys{folder / "minisign.pub", folder / "minisign.key", {}};
-  const auto made = run_process({"minisign", "-G", "-f", "-W", "-p", keys.public_file.string(), "-s",
-                                 keys.secret_file.string()});
+  const auto made =
+      run_process({"minisign", "-G", "-f", "-W", "-p", keys.public_file.string(), "-s", keys.secret_file.string()});
   EXPECT_EQ(made.status, 0) << made.output;
   keys.pubkey_setting = base64(read_file(keys.public_file));
   return keys;
@@ -36,8 +36,9 @@ MinisignKeys make_minisign_keys(const std::filesystem::path& folder) {
 std::string minisign_sign(const MinisignKeys& keys, const std::filesystem::path& file, MinisignAlgorithm algorithm,
                           const std::string& trusted_comment) {
   const std::filesystem::path signature = file.string() + ".minisig";
-  std::vector<std::string> argv{"minisign", "-S", "-s", keys.secret_file.string(), "-m", file.string(), "-x",
-                                signature.string(), "-t", trusted_comment};
+  std::vector<std::string> argv{"minisign", "-S",           "-s", keys.secret_file.string(),
+                                "-m",       file.string(),  "-x", signature.string(),
+                                "-t",       trusted_comment};
   if (algorithm == MinisignAlgorithm::legacy) {
     argv.insert(argv.begin() + 2, "-l");
   }

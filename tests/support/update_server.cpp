@@ -15,9 +15,9 @@ std::string python() { return KESTRUNE_TEST_PYTHON; }
 UpdateServer::UpdateServer(const std::filesystem::path& root, const std::filesystem::path& work) : m_work(work) {
   std::filesystem::create_directories(root);
   std::filesystem::create_directories(work);
-  m_process = std::make_unique<ChildProcess>(std::vector<std::string>{
-      python(), support_script("update_server.py").string(), "--root", root.string(), "--work", work.string(),
-      "--log", (work / "requests.jsonl").string()});
+  m_process = std::make_unique<ChildProcess>(
+      std::vector<std::string>{python(), support_script("update_server.py").string(), "--root", root.string(), "--work",
+                               work.string(), "--log", (work / "requests.jsonl").string()});
   const std::string line = m_process->read_line();
   if (line.starts_with("serving ")) {
     m_port = std::stoi(line.substr(8));

@@ -19,7 +19,8 @@ const shellkit::Capability& capability() {
 std::string check(std::string_view op, std::string_view label, std::string_view page,
                   std::optional<std::string_view> open_url = std::nullopt) {
   const auto url = Url::parse(page);
-  auto verdict = shellkit::check_access(capability(), {op, label, url ? &*url : nullptr, open_url, shellkit::DocumentStanding::current});
+  auto verdict = shellkit::check_access(
+      capability(), {op, label, url ? &*url : nullptr, open_url, shellkit::DocumentStanding::current});
   return verdict ? "allowed" : verdict.error();
 }
 
@@ -34,8 +35,8 @@ TEST(Capability, CompiledInRulesParseAndGrantEveryGroup) {
   // 3 window state.
   EXPECT_EQ(cap.granted.size(), 6u + 8 + 4 + 27 + 7 + 4 + 22 + 12 + 5 + 8 + 1 + 1 + 1 + 1 + 3 + 1);
   EXPECT_EQ(cap.open_scope.size(), 7u);
-  for (const auto* denied : {"window.set_size", "window.set_position", "window.hide", "window.show",
-                             "window.set_title"}) {
+  for (const auto* denied :
+       {"window.set_size", "window.set_position", "window.hide", "window.show", "window.set_title"}) {
     EXPECT_FALSE(cap.granted.contains(denied)) << denied;
   }
 }
@@ -78,8 +79,7 @@ TEST(AccessCheck, WindowsOriginsAndOperations) {
       {"window.minimize", "main", "https://kestrune.com:8443/", "Command window.minimize not allowed by ACL"},
       {"window.minimize", "main", "https://kestrune.com:443/x", "allowed"},
       {"window.minimize", "main", "https://evil.kestrune.com/", "Command window.minimize not allowed by ACL"},
-      {"window.minimize", "main", "https://accounts.kestrune.com/login",
-       "Command window.minimize not allowed by ACL"},
+      {"window.minimize", "main", "https://accounts.kestrune.com/login", "Command window.minimize not allowed by ACL"},
       {"window.minimize", "main", "data:text/html,qv-offline-0", "Command window.minimize not allowed by ACL"},
       {"window.minimize", "main", "about:blank", "Command window.minimize not allowed by ACL"},
       {"window.minimize", "main", "kestrune://localhost/index.html", "allowed"},
@@ -108,8 +108,7 @@ TEST(AccessCheck, OpenScopeAdmitsWebUrlsOnly) {
   EXPECT_EQ(check("opener.open_url", "main", prod, "http://example.org/"), "allowed");
   EXPECT_EQ(check("opener.open_url", "main", prod, "mailto:a@b.c"), "Not allowed to open url mailto:a@b.c");
   EXPECT_EQ(check("opener.open_url", "main", prod, "tel:+4712345678"), "Not allowed to open url tel:+4712345678");
-  EXPECT_EQ(check("opener.open_url", "main", prod, "file:///etc/passwd"),
-            "Not allowed to open url file:///etc/passwd");
+  EXPECT_EQ(check("opener.open_url", "main", prod, "file:///etc/passwd"), "Not allowed to open url file:///etc/passwd");
   // The window and context come first: a foreign page is refused the operation itself.
   EXPECT_EQ(check("opener.open_url", "other", prod, "https://example.org/"),
             "Command opener.open_url not allowed by ACL");
@@ -121,11 +120,11 @@ TEST(AccessCheck, ADocumentThatIsNoLongerCurrentIsRefusedEverything) {
   for (const std::string_view op : {"app.name", "event.listen", "opener.open_url", "desktop_notification_send"}) {
     const std::optional<std::string_view> open_url =
         op == "opener.open_url" ? std::optional<std::string_view>("https://example.org/") : std::nullopt;
-    const auto current = shellkit::check_access(capability(), {op, "main", &*page, open_url,
-                                                               shellkit::DocumentStanding::current});
+    const auto current =
+        shellkit::check_access(capability(), {op, "main", &*page, open_url, shellkit::DocumentStanding::current});
     EXPECT_TRUE(current) << op;
-    const auto superseded = shellkit::check_access(capability(), {op, "main", &*page, open_url,
-                                                                  shellkit::DocumentStanding::superseded});
+    const auto superseded =
+        shellkit::check_access(capability(), {op, "main", &*page, open_url, shellkit::DocumentStanding::superseded});
     ASSERT_FALSE(superseded) << op;
     EXPECT_EQ(superseded.error(), "Command " + std::string(op) + " not allowed by ACL");
   }

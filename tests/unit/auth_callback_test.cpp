@@ -69,11 +69,11 @@ TEST(AuthPercentDecode, Table) {
       {"%+4", "% 4"},
       {"%%41", "%A"},
       {"%4g", "%4g"},
-      {"%c3%B3", "\xc3\xb3"},                     // ó, either case of hex digit
-      {"%ff", "\xef\xbf\xbd"},                    // not UTF-8: U+FFFD
-      {"a%00b", "a\0b"s},                         // a NUL byte is kept
-      {"\xff", "\xef\xbf\xbd"},                   // raw invalid byte too
-      {"%e2%82", "\xef\xbf\xbd"},                 // truncated sequence: one U+FFFD
+      {"%c3%B3", "\xc3\xb3"},      // ó, either case of hex digit
+      {"%ff", "\xef\xbf\xbd"},     // not UTF-8: U+FFFD
+      {"a%00b", "a\0b"s},          // a NUL byte is kept
+      {"\xff", "\xef\xbf\xbd"},    // raw invalid byte too
+      {"%e2%82", "\xef\xbf\xbd"},  // truncated sequence: one U+FFFD
       {"++", "  "},
       {"", ""},
   };
@@ -93,7 +93,7 @@ TEST(AuthCallbackRequest, TargetTable) {
       {"GET\xe3\x80\x80/a HTTP/1.1", "/a"},  // U+3000 is white space too
       {"\r\nGET /a HTTP/1.1", ""},           // the first line is empty
       {"GET /a\nHost: /b", "/a"},
-      {"POST /x?y HTTP/9", "/x?y"},          // method and version are not checked
+      {"POST /x?y HTTP/9", "/x?y"},  // method and version are not checked
       {"GET /\xff?a HTTP/1.1", "/\xef\xbf\xbd?a"},
   };
   for (const auto& [request, target] : cases) {
@@ -114,11 +114,11 @@ TEST(AuthCallbackRequest, QueryAndValidityTable) {
       {"GET /callback?code=abc&state=" + s + " HTTP/1.1\r\n", "abc", s, true},
       {"GET /callback?state=" + s + "&code=abc HTTP/1.1\r\n", "abc", s, true},
       {"GET /callback?code=abc&state=" + other + " HTTP/1.1\r\n", "abc", other, false},  // wrong state
-      {"GET /callback?code=abc&state=" + s + "0 HTTP/1.1\r\n", "abc", s + "0", false},    // longer state
+      {"GET /callback?code=abc&state=" + s + "0 HTTP/1.1\r\n", "abc", s + "0", false},   // longer state
       {"GET /callback?code=abc&state= HTTP/1.1\r\n", "abc", "", false},
       {"GET /callback?code=abc HTTP/1.1\r\n", "abc", std::nullopt, false},
       {"GET /callback?state=" + s + " HTTP/1.1\r\n", std::nullopt, s, false},
-      {"GET /callback?code=&state=" + s + " HTTP/1.1\r\n", "", s, true},  // empty code counts
+      {"GET /callback?code=&state=" + s + " HTTP/1.1\r\n", "", s, true},           // empty code counts
       {"GET /callback?code=1&code=2&state=" + s + " HTTP/1.1\r\n", "2", s, true},  // the last wins
       {"GET /callback?code=a%20b+c&state=" + s + " HTTP/1.1\r\n", "a b c", s, true},
       {"GET /callback?code=x&state=%61" + s.substr(1) + " HTTP/1.1\r\n", "x", s, true},  // state decoded too
@@ -131,9 +131,9 @@ TEST(AuthCallbackRequest, QueryAndValidityTable) {
       {"GET /callback?code=a=b&state=" + s + "&& HTTP/1.1\r\n", "a=b", s, true},
       {"GET /x?a?code=1&state=" + s + " HTTP/1.1\r\n", std::nullopt, s, false},  // the key is "a?code"
       {"GET /x?code=1?&state=" + s + " HTTP/1.1\r\n", "1?", s, true},
-      {"GET /callback?code=1&state=" + s + "\r\n", "1", s, true},       // no version needed
-      {"GET /callback?code=1&state=" + s.substr(0, 63) + "\xff HTTP/1.1\r\n", "1",
-       s.substr(0, 63) + "\xef\xbf\xbd", false},
+      {"GET /callback?code=1&state=" + s + "\r\n", "1", s, true},  // no version needed
+      {"GET /callback?code=1&state=" + s.substr(0, 63) + "\xff HTTP/1.1\r\n", "1", s.substr(0, 63) + "\xef\xbf\xbd",
+       false},
       {"GET /callback?code=1\0&state="s + s + " HTTP/1.1\r\n", "1\0"s, s, true},
   };
   for (const auto& c : cases) {

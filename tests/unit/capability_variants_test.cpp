@@ -7,10 +7,10 @@
 
 #include <filesystem>
 
-#include "src/command_permissions.h"
 #include "shellkit/access/access.h"
 #include "shellkit/access/capability.h"
 #include "shellkit/url/url.h"
+#include "src/command_permissions.h"
 #include "src/settings.h"
 #include "tests/support/minisign_tool.h"
 
@@ -45,9 +45,9 @@ bool loopback(std::string_view host) {
 TEST(CapabilityVariants, AReleaseAdmitsTheHostedOriginsOnly) {
   const auto release = variant("release.json");
   const auto& deployment = kestrune::deployment();
-  EXPECT_EQ(origins(release), (std::vector<std::string>{"https://" + deployment.production_host,
-                                                        "https://" + deployment.www_host,
-                                                        "https://" + deployment.preview_host}));
+  EXPECT_EQ(origins(release),
+            (std::vector<std::string>{"https://" + deployment.production_host, "https://" + deployment.www_host,
+                                      "https://" + deployment.preview_host}));
   for (const auto& remote : release.remote) {
     EXPECT_FALSE(loopback(remote.hostname)) << remote.hostname;
   }

@@ -29,13 +29,12 @@ TEST_P(CrashRecordTest, AtMostOneAutomaticReloadAMinute) {
 constexpr auto reload = CrashResponse::reload;
 constexpr auto offline = CrashResponse::show_offline;
 
-INSTANTIATE_TEST_SUITE_P(
-    Times, CrashRecordTest,
-    ::testing::Values(Crashes{{0s}, {reload}}, Crashes{{100s, 159s}, {reload, offline}},
-                      Crashes{{100s, 160s}, {reload, reload}},
-                      // A crash answered with the offline page does not restart the minute.
-                      Crashes{{0s, 30s, 61s}, {reload, offline, reload}},
-                      Crashes{{0s, 1s, 2s, 3s}, {reload, offline, offline, offline}}),
-    [](const auto& test) { return "case" + std::to_string(test.index); });
+INSTANTIATE_TEST_SUITE_P(Times, CrashRecordTest,
+                         ::testing::Values(Crashes{{0s}, {reload}}, Crashes{{100s, 159s}, {reload, offline}},
+                                           Crashes{{100s, 160s}, {reload, reload}},
+                                           // A crash answered with the offline page does not restart the minute.
+                                           Crashes{{0s, 30s, 61s}, {reload, offline, reload}},
+                                           Crashes{{0s, 1s, 2s, 3s}, {reload, offline, offline, offline}}),
+                         [](const auto& test) { return "case" + std::to_string(test.index); });
 
 }  // namespace

@@ -35,8 +35,12 @@ TEST(DestinationUrl, Hrefs) {
       {"/dashboard/websites/acme/./inbox", "https://kestrune.com/dashboard/websites/acme/inbox"},
       {"/dashboard/websites/acme/in\tbox", nullptr},
       {"/dashboard/websites/acme/in\nbox", nullptr},
-      {"/dashboard/websites/acme/in\x7f" "box", nullptr},
-      {"/dashboard/websites/acme/in\xC2\x85" "box", nullptr},  // U+0085
+      {"/dashboard/websites/acme/in\x7f"
+       "box",
+       nullptr},
+      {"/dashboard/websites/acme/in\xC2\x85"
+       "box",
+       nullptr},  // U+0085
       {"/dashboard/websites/acme/\xC2\xA0", "https://kestrune.com/dashboard/websites/acme/%C2%A0"},
       {"/dashboard/websites/acme/" + string(2048 - 25, 'a'), "*"},
       {"/dashboard/websites/acme/" + string(2049 - 25, 'a'), nullptr},

@@ -27,8 +27,12 @@ TEST(DownloadName, KeepsOnlyACleanLastComponent) {
       {"...  hidden.txt", "hidden.txt"},
       {"name with spaces.pdf  ", "name with spaces.pdf"},
       {"tab\there\nnew\x7fline.txt", "tabherenewline.txt"},
-      {"bad\xff\xfe" "bytes.bin", "badbytes.bin"},
-      {"c1\xc2\x85" "control.txt", "c1control.txt"},
+      {"bad\xff\xfe"
+       "bytes.bin",
+       "badbytes.bin"},
+      {"c1\xc2\x85"
+       "control.txt",
+       "c1control.txt"},
       {"za\xc5\xbc\xc3\xb3\xc5\x82\xc4\x87.txt", "za\xc5\xbc\xc3\xb3\xc5\x82\xc4\x87.txt"},
       {"r\xc3\xa4kning (2).pdf", "r\xc3\xa4kning (2).pdf"},
   };

@@ -11,7 +11,10 @@ namespace {
 TEST(Guarded, AFailedHolderDamagesTheLockForGood) {
   shellkit::Guarded<int> value(1);
   EXPECT_EQ(value.with([](int& v) { return ++v; }).value(), 2);
-  EXPECT_THROW((void)value.with([](int& v) -> int { v = 99; throw std::runtime_error("holder failed"); }),
+  EXPECT_THROW((void)value.with([](int& v) -> int {
+    v = 99;
+    throw std::runtime_error("holder failed");
+  }),
                std::runtime_error);
   EXPECT_TRUE(value.damaged());
   bool ran = false;

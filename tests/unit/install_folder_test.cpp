@@ -17,8 +17,8 @@ namespace fs = std::filesystem;
 TEST(InstallFolder, WhereTheProgramSits) {
   EXPECT_EQ(install_folder_of("/home/a/.local/share/kestrune-desktop/bin/kestrune_desktop", "kestrune_desktop"),
             fs::path("/home/a/.local/share/kestrune-desktop"));
-  for (const char* program : {"/work/build/kestrune_desktop", "/usr/bin/kestrune-desktop",
-                              "/opt/k/bin/other_program", "/opt/k/libexec/kestrune_desktop"}) {
+  for (const char* program : {"/work/build/kestrune_desktop", "/usr/bin/kestrune-desktop", "/opt/k/bin/other_program",
+                              "/opt/k/libexec/kestrune_desktop"}) {
     EXPECT_FALSE(install_folder_of(program, "kestrune_desktop")) << program;
   }
 }
@@ -46,20 +46,19 @@ TEST(InstallFolder, Replaceable) {
       {"no marker", [] {}, false},
       {"a marker that is no JSON object", [&] { mark("[\"com.kestrune.desktop\"]"); }, false},
       {"a marker naming another application", [&] { mark(R"({"identifier": "com.example.other"})"); }, false},
-      {"a marker naming the identifier twice", [&] {
-         mark(R"({"identifier": "com.example.other", "identifier": "com.kestrune.desktop"})");
-       }, false},
+      {"a marker naming the identifier twice",
+       [&] { mark(R"({"identifier": "com.example.other", "identifier": "com.kestrune.desktop"})"); }, false},
       {"our marker", [&] { mark(R"({"identifier": "com.kestrune.desktop", "version": "0.2.2"})"); }, true},
-      {"the program listed by our Debian package", [&] {
-         std::ofstream(database / "kestrune-desktop.list") << "/\n" << (folder / "bin" / "kestrune_desktop").string()
-                                                            << "\n";
-       }, false},
-      {"... by its multi-arch list", [&] {
-         fs::rename(database / "kestrune-desktop.list", database / "kestrune-desktop:amd64.list");
-       }, false},
-      {"a list of our package without the program", [&] {
-         std::ofstream(database / "kestrune-desktop:amd64.list") << "/usr/bin/kestrune-desktop\n";
-       }, true},
+      {"the program listed by our Debian package",
+       [&] {
+         std::ofstream(database / "kestrune-desktop.list") << "/\n"
+                                                           << (folder / "bin" / "kestrune_desktop").string() << "\n";
+       },
+       false},
+      {"... by its multi-arch list",
+       [&] { fs::rename(database / "kestrune-desktop.list", database / "kestrune-desktop:amd64.list"); }, false},
+      {"a list of our package without the program",
+       [&] { std::ofstream(database / "kestrune-desktop:amd64.list") << "/usr/bin/kestrune-desktop\n"; }, true},
   };
   for (const auto& c : cases) {
     c.prepare();

@@ -22,8 +22,8 @@ namespace fs = std::filesystem;
 std::string decode(const std::string& text) {
   std::string bytes(text.size(), '\0');
   std::size_t length = 0;
-  EXPECT_EQ(sodium_base642bin(reinterpret_cast<unsigned char*>(bytes.data()), bytes.size(), text.data(),
-                              text.size(), nullptr, &length, nullptr, sodium_base64_VARIANT_ORIGINAL),
+  EXPECT_EQ(sodium_base642bin(reinterpret_cast<unsigned char*>(bytes.data()), bytes.size(), text.data(), text.size(),
+                              nullptr, &length, nullptr, sodium_base64_VARIANT_ORIGINAL),
             0);
   bytes.resize(length);
   return bytes;
@@ -132,11 +132,13 @@ TEST_F(Minisign, AlteredInputsAreRefused) {
         {"the signature file's text, not its Base64", decode(signature), read_file(s_package)},
         {"no global signature line", with_line(signature, 3, [](const std::string&) { return ""; }),
          read_file(s_package)},
-        {"an unknown algorithm", with_line(signature, 1, [](const std::string& l) {
-           auto bytes = decode(l);
-           bytes[0] = 'X';
-           return base64(bytes);
-         }),
+        {"an unknown algorithm",
+         with_line(signature, 1,
+                   [](const std::string& l) {
+                     auto bytes = decode(l);
+                     bytes[0] = 'X';
+                     return base64(bytes);
+                   }),
          read_file(s_package)},
     };
     for (const auto& c : cases) {

@@ -61,8 +61,9 @@ TEST(DestinationRecord, WritesCompactJsonInFixedOrderAndReadsBack) {
 }
 
 TEST(DestinationRecord, TextThatIsNotOneObjectWithUniqueKeys) {
-  for (const char* text : {"", "{", "null", "{\"id\":\"a\",\"id\":\"b\",\"accountId\":\"a\",\"websiteId\":\"w\","
-                                            "\"websiteSlug\":\"s\",\"href\":\"/\"}"}) {
+  for (const char* text : {"", "{", "null",
+                           "{\"id\":\"a\",\"id\":\"b\",\"accountId\":\"a\",\"websiteId\":\"w\","
+                           "\"websiteSlug\":\"s\",\"href\":\"/\"}"}) {
     EXPECT_FALSE(read_destination_text(text)) << text;
   }
 }

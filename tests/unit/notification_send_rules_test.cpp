@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "shellkit/desktop/markup.h"
-#include "src/notifications/send.h"
 #include "shellkit/desktop/shown_notifications.h"
+#include "src/notifications/send.h"
 #include "src/notifications/state.h"
 
 namespace kestrune::notifications {

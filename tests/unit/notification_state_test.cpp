@@ -32,9 +32,9 @@ TEST(NotificationState, ValidIdentity) {
     bool valid;
   };
   const Case cases[] = {
-      {string(256, 'a'), true},  {string(257, 'a'), false}, {"", false},        {"a.b", false},
-      {"Zz09_-", true},          {"\xC5\x82ukasz", false},  {"a b", false},     {string("a\0b", 3), false},
-      {"a/b", false},
+      {string(256, 'a'), true}, {string(257, 'a'), false},  {"", false},
+      {"a.b", false},           {"Zz09_-", true},           {"\xC5\x82ukasz", false},
+      {"a b", false},           {string("a\0b", 3), false}, {"a/b", false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(valid_identity(c.text), c.valid) << c.text.size() << " " << c.text.substr(0, 16);
@@ -114,8 +114,7 @@ TEST(NotificationState, PendingEmptiedOnlyWhenAWindowLosesItsReadingState) {
   };
   const Case cases[] = {
       {"reset of a reading window", true, [](State& s, std::uint64_t) { reset_window(s, "torn-a"); }, true},
-      {"reset of a window without account", false, [](State& s, std::uint64_t) { reset_window(s, "torn-a"); },
-       false},
+      {"reset of a window without account", false, [](State& s, std::uint64_t) { reset_window(s, "torn-a"); }, false},
       {"report without account, had one", true,
        [](State& s, std::uint64_t e) { (void)report_window_state(s, "torn-a", {}, {}, e, 0ns); }, true},
       {"report without account, had none", false,

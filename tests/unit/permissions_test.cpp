@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "shellkit/permissions/permissions.h"
 #include "shellkit/app/ui_texts.h"
+#include "shellkit/permissions/permissions.h"
 
 namespace {
 

@@ -50,8 +50,7 @@ TEST_F(PrivateFolder, AFolderThatCannotBeMadeOrWrittenIsRefusedWithItsPath) {
   // A home whose data folder's place is taken by a file (no user, root neither, can make it).
   const auto made = shellkit::make_private_folder(m_root / "file" / "com.kestrune.desktop");
   ASSERT_FALSE(made);
-  EXPECT_NE(made.error().find((m_root / "file" / "com.kestrune.desktop").string()), std::string::npos)
-      << made.error();
+  EXPECT_NE(made.error().find((m_root / "file" / "com.kestrune.desktop").string()), std::string::npos) << made.error();
   EXPECT_FALSE(shellkit::make_private_folder(m_root / "file"));
   EXPECT_FALSE(shellkit::make_private_folder("relative/folder"));
   if (::geteuid() != 0) {  // root writes anywhere

@@ -48,10 +48,24 @@ TEST(SemVer, Parsing) {
 TEST(SemVer, Precedence) {
   // Each version ranks strictly below the next.
   const char* ascending[] = {
-      "0.9.99",        "1.0.0-0",      "1.0.0-2",        "1.0.0-10",      "1.0.0-99999999999999999999",
-      "1.0.0-alpha",   "1.0.0-alpha.1", "1.0.0-alpha.beta", "1.0.0-beta",  "1.0.0-beta.2",
-      "1.0.0-beta.11", "1.0.0-rc.1",   "1.0.0",          "1.0.1",         "1.9.3",
-      "1.10.0",        "2.0.0-rc.1",   "2.0.0",
+      "0.9.99",
+      "1.0.0-0",
+      "1.0.0-2",
+      "1.0.0-10",
+      "1.0.0-99999999999999999999",
+      "1.0.0-alpha",
+      "1.0.0-alpha.1",
+      "1.0.0-alpha.beta",
+      "1.0.0-beta",
+      "1.0.0-beta.2",
+      "1.0.0-beta.11",
+      "1.0.0-rc.1",
+      "1.0.0",
+      "1.0.1",
+      "1.9.3",
+      "1.10.0",
+      "2.0.0-rc.1",
+      "2.0.0",
   };
   for (std::size_t i = 0; i + 1 < std::size(ascending); ++i) {
     const auto lower = parse_semver(ascending[i]);

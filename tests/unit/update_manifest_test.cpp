@@ -69,8 +69,7 @@ TEST(Manifest, Validity) {
       {json{{"platforms", json::object()}}.dump(), false},
       {json{{"version", "1.0.0"}, {"platforms", json::array()}}.dump(), false},
       {json{{"version", "1.0.0"}, {"url", entry["url"]}}.dump(), false},  // flat form without a signature
-      {json{{"version", "1.0.0"}, {"url", "http://downloads.example/k.tar.gz"}, {"signature", "c2ln"}}.dump(),
-       false},
+      {json{{"version", "1.0.0"}, {"url", "http://downloads.example/k.tar.gz"}, {"signature", "c2ln"}}.dump(), false},
       {R"({"version": "1.0.0", "version": "9.0.0", "platforms": {}})", false},
       {R"(["1.0.0"])", false},
       {"not json", false},

@@ -65,10 +65,10 @@ TEST(UrlApi, DomainToAsciiLenientAndStrict) {
   const Case cases[] = {
       {"Bücher.de", "xn--bcher-kva.de", "xn--bcher-kva.de"},
       {"KESTRUNE.com", "kestrune.com", "kestrune.com"},
-      {"-x.com", "-x.com", std::nullopt},     // CheckHyphens
+      {"-x.com", "-x.com", std::nullopt},  // CheckHyphens
       {"ab--c.com", "ab--c.com", std::nullopt},
-      {"a..b", "a..b", std::nullopt},         // VerifyDnsLength: empty label
-      {"a_b.com", "a_b.com", std::nullopt},   // UseSTD3ASCIIRules
+      {"a..b", "a..b", std::nullopt},        // VerifyDnsLength: empty label
+      {"a_b.com", "a_b.com", std::nullopt},  // UseSTD3ASCIIRules
       {"xn--a.com", "xn--a.com", std::nullopt},
       {"a b.com", std::nullopt, std::nullopt},
       {"", std::nullopt, std::nullopt},

@@ -55,64 +55,169 @@ std::string encode(const CodePoints& cps) {
   return out;
 }
 
-constexpr auto SCHEMES = std::to_array<std::string_view>({
-    "https", "http", "HTTPS", "HtTp", "ws", "wss", "ftp", "file", "blob:https", "blob:http",
-    "javascript", "mailto", "data", "sc", "web+demo", "varnholt", "about", "nonspecial", "git+ssh", "h-t.t+p"});
+constexpr auto SCHEMES = std::to_array<std::string_view>(
+    {"https",      "http",   "HTTPS", "HtTp", "ws",       "wss",      "ftp",   "file",       "blob:https", "blob:http",
+     "javascript", "mailto", "data",  "sc",   "web+demo", "varnholt", "about", "nonspecial", "git+ssh",    "h-t.t+p"});
 
 // Mostly "//", sometimes the forms special schemes forgive and others do not.
-constexpr auto SLASHES = std::to_array<std::string_view>({"//", "//", "//", "//", "//", "//", "/", "\\\\", "///", "\\/"});
+constexpr auto SLASHES =
+    std::to_array<std::string_view>({"//", "//", "//", "//", "//", "//", "/", "\\\\", "///", "\\/"});
 
-constexpr auto HOSTS = std::to_array<std::string_view>({
-    "kestrune.com", "KESTRUNE.COM", "www.kestrune.com.", "preview.kestrune.com", "accounts.kestrune.com",
-    "downloads.kestrune.com", "signin-dev.example", "localhost", "LOCALHOST", "127.0.0.1", "0x7f.1",
-    "0177.0.0.1", "2130706433", "0x7F000001", "127.1", "192.168.0.257", "1.2.3.4.", "0x100000000", "09.1",
-    "[::1]", "[0:0:0:0:0:ffff:7f00:1]", "[::ffff:127.0.0.1]", "[1:2::3:4:5]", "[::]", "bücher.de",
-    "xn--bcher-kva.de", "例え.テスト", "faß.de", "ＫＥＳＴＲＵＮＥ.com", "kestrune%2ecom", "%6Bestrune.com",
-    "ex%41mple.com", "a.b.c.d.e", "under_score.com", "kestrune。com", "-dash-.com", "1.2.3", "0x"});
+constexpr auto HOSTS = std::to_array<std::string_view>({"kestrune.com",
+                                                        "KESTRUNE.COM",
+                                                        "www.kestrune.com.",
+                                                        "preview.kestrune.com",
+                                                        "accounts.kestrune.com",
+                                                        "downloads.kestrune.com",
+                                                        "signin-dev.example",
+                                                        "localhost",
+                                                        "LOCALHOST",
+                                                        "127.0.0.1",
+                                                        "0x7f.1",
+                                                        "0177.0.0.1",
+                                                        "2130706433",
+                                                        "0x7F000001",
+                                                        "127.1",
+                                                        "192.168.0.257",
+                                                        "1.2.3.4.",
+                                                        "0x100000000",
+                                                        "09.1",
+                                                        "[::1]",
+                                                        "[0:0:0:0:0:ffff:7f00:1]",
+                                                        "[::ffff:127.0.0.1]",
+                                                        "[1:2::3:4:5]",
+                                                        "[::]",
+                                                        "bücher.de",
+                                                        "xn--bcher-kva.de",
+                                                        "例え.テスト",
+                                                        "faß.de",
+                                                        "ＫＥＳＴＲＵＮＥ.com",
+                                                        "kestrune%2ecom",
+                                                        "%6Bestrune.com",
+                                                        "ex%41mple.com",
+                                                        "a.b.c.d.e",
+                                                        "under_score.com",
+                                                        "kestrune。com",
+                                                        "-dash-.com",
+                                                        "1.2.3",
+                                                        "0x"});
 
-constexpr auto USERINFOS = std::to_array<std::string_view>({
-    "", "", "", "user@", "user:pass@", "u%40x:p@ss@", ":@", "user:@", ":secret@", "a b:c|d@"});
+constexpr auto USERINFOS = std::to_array<std::string_view>(
+    {"", "", "", "user@", "user:pass@", "u%40x:p@ss@", ":@", "user:@", ":secret@", "a b:c|d@"});
 
-constexpr auto PORTS = std::to_array<std::string_view>({"", "", "", ":443", ":80", ":8080", ":0",
-                                                    ":65535", ":65536", ":00443", ":", ":21"});
+constexpr auto PORTS = std::to_array<std::string_view>(
+    {"", "", "", ":443", ":80", ":8080", ":0", ":65535", ":65536", ":00443", ":", ":21"});
 
-constexpr auto PATHS = std::to_array<std::string_view>({
-    "", "/", "/dashboard", "/dashboard/websites/acme-shop/inbox", "/dashboard/websites/acme-shop/inbox/",
-    "/a/./b/../c", "/%2e%2E/x", "/a/%2e./b", "\\dashboard\\x", "//double//slash", "/C:/x", "/C|/x",
-    "/ümlaut/ß", "/sp ace", "/a^b`c", "/{x}", "/..", "/./.", "/a/b/..", "/%2F/%5C", "/a%zz/%",
-    "/auth/callback", "/dashboard/websites/%E2%9C%93", "/a\"b<c>"});
+constexpr auto PATHS = std::to_array<std::string_view>({"",
+                                                        "/",
+                                                        "/dashboard",
+                                                        "/dashboard/websites/acme-shop/inbox",
+                                                        "/dashboard/websites/acme-shop/inbox/",
+                                                        "/a/./b/../c",
+                                                        "/%2e%2E/x",
+                                                        "/a/%2e./b",
+                                                        "\\dashboard\\x",
+                                                        "//double//slash",
+                                                        "/C:/x",
+                                                        "/C|/x",
+                                                        "/ümlaut/ß",
+                                                        "/sp ace",
+                                                        "/a^b`c",
+                                                        "/{x}",
+                                                        "/..",
+                                                        "/./.",
+                                                        "/a/b/..",
+                                                        "/%2F/%5C",
+                                                        "/a%zz/%",
+                                                        "/auth/callback",
+                                                        "/dashboard/websites/%E2%9C%93",
+                                                        "/a\"b<c>"});
 
-constexpr auto QUERIES = std::to_array<std::string_view>({
-    "", "", "?tab=open", "?q=a b", "?'quote'", "?x=ü", "?", "?a=1&b=%zz", "?redirect=https://kestrune.com/x",
-    "?<>\"`{}"});
+constexpr auto QUERIES =
+    std::to_array<std::string_view>({"", "", "?tab=open", "?q=a b", "?'quote'", "?x=ü", "?", "?a=1&b=%zz",
+                                     "?redirect=https://kestrune.com/x", "?<>\"`{}"});
 
 constexpr auto FRAGMENTS = std::to_array<std::string_view>({"", "", "#m42", "#a b", "#<x>", "#ü", "#", "#`{}"});
 
-constexpr auto APP_BASES = std::to_array<std::string_view>({
-    "https://kestrune.com/dashboard/websites/acme-shop/inbox",
-    "https://kestrune.com/dashboard/",
-    "http://localhost:3000/dashboard?x=1#y",
-    "https://user:pw@preview.kestrune.com:8443/a/b/c",
-    "file:///home/user/kestrune/index.html",
-    "file:///C:/Users/kestrune/index.html",
-    "file://server/share/x",
-    "varnholt://open/dashboard",
-    "sc://host/a/b",
-    "sc:opaque",
-    "about:blank",
-    "blob:https://kestrune.com/1b2c"});
+constexpr auto APP_BASES = std::to_array<std::string_view>(
+    {"https://kestrune.com/dashboard/websites/acme-shop/inbox", "https://kestrune.com/dashboard/",
+     "http://localhost:3000/dashboard?x=1#y", "https://user:pw@preview.kestrune.com:8443/a/b/c",
+     "file:///home/user/kestrune/index.html", "file:///C:/Users/kestrune/index.html", "file://server/share/x",
+     "varnholt://open/dashboard", "sc://host/a/b", "sc:opaque", "about:blank", "blob:https://kestrune.com/1b2c"});
 
-constexpr auto RELATIVE_INPUTS = std::to_array<std::string_view>({
-    "../inbox?x", "/dashboard", "//other.example/x", "?q=1", "#f", "..\\x", "./a/../b", "%2e%2e/x",
-    "C|/x", "/C:/y", "", " ", "\\\\server\\share", "inbox", "../../../../x", ".", "..", "//", "///x",
-    "http:x", "https:/x", "file:y", "sc:z", "?", "#", "a?b#c"});
+constexpr auto RELATIVE_INPUTS = std::to_array<std::string_view>({"../inbox?x",
+                                                                  "/dashboard",
+                                                                  "//other.example/x",
+                                                                  "?q=1",
+                                                                  "#f",
+                                                                  "..\\x",
+                                                                  "./a/../b",
+                                                                  "%2e%2e/x",
+                                                                  "C|/x",
+                                                                  "/C:/y",
+                                                                  "",
+                                                                  " ",
+                                                                  "\\\\server\\share",
+                                                                  "inbox",
+                                                                  "../../../../x",
+                                                                  ".",
+                                                                  "..",
+                                                                  "//",
+                                                                  "///x",
+                                                                  "http:x",
+                                                                  "https:/x",
+                                                                  "file:y",
+                                                                  "sc:z",
+                                                                  "?",
+                                                                  "#",
+                                                                  "a?b#c"});
 
 // Pieces inserted by mutations: delimiters, dots in all spellings, percent
 // escapes, IDNA-relevant characters, controls.
-constexpr auto INSERTS = std::to_array<std::string_view>({
-    "/", "\\", ":", "@", ".", "%", "?", "#", "[", "]", " ", "\t", "\n", "0", "x", "A", "é", "ß", "ü",
-    "\xC2\xAD", "\xE2\x80\x8D", "。", "Ｋ", "^", "|", "\"", "<", "'", "%2e", "%2E", "%00", "%41", "%zz",
-    "xn--", "..", "\x01", "\x7F", "0x", "::", "255", "\xEF\xBF\xBD", "ا", "\x00"sv, "\\\\"});
+constexpr auto INSERTS = std::to_array<std::string_view>({"/",
+                                                          "\\",
+                                                          ":",
+                                                          "@",
+                                                          ".",
+                                                          "%",
+                                                          "?",
+                                                          "#",
+                                                          "[",
+                                                          "]",
+                                                          " ",
+                                                          "\t",
+                                                          "\n",
+                                                          "0",
+                                                          "x",
+                                                          "A",
+                                                          "é",
+                                                          "ß",
+                                                          "ü",
+                                                          "\xC2\xAD",
+                                                          "\xE2\x80\x8D",
+                                                          "。",
+                                                          "Ｋ",
+                                                          "^",
+                                                          "|",
+                                                          "\"",
+                                                          "<",
+                                                          "'",
+                                                          "%2e",
+                                                          "%2E",
+                                                          "%00",
+                                                          "%41",
+                                                          "%zz",
+                                                          "xn--",
+                                                          "..",
+                                                          "\x01",
+                                                          "\x7F",
+                                                          "0x",
+                                                          "::",
+                                                          "255",
+                                                          "\xEF\xBF\xBD",
+                                                          "ا",
+                                                          "\x00"sv,
+                                                          "\\\\"});
 
 std::string app_url(Random& random) {
   std::string url(random.pick(SCHEMES));
@@ -133,9 +238,7 @@ void mutate(CodePoints& cps, Random& random) {
     const std::size_t at = cps.empty() ? 0 : random.below(cps.size() + 1);
     switch (random.below(6)) {
       case 0:
-      case 1:
-        cps.insert(at, decode(random.pick(INSERTS)));
-        break;
+      case 1: cps.insert(at, decode(random.pick(INSERTS))); break;
       case 2:
         if (at < cps.size()) cps.erase(at, 1 + random.below(3));
         break;
@@ -147,8 +250,10 @@ void mutate(CodePoints& cps, Random& random) {
         break;
       default:
         for (std::size_t i = at; i < cps.size() && i < at + 6; ++i) {
-          if (cps[i] >= 'a' && cps[i] <= 'z') cps[i] -= 'a' - 'A';
-          else if (cps[i] >= 'A' && cps[i] <= 'Z') cps[i] += 'a' - 'A';
+          if (cps[i] >= 'a' && cps[i] <= 'z')
+            cps[i] -= 'a' - 'A';
+          else if (cps[i] >= 'A' && cps[i] <= 'Z')
+            cps[i] += 'a' - 'A';
         }
         break;
     }

@@ -36,13 +36,13 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
-#include <unistd.h>
 
 #include "shellkit/url/url.h"
 #include "tools/url_parse_io.h"
@@ -148,7 +148,8 @@ std::string excuse(const url_test::CorpusEntry& entry, const json& ours, const j
     // Node's own result, parsed again, is ours: Node left dot segments in place.
     if (has_dot_segment(node["pathname"].get<std::string>())) {
       const auto reparsed = shellkit::url::Url::parse(node_href);
-      if (reparsed && json::parse(url_parse_io::reply(reparsed).dump()) == ours) return "Node bug: dot segments after a '.x' segment";
+      if (reparsed && json::parse(url_parse_io::reply(reparsed).dump()) == ours)
+        return "Node bug: dot segments after a '.x' segment";
     }
   }
   if (!ours_failed && node_failed) {

@@ -67,9 +67,10 @@ TEST(UrlWpt, UrlTestData) {
     ASSERT_TRUE(again.has_value());
     EXPECT_EQ(again->href(), url->href());
   }
-  std::printf("urltestdata.json: %d cases ran (%d failure cases, %d of them with a base; %d also against an "
-              "opaque-path base), 0 skipped\n",
-              ran, failures, failures_with_base, checked_against_opaque_base);
+  std::printf(
+      "urltestdata.json: %d cases ran (%d failure cases, %d of them with a base; %d also against an "
+      "opaque-path base), 0 skipped\n",
+      ran, failures, failures_with_base, checked_against_opaque_base);
   EXPECT_GT(ran, 800);
 }
 
@@ -96,9 +97,10 @@ TEST(UrlWpt, ToAscii) {
     EXPECT_EQ(url->href(), "https://" + output + "/x");
     EXPECT_EQ(host, output);
   }
-  std::printf("toascii.json: %d cases ran (URL constructor and host parser), 0 skipped; the harness's "
-              "host/hostname setter variants do not apply (Url is immutable)\n",
-              ran);
+  std::printf(
+      "toascii.json: %d cases ran (URL constructor and host parser), 0 skipped; the harness's "
+      "host/hostname setter variants do not apply (Url is immutable)\n",
+      ran);
   EXPECT_GT(ran, 80);
 }
 
@@ -125,9 +127,10 @@ TEST(UrlWpt, PercentEncodingUtf8) {
       EXPECT_EQ(url->search(), search);
     }
   }
-  std::printf("percent-encoding.json: %d UTF-8 rows ran, 0 skipped; %d rows of legacy document encodings do not "
-              "apply (URLs are always encoded as UTF-8 here)\n",
-              ran, other_encodings);
+  std::printf(
+      "percent-encoding.json: %d UTF-8 rows ran, 0 skipped; %d rows of legacy document encodings do not "
+      "apply (URLs are always encoded as UTF-8 here)\n",
+      ran, other_encodings);
   EXPECT_GT(ran, 0);
 }
 

@@ -15,8 +15,7 @@ constexpr const char* handler_name = "kestrune";
 
 void on_delivered(GObject* source, GAsyncResult* result, gpointer) {
   GError* raw_error = nullptr;
-  JSCValue* value =
-      webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &raw_error);
+  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &raw_error);
   // A document between loads has no relay yet; the envelope is lost with it.
   GErrorPtr error(raw_error);
   if (value != nullptr) {
@@ -33,8 +32,7 @@ void add_document_start_script(WebKitUserContentManager* manager, std::string_vi
           ? webkit_user_script_new(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr)
           : webkit_user_script_new_for_world(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world, nullptr,
-                                             nullptr);
+                                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world, nullptr, nullptr);
   webkit_user_content_manager_add_script(manager, script);
   webkit_user_script_unref(script);
 }
@@ -52,8 +50,7 @@ PageBridge::PageBridge(WebKitUserContentManager* manager, MessageHandler on_mess
 PageBridge::~PageBridge() {
   g_cancellable_cancel(m_cancellable.get());
   m_message_signal.disconnect();
-  webkit_user_content_manager_unregister_script_message_handler_in_world(m_manager.get(), handler_name,
-                                                                         world_name);
+  webkit_user_content_manager_unregister_script_message_handler_in_world(m_manager.get(), handler_name, world_name);
 }
 
 Status PageBridge::deliver(WebKitWebView* view, const std::string& message) {
@@ -66,10 +63,9 @@ Status PageBridge::deliver(WebKitWebView* view, const std::string& message) {
   g_variant_dict_insert_value(&arguments, "message", g_variant_new_string(message.c_str()));
   // The engine only reads the arguments: they are ours to free, once per envelope.
   const GVariantPtr argument_values = sink(g_variant_dict_end(&arguments));
-  webkit_web_view_call_async_javascript_function(view, scripts::bridge_deliver.data(),
-                                                 static_cast<gssize>(scripts::bridge_deliver.size()),
-                                                 argument_values.get(), world_name, nullptr,
-                                                 m_cancellable.get(), on_delivered, nullptr);
+  webkit_web_view_call_async_javascript_function(
+      view, scripts::bridge_deliver.data(), static_cast<gssize>(scripts::bridge_deliver.size()), argument_values.get(),
+      world_name, nullptr, m_cancellable.get(), on_delivered, nullptr);
   return {};
 }
 

@@ -21,16 +21,14 @@ namespace shellkit::gtk {
 
 // Adds a script that runs at the start of every top-frame document, in the
 // page's world or in the named one; scripts of one world run in the order added.
-void add_document_start_script(WebKitUserContentManager* manager, std::string_view source,
-                               const char* world = nullptr);
+void add_document_start_script(WebKitUserContentManager* manager, std::string_view source, const char* world = nullptr);
 
 class PageBridge {
  public:
   // Called on the UI thread for each message of the top frame's relay: the
   // document that sent it, and its envelope text, or nullopt for the
   // document's announcement of itself.
-  using MessageHandler =
-      std::function<void(const PageDocument& sender, std::optional<std::string_view> envelope)>;
+  using MessageHandler = std::function<void(const PageDocument& sender, std::optional<std::string_view> envelope)>;
 
   // Registers the handler and adds the relay and page API scripts to the
   // manager. Add them before any other document-start script, so the page
@@ -45,8 +43,7 @@ class PageBridge {
   Status deliver(WebKitWebView* view, const std::string& message);
 
  private:
-  static void on_script_message(WebKitUserContentManager* manager, WebKitJavascriptResult* result,
-                                gpointer self);
+  static void on_script_message(WebKitUserContentManager* manager, WebKitJavascriptResult* result, gpointer self);
 
   GObjectPtr<WebKitUserContentManager> m_manager;
   MessageHandler m_on_message;

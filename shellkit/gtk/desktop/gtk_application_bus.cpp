@@ -105,8 +105,8 @@ class GtkApplicationBus final : public ApplicationBus {
       return;
     }
     m_served = std::make_shared<Served>(Served{std::move(handler)});
-    m_owner = g_bus_own_name(G_BUS_TYPE_SESSION, m_desktop_id.c_str(), G_BUS_NAME_OWNER_FLAGS_NONE, on_bus,
-                             nullptr, on_name_lost, this, nullptr);
+    m_owner = g_bus_own_name(G_BUS_TYPE_SESSION, m_desktop_id.c_str(), G_BUS_NAME_OWNER_FLAGS_NONE, on_bus, nullptr,
+                             on_name_lost, this, nullptr);
   }
 
  private:

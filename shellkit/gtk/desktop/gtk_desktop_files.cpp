@@ -61,7 +61,8 @@ Result<std::filesystem::path> desktop_download_folder() {
   if (const char* variable = std::getenv("XDG_DOWNLOAD_DIR"); variable != nullptr && variable[0] == '/') {
     return std::filesystem::path(variable);
   }
-  if (const char* special = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD); special != nullptr && special[0] == '/') {
+  if (const char* special = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+      special != nullptr && special[0] == '/') {
     return std::filesystem::path(special);
   }
   const char* home = g_get_home_dir();
@@ -86,8 +87,7 @@ void show_in_folder(const std::filesystem::path& file, std::function<void()> on_
   const char* uris[] = {uri.c_str(), nullptr};
   g_dbus_connection_call(bus.get(), "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
                          "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(^ass)", uris, ""), nullptr,
-                         G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, on_show_items_done,
-                         request.release());
+                         G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, on_show_items_done, request.release());
 }
 
 }  // namespace shellkit::gtk

@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <string_view>
 #include <string>
+#include <string_view>
 
 namespace shellkit::gtk {
 
@@ -117,8 +117,7 @@ Result<Theme> desktop_theme() {
   }
   gboolean prefer_dark = FALSE;
   gchar* theme_name = nullptr;
-  g_object_get(gtk_settings, "gtk-application-prefer-dark-theme", &prefer_dark, "gtk-theme-name", &theme_name,
-               nullptr);
+  g_object_get(gtk_settings, "gtk-application-prefer-dark-theme", &prefer_dark, "gtk-theme-name", &theme_name, nullptr);
   std::string name = theme_name != nullptr ? theme_name : "";
   g_free(theme_name);
   std::ranges::transform(name, name.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });

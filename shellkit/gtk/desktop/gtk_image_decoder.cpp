@@ -27,7 +27,8 @@ void on_size_prepared(GdkPixbufLoader* loader, int width, int height, gpointer d
   gchar* name = format != nullptr ? gdk_pixbuf_format_get_name(format) : nullptr;
   const std::string_view format_name = name != nullptr ? name : "";
   if (format_name != "png" && format_name != "jpeg" && format_name != "ico") {
-    header->refusal = "unsupported image format" + (format_name.empty() ? std::string() : ": " + std::string(format_name));
+    header->refusal =
+        "unsupported image format" + (format_name.empty() ? std::string() : ": " + std::string(format_name));
   } else if (auto sides = check_image_sides(width, height); !sides) {
     header->refusal = sides.error();
   }
@@ -101,8 +102,8 @@ std::expected<RgbaImage, std::string> decode_image(const std::vector<std::uint8_
   const std::size_t row = static_cast<std::size_t>(width) * 4;
   image.rgba.resize(row * static_cast<std::size_t>(height));
   for (int y = 0; y < height; ++y) {
-    std::memcpy(image.rgba.data() + row * static_cast<std::size_t>(y),
-                pixels + static_cast<std::ptrdiff_t>(stride) * y, row);
+    std::memcpy(image.rgba.data() + row * static_cast<std::size_t>(y), pixels + static_cast<std::ptrdiff_t>(stride) * y,
+                row);
   }
   return image;
 }

@@ -92,7 +92,8 @@ void call_gtk_server(const Bus& bus, const char* method, GVariant* parameters, g
 }
 
 // Whether GNOME's server is on the bus: done(true) when its name has an owner.
-void gtk_server_present(const Bus& bus, gint timeout_ms, std::function<void(std::expected<bool, NotificationFailure>)> done) {
+void gtk_server_present(const Bus& bus, gint timeout_ms,
+                        std::function<void(std::expected<bool, NotificationFailure>)> done) {
   g_dbus_connection_call(bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
                          "NameHasOwner", g_variant_new("(s)", gtk_bus_name), G_VARIANT_TYPE("(b)"),
                          G_DBUS_CALL_FLAGS_NONE, timeout_ms, nullptr, on_reply,
@@ -142,8 +143,7 @@ class Freedesktop final : public NotificationServer, public std::enable_shared_f
     });
   }
 
-  void show(const DesktopNotification& notification, std::chrono::milliseconds limit,
-            NotificationDone done) override {
+  void show(const DesktopNotification& notification, std::chrono::milliseconds limit, NotificationDone done) override {
     with_bus([self = shared_from_this(), notification, limit, done = std::move(done)](const Bus& bus) {
       if (!bus) {
         return done(std::unexpected(NotificationFailure::absent));
@@ -273,8 +273,7 @@ class Freedesktop final : public NotificationServer, public std::enable_shared_f
     const std::string action = std::string("app.") + notification_click_action;
     g_variant_builder_add(&fields, "{sv}", "default-action", g_variant_new_string(action.c_str()));
     g_variant_builder_add(&fields, "{sv}", "default-action-target", g_variant_new_string(n.identifier.c_str()));
-    GVariant* parameters =
-        g_variant_new("(ssa{sv})", m_desktop_entry.c_str(), n.identifier.c_str(), &fields);
+    GVariant* parameters = g_variant_new("(ssa{sv})", m_desktop_entry.c_str(), n.identifier.c_str(), &fields);
     call_gtk_server(bus, "AddNotification", parameters, timeout_ms, [done](Reply reply) {
       if (!reply) {
         return done(std::unexpected(reply.error()));

@@ -550,11 +550,11 @@ void Item::start(const TrayIcon& icon, Done done) {
     done(std::unexpected(std::string(no_tray_host_error)));
     return;
   }
-  g_dbus_connection_new_for_address(
-      address.get(),
-      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-      nullptr, m_cancel.get(), on_connection, new Starting{weak_from_this(), std::move(done)});
+  g_dbus_connection_new_for_address(address.get(),
+                                    static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                                                      G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+                                    nullptr, m_cancel.get(), on_connection,
+                                    new Starting{weak_from_this(), std::move(done)});
 }
 
 void Item::on_connection(GObject*, GAsyncResult* result, gpointer data) {
@@ -681,8 +681,8 @@ void Item::write_icon_file() {
       m_icon.icon_folder / ("kestrune-tray-" + std::to_string(::getpid()) + "-" + std::to_string(m_id) + "-" +
                             std::to_string(++m_icon_serial) + ".png");
   GError* raw = nullptr;
-  if (!png.empty() && g_file_set_contents(file.c_str(), reinterpret_cast<const gchar*>(png.data()),
-                                          gssize(png.size()), &raw)) {
+  if (!png.empty() &&
+      g_file_set_contents(file.c_str(), reinterpret_cast<const gchar*>(png.data()), gssize(png.size()), &raw)) {
     m_icon_file = file;
   }
   GErrorPtr error(raw);
@@ -754,8 +754,8 @@ GVariant* Item::on_get(GDBusConnection*, const gchar*, const gchar*, const gchar
     auto self = static_cast<std::weak_ptr<Item>*>(data)->lock();
     GVariant* value = nullptr;
     if (self) {
-      value = std::string_view(interface) == item_interface ? self->item_property(property)
-                                                            : self->menu_property(property);
+      value =
+          std::string_view(interface) == item_interface ? self->item_property(property) : self->menu_property(property);
     }
     if (value == nullptr) {
       g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_PROPERTY, "no property %s", property);

@@ -40,7 +40,6 @@ namespace shellkit::gtk {
 
 // desktop_id: the application's identifier, the item's Id. predefined does
 // what a chosen predefined item does in the menu bar.
-std::shared_ptr<TrayHost> make_tray_host(std::string desktop_id,
-                                         std::function<void(const MenuItem&)> predefined);
+std::shared_ptr<TrayHost> make_tray_host(std::string desktop_id, std::function<void(const MenuItem&)> predefined);
 
 }  // namespace shellkit::gtk

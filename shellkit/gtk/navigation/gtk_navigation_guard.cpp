@@ -26,8 +26,7 @@ Status install_navigation_guard(WebKitWebContext* context, const NavigationRule&
     return std::unexpected("the web engine's navigation guard is not installed: " + (folder / guard_file).string());
   }
   webkit_web_context_set_web_extensions_directory(context, folder.c_str());
-  webkit_web_context_set_web_extensions_initialization_user_data(context,
-                                                                 g_variant_new_string(rule.to_json().c_str()));
+  webkit_web_context_set_web_extensions_initialization_user_data(context, g_variant_new_string(rule.to_json().c_str()));
   return {};
 }
 

@@ -135,8 +135,7 @@ void DownloadBar::remove(DownloadRow& row) {
   m_entries.erase(found);
   gtk_widget_hide(doomed->widget());
   g_idle_add_full(
-      G_PRIORITY_DEFAULT_IDLE,
-      [](gpointer) -> gboolean { return G_SOURCE_REMOVE; },
+      G_PRIORITY_DEFAULT_IDLE, [](gpointer) -> gboolean { return G_SOURCE_REMOVE; },
       new std::shared_ptr<DownloadRow>(std::move(doomed)),
       [](gpointer data) { delete static_cast<std::shared_ptr<DownloadRow>*>(data); });
   if (m_entries.empty()) {

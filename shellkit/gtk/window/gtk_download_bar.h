@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "shellkit/gtk/gtk_handles.h"
 #include "shellkit/app/ui_texts.h"
+#include "shellkit/gtk/gtk_handles.h"
 
 namespace shellkit::gtk {
 

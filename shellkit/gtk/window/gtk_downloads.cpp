@@ -134,8 +134,8 @@ void Downloads::on_received(WebKitDownload* download, guint64, gpointer data) {
 void Downloads::on_failed(WebKitDownload*, GError* error, gpointer data) {
   auto* job = static_cast<Job*>(data);
   guarded("download failure", [&] {
-    const bool cancelled = error != nullptr && g_error_matches(error, WEBKIT_DOWNLOAD_ERROR,
-                                                                WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER);
+    const bool cancelled =
+        error != nullptr && g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER);
     job->failure = cancelled ? DownloadEnd::cancelled : DownloadEnd::failed;
   });
 }
@@ -146,7 +146,8 @@ void Downloads::on_finished(WebKitDownload*, gpointer data) {
     job->ended = true;
     BackendEvents* events = job->owner->m_events();
     if (job->file && events != nullptr) {
-      const DownloadReport report = events->on_download_ended(job->window, *job->file, job->failure.value_or(DownloadEnd::finished));
+      const DownloadReport report =
+          events->on_download_ended(job->window, *job->file, job->failure.value_or(DownloadEnd::finished));
       if (const auto row = job->row.lock()) {
         if (report.end == DownloadEnd::finished) {
           row->saved(report.path);

@@ -19,8 +19,8 @@
 #include <string>
 
 #include "shellkit/app/backend.h"
-#include "shellkit/gtk/window/gtk_download_bar.h"
 #include "shellkit/gtk/gtk_handles.h"
+#include "shellkit/gtk/window/gtk_download_bar.h"
 
 namespace shellkit::gtk {
 

@@ -183,8 +183,8 @@ void FindBar::on_activate(GtkEntry*, gpointer self) {
 
 gboolean FindBar::on_key_press(GtkWidget*, GdkEventKey* event, gpointer self) {
   return guarded_or("find key", FALSE, [&]() -> gboolean {
-    const bool enter = event->keyval == GDK_KEY_Return || event->keyval == GDK_KEY_KP_Enter ||
-                       event->keyval == GDK_KEY_ISO_Enter;
+    const bool enter =
+        event->keyval == GDK_KEY_Return || event->keyval == GDK_KEY_KP_Enter || event->keyval == GDK_KEY_ISO_Enter;
     if (enter && (event->state & GDK_SHIFT_MASK) != 0) {
       static_cast<FindBar*>(self)->previous();
       return TRUE;

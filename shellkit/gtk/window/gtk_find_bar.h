@@ -53,8 +53,8 @@ class FindBar {
   WebKitWebView* m_view;  // the window's, which outlives the bar's signals
   WebKitFindController* m_controller;
   GObjectPtr<GtkWidget> m_bar;
-  GtkWidget* m_entry = nullptr;  // owned by m_bar
-  GtkWidget* m_count = nullptr;  // owned by m_bar
+  GtkWidget* m_entry = nullptr;     // owned by m_bar
+  GtkWidget* m_count = nullptr;     // owned by m_bar
   GtkWidget* m_previous = nullptr;  // owned by m_bar
   GtkWidget* m_next = nullptr;      // owned by m_bar
   GtkWidget* m_close = nullptr;     // the search bar's own, owned by it

@@ -18,15 +18,18 @@ struct KeyName {
 };
 
 constexpr std::array<KeyName, 36> key_names{{
-    {"Plus", "plus"},          {"Minus", "minus"},         {"Space", "space"},       {"Enter", "Return"},
-    {"Return", "Return"},      {"Tab", "Tab"},             {"Escape", "Escape"},     {"Esc", "Escape"},
-    {"Backspace", "BackSpace"}, {"Delete", "Delete"},      {"Insert", "Insert"},     {"Home", "Home"},
-    {"End", "End"},            {"PageUp", "Page_Up"},      {"PageDown", "Page_Down"}, {"Up", "Up"},
-    {"Down", "Down"},          {"Left", "Left"},           {"Right", "Right"},       {",", "comma"},
-    {".", "period"},           {"/", "slash"},             {";", "semicolon"},       {"'", "apostrophe"},
-    {"[", "bracketleft"},      {"]", "bracketright"},      {"\\", "backslash"},      {"-", "minus"},
-    {"=", "equal"},            {"`", "grave"},             {"+", "plus"},            {"*", "asterisk"},
-    {"Comma", "comma"},        {"Period", "period"},       {"Equal", "equal"},       {"Slash", "slash"},
+    {"Plus", "plus"},     {"Minus", "minus"},    {"Space", "space"},
+    {"Enter", "Return"},  {"Return", "Return"},  {"Tab", "Tab"},
+    {"Escape", "Escape"}, {"Esc", "Escape"},     {"Backspace", "BackSpace"},
+    {"Delete", "Delete"}, {"Insert", "Insert"},  {"Home", "Home"},
+    {"End", "End"},       {"PageUp", "Page_Up"}, {"PageDown", "Page_Down"},
+    {"Up", "Up"},         {"Down", "Down"},      {"Left", "Left"},
+    {"Right", "Right"},   {",", "comma"},        {".", "period"},
+    {"/", "slash"},       {";", "semicolon"},    {"'", "apostrophe"},
+    {"[", "bracketleft"}, {"]", "bracketright"}, {"\\", "backslash"},
+    {"-", "minus"},       {"=", "equal"},        {"`", "grave"},
+    {"+", "plus"},        {"*", "asterisk"},     {"Comma", "comma"},
+    {"Period", "period"}, {"Equal", "equal"},    {"Slash", "slash"},
 }};
 
 std::optional<std::string> gtk_key(std::string_view key) {
@@ -75,26 +78,16 @@ struct PredefinedKeys {
 
 PredefinedKeys predefined_keys(PredefinedItem item) {
   switch (item) {
-    case PredefinedItem::quit:
-      return {"<Primary>q", nullptr};
-    case PredefinedItem::hide:
-      return {"<Primary>h", nullptr};
-    case PredefinedItem::minimize:
-      return {"<Primary>m", nullptr};
-    case PredefinedItem::undo:
-      return {nullptr, "<Primary>z"};
-    case PredefinedItem::redo:
-      return {nullptr, "<Primary><Shift>z"};
-    case PredefinedItem::cut:
-      return {nullptr, "<Primary>x"};
-    case PredefinedItem::copy:
-      return {nullptr, "<Primary>c"};
-    case PredefinedItem::paste:
-      return {nullptr, "<Primary>v"};
-    case PredefinedItem::select_all:
-      return {nullptr, "<Primary>a"};
-    case PredefinedItem::about:
-      break;
+    case PredefinedItem::quit: return {"<Primary>q", nullptr};
+    case PredefinedItem::hide: return {"<Primary>h", nullptr};
+    case PredefinedItem::minimize: return {"<Primary>m", nullptr};
+    case PredefinedItem::undo: return {nullptr, "<Primary>z"};
+    case PredefinedItem::redo: return {nullptr, "<Primary><Shift>z"};
+    case PredefinedItem::cut: return {nullptr, "<Primary>x"};
+    case PredefinedItem::copy: return {nullptr, "<Primary>c"};
+    case PredefinedItem::paste: return {nullptr, "<Primary>v"};
+    case PredefinedItem::select_all: return {nullptr, "<Primary>a"};
+    case PredefinedItem::about: break;
   }
   return {};
 }
@@ -103,10 +96,9 @@ PredefinedKeys predefined_keys(PredefinedItem item) {
 
 GObjectPtr<GdkPixbuf> pixbuf_from_rgba(const RgbaImage& image) {
   GBytes* bytes = g_bytes_new(image.rgba.data(), image.rgba.size());
-  GObjectPtr<GdkPixbuf> pixels = adopt(gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8,
-                                                                static_cast<int>(image.width),
-                                                                static_cast<int>(image.height),
-                                                                static_cast<int>(image.width) * 4));
+  GObjectPtr<GdkPixbuf> pixels =
+      adopt(gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(image.width),
+                                      static_cast<int>(image.height), static_cast<int>(image.width) * 4));
   g_bytes_unref(bytes);
   return pixels;
 }
@@ -216,10 +208,10 @@ std::expected<GMenuItem*, std::string> MenuBar::make_item(const MenuItem& item) 
     shown_accelerator = keys.shown;
   }
   // A boolean state makes the item a check item in the menu.
-  action->action = adopt(item.kind == MenuItem::Kind::check
-                             ? g_simple_action_new_stateful(action->name.c_str(), nullptr,
-                                                            g_variant_new_boolean(item.checked))
-                             : g_simple_action_new(action->name.c_str(), nullptr));
+  action->action =
+      adopt(item.kind == MenuItem::Kind::check
+                ? g_simple_action_new_stateful(action->name.c_str(), nullptr, g_variant_new_boolean(item.checked))
+                : g_simple_action_new(action->name.c_str(), nullptr));
   g_simple_action_set_enabled(action->action.get(), !own_item || item.enabled);
   action->activation = SignalConnection(action->action.get(), "activate", G_CALLBACK(on_action), action.get());
 

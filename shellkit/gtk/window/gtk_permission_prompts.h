@@ -24,8 +24,8 @@ namespace shellkit::gtk {
 class PermissionPrompts {
  public:
   // document_uri: the view's committed top-frame document now.
-  PermissionPrompts(WebKitWebView* view, GtkBox* layout, WindowId window, BackendEvents& events,
-                    const UiTexts& texts, std::function<std::string()> document_uri);
+  PermissionPrompts(WebKitWebView* view, GtkBox* layout, WindowId window, BackendEvents& events, const UiTexts& texts,
+                    std::function<std::string()> document_uri);
   ~PermissionPrompts();
   PermissionPrompts(const PermissionPrompts&) = delete;
   PermissionPrompts& operator=(const PermissionPrompts&) = delete;

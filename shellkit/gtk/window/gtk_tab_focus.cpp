@@ -28,8 +28,7 @@ bool handling_tab_press() {
 
 void on_page_focused(GObject* source, GAsyncResult* result, gpointer) {
   GError* raw_error = nullptr;
-  JSCValue* value =
-      webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &raw_error);
+  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &raw_error);
   // A page between loads has nothing to focus; the page as a whole keeps
   // the keyboard.
   GErrorPtr error(raw_error);
@@ -85,10 +84,9 @@ gboolean TabFocus::on_view_focus(GtkWidget* view, GtkDirectionType direction, gp
     g_variant_dict_insert_value(&arguments, "edge",
                                 g_variant_new_string(direction == GTK_DIR_TAB_BACKWARD ? "last" : "first"));
     const GVariantPtr argument_values = sink(g_variant_dict_end(&arguments));  // the engine only reads them
-    webkit_web_view_call_async_javascript_function(WEBKIT_WEB_VIEW(view), scripts::tab_entry.data(),
-                                                   static_cast<gssize>(scripts::tab_entry.size()),
-                                                   argument_values.get(), world_name, nullptr,
-                                                   self->m_cancellable.get(), on_page_focused, nullptr);
+    webkit_web_view_call_async_javascript_function(
+        WEBKIT_WEB_VIEW(view), scripts::tab_entry.data(), static_cast<gssize>(scripts::tab_entry.size()),
+        argument_values.get(), world_name, nullptr, self->m_cancellable.get(), on_page_focused, nullptr);
     return TRUE;
   });
 }

@@ -5,10 +5,10 @@
 #include <cmath>
 #include <limits>
 
-#include "shellkit/gtk/window/gtk_focus_time.h"
 #include "shellkit/gtk/gtk_guard.h"
 #include "shellkit/gtk/navigation/gtk_navigation.h"
 #include "shellkit/gtk/navigation/gtk_navigation_guard.h"
+#include "shellkit/gtk/window/gtk_focus_time.h"
 #include "shellkit/gtk/window/gtk_print.h"
 #include "shellkit/support/startup_trace.h"
 
@@ -28,21 +28,20 @@ std::string view_uri(WebKitWebView* view) {
   return uri != nullptr ? uri : "";
 }
 
-std::uint32_t to_physical(int logical, int scale) {
-  return static_cast<std::uint32_t>(std::max(0, logical) * scale);
-}
+std::uint32_t to_physical(int logical, int scale) { return static_cast<std::uint32_t>(std::max(0, logical) * scale); }
 
 int to_logical(std::int64_t physical, int scale) {
   const std::int64_t logical = physical / scale;
-  return static_cast<int>(std::clamp<std::int64_t>(logical, std::numeric_limits<int>::min(),
-                                                   std::numeric_limits<int>::max()));
+  return static_cast<int>(
+      std::clamp<std::int64_t>(logical, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 }  // namespace
 
 NativeWindow::NativeWindow(GtkApplication* app, WebKitWebContext* context, Compositing compositing, WindowId id,
-                           const WindowSpec& blueprint, BackendEvents& events, const std::optional<NavigationRule>& rule,
-                           GoneCallback on_gone, const WindowFurniture& furniture)
+                           const WindowSpec& blueprint, BackendEvents& events,
+                           const std::optional<NavigationRule>& rule, GoneCallback on_gone,
+                           const WindowFurniture& furniture)
     : m_id(id),
       m_events(events),
       m_rule(rule),
@@ -52,17 +51,17 @@ NativeWindow::NativeWindow(GtkApplication* app, WebKitWebContext* context, Compo
               [this](const std::string& uri) { return rule_allows(uri); }) {
   m_content = adopt(webkit_user_content_manager_new());
   // The bridge's scripts go first, so the page API exists for the scripts below.
-  m_bridge = std::make_unique<PageBridge>(
-      m_content.get(), [this](const PageDocument& sender, std::optional<std::string_view> envelope) {
-        if (gone()) {
-          return;
-        }
-        if (envelope) {
-          m_events.on_page_message(m_id, sender, *envelope);
-        } else {
-          m_events.on_document_ready(m_id, sender);
-        }
-      });
+  m_bridge = std::make_unique<PageBridge>(m_content.get(),
+                                          [this](const PageDocument& sender, std::optional<std::string_view> envelope) {
+                                            if (gone()) {
+                                              return;
+                                            }
+                                            if (envelope) {
+                                              m_events.on_page_message(m_id, sender, *envelope);
+                                            } else {
+                                              m_events.on_document_ready(m_id, sender);
+                                            }
+                                          });
   for (const std::string& source : blueprint.document_start_scripts) {
     add_document_start_script(m_content.get(), source);
   }
@@ -87,9 +86,9 @@ NativeWindow::NativeWindow(GtkApplication* app, WebKitWebContext* context, Compo
     // A debugging aid: the pages' console output on standard output.
     webkit_settings_set_enable_write_console_messages_to_stdout(settings.get(), TRUE);
   }
-  m_view = adopt(WEBKIT_WEB_VIEW(g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
-                                                                "user-content-manager", m_content.get(),
-                                                                "settings", settings.get(), nullptr))));
+  m_view = adopt(WEBKIT_WEB_VIEW(
+      g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+                                     m_content.get(), "settings", settings.get(), nullptr))));
   m_signals.emplace_back(m_view.get(), "decide-policy", G_CALLBACK(on_decide_policy), this);
   m_signals.emplace_back(m_view.get(), "create", G_CALLBACK(on_create), this);
   m_signals.emplace_back(m_view.get(), "context-menu", G_CALLBACK(on_context_menu), this);
@@ -196,8 +195,8 @@ bool NativeWindow::take_download_gesture(std::string_view uri) {
 
 // --- engine and window signals ---
 
-gboolean NativeWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
-                                        WebKitPolicyDecisionType type, gpointer data) {
+gboolean NativeWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                        gpointer data) {
   auto* self = static_cast<NativeWindow*>(data);
   const std::optional<gboolean> handled =
       guarded_or<std::optional<gboolean>>("navigation decision", std::nullopt, [&]() -> std::optional<gboolean> {
@@ -316,8 +315,7 @@ void NativeWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, g
         self->m_loads.load_started();
         self->m_events.on_page_load(self->m_id, PageLoadPhase::requested, view_uri(view));
         break;
-      case WEBKIT_LOAD_REDIRECTED:
-        break;
+      case WEBKIT_LOAD_REDIRECTED: break;
       case WEBKIT_LOAD_COMMITTED:
         // The new document exists: from here on the old document is gone
         // and the new one runs its document-start scripts.
@@ -739,8 +737,7 @@ Result<Position> NativeWindow::inner_position() const {
     return std::unexpected(window_gone);
   }
   const int s = scale();
-  if (GdkWindow* gdk_window = gtk_widget_get_window(m_window.get());
-      gdk_window != nullptr && !m_requested_position) {
+  if (GdkWindow* gdk_window = gtk_widget_get_window(m_window.get()); gdk_window != nullptr && !m_requested_position) {
     int x = 0;
     int y = 0;
     gdk_window_get_origin(gdk_window, &x, &y);

@@ -17,15 +17,15 @@
 #include <vector>
 
 #include "shellkit/app/backend.h"
+#include "shellkit/app/rendering_path.h"
 #include "shellkit/downloads/download_gestures.h"
 #include "shellkit/gtk/bridge/gtk_bridge.h"
+#include "shellkit/gtk/gtk_handles.h"
 #include "shellkit/gtk/window/gtk_download_bar.h"
 #include "shellkit/gtk/window/gtk_find_bar.h"
-#include "shellkit/gtk/gtk_handles.h"
-#include "shellkit/navigation/top_frame_loads.h"
 #include "shellkit/gtk/window/gtk_permission_prompts.h"
 #include "shellkit/gtk/window/gtk_tab_focus.h"
-#include "shellkit/app/rendering_path.h"
+#include "shellkit/navigation/top_frame_loads.h"
 
 namespace shellkit::gtk {
 
@@ -108,15 +108,13 @@ class NativeWindow {
 
  private:
   FindBar& ensure_find_bar();
-  static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
-                                   WebKitPolicyDecisionType type, gpointer self);
+  static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                   gpointer self);
   static GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer self);
   static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
-  static gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent event, gchar* uri, GError* error,
-                                 gpointer self);
+  static gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent event, gchar* uri, GError* error, gpointer self);
   static gboolean on_user_message(WebKitWebView* view, WebKitUserMessage* message, gpointer self);
-  static void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
-                                        gpointer self);
+  static void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer self);
   static gboolean on_delete(GtkWidget* widget, GdkEvent* event, gpointer self);
   static void on_destroy(GtkWidget* widget, gpointer self);
   static void on_active_changed(GObject* window, GParamSpec* property, gpointer self);
@@ -147,7 +145,7 @@ class NativeWindow {
   std::function<void()> m_on_key_press;
   GObjectPtr<GtkWidget> m_window;
   GObjectPtr<WebKitWebView> m_view;
-  GtkWidget* m_layout = nullptr;   // owned by the window
+  GtkWidget* m_layout = nullptr;    // owned by the window
   GtkWidget* m_menu_bar = nullptr;  // owned by m_layout
   GObjectPtr<WebKitUserContentManager> m_content;
   std::unique_ptr<PageBridge> m_bridge;

@@ -48,15 +48,12 @@ std::expected<const Curl*, std::string> curl() {
       return;
     }
     Curl& f = functions;
-    const bool found = find(library, "curl_global_init", f.global_init) &&
-                       find(library, "curl_easy_init", f.easy_init) &&
-                       find(library, "curl_easy_setopt", f.easy_setopt) &&
-                       find(library, "curl_easy_perform", f.easy_perform) &&
-                       find(library, "curl_easy_getinfo", f.easy_getinfo) &&
-                       find(library, "curl_easy_cleanup", f.easy_cleanup) &&
-                       find(library, "curl_easy_strerror", f.easy_strerror) &&
-                       find(library, "curl_slist_append", f.slist_append) &&
-                       find(library, "curl_slist_free_all", f.slist_free_all);
+    const bool found =
+        find(library, "curl_global_init", f.global_init) && find(library, "curl_easy_init", f.easy_init) &&
+        find(library, "curl_easy_setopt", f.easy_setopt) && find(library, "curl_easy_perform", f.easy_perform) &&
+        find(library, "curl_easy_getinfo", f.easy_getinfo) && find(library, "curl_easy_cleanup", f.easy_cleanup) &&
+        find(library, "curl_easy_strerror", f.easy_strerror) && find(library, "curl_slist_append", f.slist_append) &&
+        find(library, "curl_slist_free_all", f.slist_free_all);
     if (!found) {
       failure = "libcurl lacks a function this program uses";
     } else if (f.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
@@ -158,13 +155,10 @@ std::expected<HttpsResponse, std::string> https_get(const std::string& url, std:
     set = set && c.easy_setopt(h, CURLOPT_CAINFO, ca_file.c_str()) == CURLE_OK;
     set = set && c.easy_setopt(h, CURLOPT_CAPATH, nullptr) == CURLE_OK;
   }
-  set = set && c.easy_setopt(h, CURLOPT_CONNECTTIMEOUT, static_cast<long>(limits.connect_timeout.count())) ==
-                   CURLE_OK;
+  set = set && c.easy_setopt(h, CURLOPT_CONNECTTIMEOUT, static_cast<long>(limits.connect_timeout.count())) == CURLE_OK;
   set = set && c.easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, limits.low_speed_bytes) == CURLE_OK;
-  set = set && c.easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.low_speed_time.count())) ==
-                   CURLE_OK;
-  set = set && c.easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.max_body)) ==
-                   CURLE_OK;
+  set = set && c.easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.low_speed_time.count())) == CURLE_OK;
+  set = set && c.easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.max_body)) == CURLE_OK;
   // The longest the transfer may take at all; the progress callback holds it
   // to what the announced size allows.
   const auto longest = transfer_deadline(limits, 0);

@@ -93,8 +93,7 @@ std::expected<fs::path, std::string> check_replaceable(const fs::path& folder, s
     return std::unexpected(executable.string() + " belongs to the system's package manager");
   }
   // Replacing means making a folder beside this one and renaming both.
-  if (::access(real.c_str(), W_OK) != 0 || !real.has_parent_path() ||
-      ::access(real.parent_path().c_str(), W_OK) != 0) {
+  if (::access(real.c_str(), W_OK) != 0 || !real.has_parent_path() || ::access(real.parent_path().c_str(), W_OK) != 0) {
     return std::unexpected("the user may not write " + real.string() + " or the folder that holds it");
   }
   return real;

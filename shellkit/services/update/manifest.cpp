@@ -1,7 +1,7 @@
 #include "shellkit/services/update/manifest.h"
 
-#include "shellkit/support/json_strict.h"
 #include "shellkit/services/update/rfc3339.h"
+#include "shellkit/support/json_strict.h"
 #include "shellkit/url/url.h"
 
 namespace shellkit::services::update {

@@ -33,8 +33,8 @@ struct Manifest {
   SemVer version;
   std::optional<std::string> notes;
   std::optional<std::string> pub_date;
-  nlohmann::json platforms;            // an object, or null when the flat form is used
-  std::optional<PackageSource> flat;   // the flat form's package, for every platform
+  nlohmann::json platforms;           // an object, or null when the flat form is used
+  std::optional<PackageSource> flat;  // the flat form's package, for every platform
 };
 
 // Reads a manifest body. An error means the body is no valid manifest (the

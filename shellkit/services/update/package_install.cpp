@@ -106,8 +106,8 @@ std::expected<void, std::string> unpack(std::string_view package, const fs::path
   archive_read_support_format_tar(reader.get());
   // Ownership, ACLs, extended attributes and file flags are never restored;
   // modes are, under the umask and without set-id bits.
-  archive_write_disk_set_options(writer.get(), ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_SECURE_SYMLINKS |
-                                                   ARCHIVE_EXTRACT_SECURE_NODOTDOT);
+  archive_write_disk_set_options(
+      writer.get(), ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_SECURE_NODOTDOT);
   if (archive_read_open_memory(reader.get(), package.data(), package.size()) != ARCHIVE_OK) {
     return std::unexpected("the package is not a gzip-compressed tar: " + archive_reason(reader.get()));
   }
@@ -140,8 +140,7 @@ std::expected<void, std::string> unpack(std::string_view package, const fs::path
       return std::unexpected("the package has a hard link: " + *path);
     }
     switch (archive_entry_filetype(entry)) {
-      case AE_IFDIR:
-        break;
+      case AE_IFDIR: break;
       case AE_IFREG: {
         const la_int64_t size = archive_entry_size(entry);
         if (size < 0 || static_cast<std::uint64_t>(size) > target.max_unpacked_bytes - unpacked) {
@@ -158,8 +157,7 @@ std::expected<void, std::string> unpack(std::string_view package, const fs::path
         }
         break;
       }
-      default:
-        return std::unexpected("the package has an entry that is no file, folder or link: " + *path);
+      default: return std::unexpected("the package has an entry that is no file, folder or link: " + *path);
     }
     const fs::path destination = into / *path;
     archive_entry_copy_pathname(entry, destination.c_str());
@@ -249,8 +247,7 @@ std::expected<void, std::string> check_unpacked(const fs::path& folder, const In
 
 // Puts `replacement` where `folder` is, in one step where the file system
 // can exchange two names; otherwise in two renames, undone if the second fails.
-std::expected<void, std::string> swap_in(const fs::path& replacement, const fs::path& folder,
-                                         const fs::path& aside) {
+std::expected<void, std::string> swap_in(const fs::path& replacement, const fs::path& folder, const fs::path& aside) {
   if (::renameat2(AT_FDCWD, replacement.c_str(), AT_FDCWD, folder.c_str(), RENAME_EXCHANGE) == 0) {
     return {};
   }
@@ -300,8 +297,8 @@ std::expected<std::uint64_t, std::string> unpacked_footprint(std::string_view pa
 std::expected<void, InstallFailure> check_space(std::string_view package, const fs::path& folder) {
   struct statvfs disk {};
   if (::statvfs(folder.c_str(), &disk) != 0) {
-    return std::unexpected(InstallFailure{InstallStep::space, "cannot read the free space at " + folder.string() +
-                                                                  ": " + std::strerror(errno)});
+    return std::unexpected(InstallFailure{
+        InstallStep::space, "cannot read the free space at " + folder.string() + ": " + std::strerror(errno)});
   }
   const std::uint64_t block = disk.f_frsize != 0 ? disk.f_frsize : 4096;
   const auto needed = unpacked_footprint(package, block);

@@ -28,12 +28,12 @@
 namespace shellkit::services::update {
 
 struct InstallTarget {
-  std::filesystem::path folder;   // the installation, a canonical path
-  std::string package_folder;     // the package's top folder, e.g. "kestrune-desktop"
-  std::string executable_name;    // the program the package must hold as bin/<name>
-  std::string identifier;         // what the package's install marker must name
-  SemVer version;                 // the version the package was offered as: its marker must name it
-  SemVer running_version;         // the package must be newer than this
+  std::filesystem::path folder;  // the installation, a canonical path
+  std::string package_folder;    // the package's top folder, e.g. "kestrune-desktop"
+  std::string executable_name;   // the program the package must hold as bin/<name>
+  std::string identifier;        // what the package's install marker must name
+  SemVer version;                // the version the package was offered as: its marker must name it
+  SemVer running_version;        // the package must be newer than this
   std::uint64_t max_unpacked_bytes = std::uint64_t{2} << 30;
   std::uint64_t max_entries = 100000;
 };

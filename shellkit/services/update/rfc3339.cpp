@@ -46,8 +46,8 @@ bool is_rfc3339_timestamp(std::string_view text) {
   const int hour = digits(text, 11, 2);
   const int minute = digits(text, 14, 2);
   const int second = digits(text, 17, 2);
-  if (hour < 0 || hour > 23 || !at(text, 13, ':') || minute < 0 || minute > 59 || !at(text, 16, ':') ||
-      second < 0 || second > 60) {
+  if (hour < 0 || hour > 23 || !at(text, 13, ':') || minute < 0 || minute > 59 || !at(text, 16, ':') || second < 0 ||
+      second > 60) {
     return false;
   }
   std::size_t i = 19;
@@ -69,8 +69,8 @@ bool is_rfc3339_timestamp(std::string_view text) {
   }
   const int offset_hour = digits(text, i + 1, 2);
   const int offset_minute = digits(text, i + 4, 2);
-  return offset_hour >= 0 && offset_hour <= 23 && at(text, i + 3, ':') && offset_minute >= 0 &&
-         offset_minute <= 59 && i + 6 == text.size();
+  return offset_hour >= 0 && offset_hour <= 23 && at(text, i + 3, ':') && offset_minute >= 0 && offset_minute <= 59 &&
+         i + 6 == text.size();
 }
 
 }  // namespace shellkit::services::update

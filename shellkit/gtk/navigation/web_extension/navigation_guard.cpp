@@ -29,16 +29,13 @@ namespace {
 
 std::optional<shellkit::NavigationRule> RULE;
 
-
-
 struct PageGuard {
   std::string top_frame_request;  // the last request identified as the top frame's document
 };
 
 bool same(const char* a, const char* b) { return a != nullptr && b != nullptr && std::string_view(a) == b; }
 
-gboolean on_send_request(WebKitWebPage* page, WebKitURIRequest* request, WebKitURIResponse* redirected,
-                         gpointer data) {
+gboolean on_send_request(WebKitWebPage* page, WebKitURIRequest* request, WebKitURIResponse* redirected, gpointer data) {
   auto* guard = static_cast<PageGuard*>(data);
   const char* target = webkit_uri_request_get_uri(request);
   const char* page_uri = webkit_web_page_get_uri(page);
@@ -56,8 +53,8 @@ gboolean on_send_request(WebKitWebPage* page, WebKitURIRequest* request, WebKitU
   // The window hears of each top-frame request as it leaves (or is held
   // back): its load's target, which the web view's address does not yet show.
   webkit_web_page_send_message_to_view(
-      page, webkit_user_message_new(shellkit::gtk::top_frame_request_message, g_variant_new_string(target)), nullptr, nullptr,
-      nullptr);
+      page, webkit_user_message_new(shellkit::gtk::top_frame_request_message, g_variant_new_string(target)), nullptr,
+      nullptr, nullptr);
   const auto parsed = shellkit::url::Url::parse(target);
   const bool allowed = RULE && parsed && RULE->allows(*parsed);
   if (!allowed) {
