@@ -347,8 +347,11 @@ TEST_F(NotificationsTest, ClicksFromManyThreadsWhilePagesResetAndReport) {
         const auto account = (i % 3 == 0) ? std::string("other") : std::string("acc");
         notifications::activate(app, click(account, inbox + "?t=" + std::to_string(t) + "&i=" + std::to_string(i)));
         if (i % 50 == 0) {
-          (void)notifications::reading_inbox(*app, click("acc"));
-          ++reading_answers;
+          // The reading question asks the windows: a worker posts it to the UI thread.
+          app->post([this, &reading_answers] {
+            (void)notifications::reading_inbox(*app, click("acc"));
+            ++reading_answers;
+          });
         }
       }
       --running;
