@@ -82,13 +82,19 @@ TEST(ImageDecoder, RefusesWhatItShouldNotDecode) {
                                               static_cast<std::uint8_t>(crc)};
   std::memcpy(wide.data() + 29, crc_bytes.data(), 4);
 
+  const std::vector<std::uint8_t> tga_header{0x03, 0x01, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00,
+                                             0xd1, 0xff, 0xff, 0xd8, 0x04, 0x44, 0x08, 0x03, 0xe1, 0xc4,
+                                             0x00, 0xfb, 0xd6, 0x01, 0x00, 0x00, 0x01, 0x00};
   const std::vector<std::uint8_t> truncated(png.begin(), png.begin() + static_cast<std::ptrdiff_t>(png.size() / 2));
   const std::pair<std::vector<std::uint8_t>, std::string> cases[] = {
       {{}, "undecodable image: no data"},
-      {{'h', 'e', 'l', 'l', 'o'}, "undecodable image"},
+      {{'h', 'e', 'l', 'l', 'o'}, "unsupported image format"},
       {truncated, "undecodable image"},
       {wide, "image larger than 16384 pixels a side"},
-      {encode(sample(2, 2), "bmp"), "unsupported image format: bmp"},
+      {encode(sample(2, 2), "bmp"), "unsupported image format"},
+      // 28 bytes that GdkPixbuf's own guess takes for a TGA header asking for
+      // 2.9 GB of pixels (found by the image fuzz target): never handed to it.
+      {tga_header, "unsupported image format"},
   };
   for (const auto& [bytes, expected] : cases) {
     const auto decoded = shellkit::gtk::decode_image(bytes);

@@ -39,6 +39,26 @@ void on_size_prepared(GdkPixbufLoader* loader, int width, int height, gpointer d
   }
 }
 
+// The loader for the formats taken, chosen by their signatures: GdkPixbuf's
+// own guess would also try formats without one (TGA), whose loaders size
+// their pixel memory from a few header bytes before anyone is asked.
+const char* loader_type(const std::vector<std::uint8_t>& bytes) {
+  const auto starts_with = [&](std::string_view signature) {
+    return bytes.size() >= signature.size() && std::memcmp(bytes.data(), signature.data(), signature.size()) == 0;
+  };
+  using namespace std::string_view_literals;
+  if (starts_with("\x89PNG\r\n\x1a\n"sv)) {
+    return "png";
+  }
+  if (starts_with("\xff\xd8\xff"sv)) {
+    return "jpeg";
+  }
+  if (starts_with("\x00\x00\x01\x00"sv)) {
+    return "ico";
+  }
+  return nullptr;
+}
+
 std::string error_text(GError* error, std::string_view fallback) {
   std::string text = error != nullptr && error->message != nullptr ? error->message : std::string(fallback);
   if (error != nullptr) {
@@ -56,13 +76,20 @@ std::expected<RgbaImage, std::string> decode_image(const std::vector<std::uint8_
   if (bytes.size() > image_limits::max_bytes) {
     return std::unexpected("image data larger than 64 MiB");
   }
-  GObjectPtr<GdkPixbufLoader> loader = adopt(gdk_pixbuf_loader_new());
+  const char* type = loader_type(bytes);
+  if (type == nullptr) {
+    return std::unexpected("unsupported image format");
+  }
+  GError* error = nullptr;
+  GObjectPtr<GdkPixbufLoader> loader = adopt(gdk_pixbuf_loader_new_with_type(type, &error));
+  if (!loader) {
+    return std::unexpected(error_text(error, "no decoder for the format"));
+  }
   Header header;
   g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(on_size_prepared), &header);
   // In small pieces: the header comes first, and a refused picture stops
   // before its pixels are decoded.
   constexpr std::size_t piece = 16 * 1024;
-  GError* error = nullptr;
   for (std::size_t at = 0; at < bytes.size() && !header.refusal; at += piece) {
     const std::size_t length = std::min(piece, bytes.size() - at);
     if (!gdk_pixbuf_loader_write(loader.get(), bytes.data() + at, length, &error)) {
