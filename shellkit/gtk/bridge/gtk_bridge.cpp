@@ -13,10 +13,9 @@ namespace {
 constexpr const char* world_name = "kestrune-bridge";
 constexpr const char* handler_name = "kestrune";
 
-void on_delivered(GObject* source, GAsyncResult* result, gpointer) {
+void on_function_returned(GObject* source, GAsyncResult* result, gpointer) {
   GError* raw_error = nullptr;
   JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &raw_error);
-  // A document between loads has no relay yet; the envelope is lost with it.
   GErrorPtr error(raw_error);
   if (value != nullptr) {
     g_object_unref(value);
@@ -24,6 +23,18 @@ void on_delivered(GObject* source, GAsyncResult* result, gpointer) {
 }
 
 }  // namespace
+
+void call_script_function(WebKitWebView* view, std::string_view body, const char* world, const char* name,
+                          const char* value, GCancellable* cancellable) {
+  GVariantDict arguments;
+  g_variant_dict_init(&arguments, nullptr);
+  g_variant_dict_insert_value(&arguments, name, g_variant_new_string(value));
+  // The engine only reads the arguments: they are ours to free, once per call.
+  const GVariantPtr argument_values = sink(g_variant_dict_end(&arguments));
+  webkit_web_view_call_async_javascript_function(view, body.data(), static_cast<gssize>(body.size()),
+                                                 argument_values.get(), world, nullptr, cancellable,
+                                                 on_function_returned, nullptr);
+}
 
 void add_document_start_script(WebKitUserContentManager* manager, std::string_view source, const char* world) {
   const std::string text(source);  // WebKit wants a NUL-terminated copy
@@ -58,14 +69,8 @@ Status PageBridge::deliver(WebKitWebView* view, const std::string& message) {
   if (!g_utf8_validate(message.data(), static_cast<gssize>(message.size()), nullptr)) {
     return std::unexpected("envelope is not valid UTF-8 text");
   }
-  GVariantDict arguments;
-  g_variant_dict_init(&arguments, nullptr);
-  g_variant_dict_insert_value(&arguments, "message", g_variant_new_string(message.c_str()));
-  // The engine only reads the arguments: they are ours to free, once per envelope.
-  const GVariantPtr argument_values = sink(g_variant_dict_end(&arguments));
-  webkit_web_view_call_async_javascript_function(
-      view, scripts::bridge_deliver.data(), static_cast<gssize>(scripts::bridge_deliver.size()), argument_values.get(),
-      world_name, nullptr, m_cancellable.get(), on_delivered, nullptr);
+  // A document between loads has no relay yet; the envelope is lost with it.
+  call_script_function(view, scripts::bridge_deliver, world_name, "message", message.c_str(), m_cancellable.get());
   return {};
 }
 

@@ -23,6 +23,12 @@ namespace shellkit::gtk {
 // page's world or in the named one; scripts of one world run in the order added.
 void add_document_start_script(WebKitUserContentManager* manager, std::string_view source, const char* world = nullptr);
 
+// Runs the body of a function in the named world of the view's current
+// top-frame document, with one string argument under `name`; its result is
+// dropped. Asynchronous: a document between loads does not run it.
+void call_script_function(WebKitWebView* view, std::string_view body, const char* world, const char* name,
+                          const char* value, GCancellable* cancellable);
+
 class PageBridge {
  public:
   // Called on the UI thread for each message of the top frame's relay: the

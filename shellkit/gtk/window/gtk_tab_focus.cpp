@@ -1,5 +1,6 @@
 #include "shellkit/gtk/window/gtk_tab_focus.h"
 
+#include "shellkit/gtk/bridge/gtk_bridge.h"
 #include "shellkit/gtk/gtk_guard.h"
 #include "shellkit/gtk/window/gtk_window_scripts.h"
 
@@ -24,17 +25,6 @@ bool handling_tab_press() {
   const bool tab = event->type == GDK_KEY_PRESS && is_tab(&event->key);
   gdk_event_free(event);
   return tab;
-}
-
-void on_page_focused(GObject* source, GAsyncResult* result, gpointer) {
-  GError* raw_error = nullptr;
-  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &raw_error);
-  // A page between loads has nothing to focus; the page as a whole keeps
-  // the keyboard.
-  GErrorPtr error(raw_error);
-  if (value != nullptr) {
-    g_object_unref(value);
-  }
 }
 
 }  // namespace
@@ -78,15 +68,10 @@ gboolean TabFocus::on_view_focus(GtkWidget* view, GtkDirectionType direction, gp
       return FALSE;
     }
     gtk_widget_grab_focus(view);
-    GVariantDict arguments;
-    g_variant_dict_init(&arguments, nullptr);
-    // The engine hands a function no booleans: the edge by its name.
-    g_variant_dict_insert_value(&arguments, "edge",
-                                g_variant_new_string(direction == GTK_DIR_TAB_BACKWARD ? "last" : "first"));
-    const GVariantPtr argument_values = sink(g_variant_dict_end(&arguments));  // the engine only reads them
-    webkit_web_view_call_async_javascript_function(
-        WEBKIT_WEB_VIEW(view), scripts::tab_entry.data(), static_cast<gssize>(scripts::tab_entry.size()),
-        argument_values.get(), world_name, nullptr, self->m_cancellable.get(), on_page_focused, nullptr);
+    // The engine hands a function no booleans: the edge by its name. A page
+    // between loads has nothing to focus; the page as a whole keeps the keyboard.
+    call_script_function(WEBKIT_WEB_VIEW(view), scripts::tab_entry, world_name, "edge",
+                         direction == GTK_DIR_TAB_BACKWARD ? "last" : "first", self->m_cancellable.get());
     return TRUE;
   });
 }
