@@ -123,6 +123,16 @@
   }
 
   if (trips === 0) {
+    // A bare window with a bridge (shell_vs_bare's bare-bridge) uses it as the
+    // shell's page does at start: a few calls once the document has loaded.
+    const baseline = window.__KESTRUNE_BASELINE_IPC;
+    if (baseline !== undefined && window.__QV_DESKTOP_IPC === undefined) {
+      window.addEventListener('load', async () => {
+        for (let i = 0; i < 5; i += 1) {
+          await baseline.invoke('app.version', {}).catch(() => {});
+        }
+      });
+    }
     return;
   }
 

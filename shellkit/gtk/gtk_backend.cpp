@@ -545,7 +545,7 @@ std::expected<std::unique_ptr<Backend>, std::string> make_backend(const GtkBacke
     // StartupWMClass; the entry's icon, by the same name, becomes the windows'.
     gdk_set_program_class(options.desktop_id.c_str());
     add_program_icons();
-    gtk_window_set_default_icon_name(options.desktop_id.c_str());
+    set_window_icons(options.desktop_id);
   }
   set_application_name(options.application_name);
   return std::make_unique<GtkBackend>(options, std::move(compositing));

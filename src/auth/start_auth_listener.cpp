@@ -5,14 +5,14 @@
 #include <nlohmann/json.hpp>
 
 #include "src/auth/challenge.h"
-#include "src/auth/random_hex.h"
+#include "shellkit/support/random_hex.h"
 
 namespace kestrune::auth {
 
 std::shared_ptr<ListenerStop> start_auth_listener(const shellkit::AppHandle& app, std::string request_id,
                                                   ListenerTimeouts timeouts) {
-  std::string state = random_hex();
-  std::string verifier = random_hex();
+  std::string state = shellkit::random_hex();
+  std::string verifier = shellkit::random_hex();
   const std::string challenge = challenge_for(verifier);
 
   auto listener = bind_loopback_listener();

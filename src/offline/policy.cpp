@@ -1,9 +1,7 @@
 #include "src/offline/policy.h"
 
-#include <array>
 
-#include <sodium.h>
-
+#include "shellkit/support/random_hex.h"
 #include "src/settings.h"
 
 namespace kestrune::offline {
@@ -11,16 +9,7 @@ namespace kestrune::offline {
 const std::string& offline_mark() {
   // A function-local static is initialised exactly once, even when threads
   // race to the first call.
-  static const std::string mark = [] {
-    if (sodium_init() < 0) {
-      std::abort();  // no secure random source: nothing safe to fall back to
-    }
-    std::array<unsigned char, 16> bytes{};
-    randombytes_buf(bytes.data(), bytes.size());
-    std::array<char, 33> hex{};
-    sodium_bin2hex(hex.data(), hex.size(), bytes.data(), bytes.size());
-    return std::string(hex.data(), 32);
-  }();
+  static const std::string mark = shellkit::random_hex(16);
   return mark;
 }
 

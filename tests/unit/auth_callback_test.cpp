@@ -8,7 +8,7 @@
 #include "src/auth/callback_request.h"
 #include "src/auth/challenge.h"
 #include "src/auth/percent_decode.h"
-#include "src/auth/random_hex.h"
+#include "shellkit/support/random_hex.h"
 #include "src/auth/start_request.h"
 
 namespace {
@@ -39,14 +39,16 @@ TEST(AuthStartRequest, RequestIdTable) {
 }
 
 TEST(AuthSecrets, RandomHexIsFreshLowerCaseHex) {
-  std::set<std::string> seen;
-  for (int i = 0; i < 100; ++i) {
-    const std::string value = random_hex();
-    ASSERT_EQ(value.size(), 64u);
-    EXPECT_EQ(value.find_first_not_of("0123456789abcdef"), std::string::npos) << value;
-    seen.insert(value);
+  for (const std::size_t bytes : {32u, 16u}) {  // a sign-in's secrets, the offline page's mark
+    std::set<std::string> seen;
+    for (int i = 0; i < 100; ++i) {
+      const std::string value = bytes == 32 ? shellkit::random_hex() : shellkit::random_hex(bytes);
+      ASSERT_EQ(value.size(), 2 * bytes);
+      EXPECT_EQ(value.find_first_not_of("0123456789abcdef"), std::string::npos) << value;
+      seen.insert(value);
+    }
+    EXPECT_EQ(seen.size(), 100u);
   }
-  EXPECT_EQ(seen.size(), 100u);
 }
 
 TEST(AuthSecrets, ChallengeIsHexSha256OfTheVerifierText) {

@@ -21,4 +21,10 @@ void set_application_name(const std::string& name);
 // program run from its build tree then shows the same icon.
 void add_program_icons();
 
+// Gives every window the application's icon by its name in the icon theme,
+// at the sizes window managers and docks draw (16 to 128 pixels). GTK's own
+// default by name would load every size the theme has, up to 512 pixels, and
+// keep them all for as long as a window lives.
+void set_window_icons(const std::string& name);
+
 }  // namespace shellkit::gtk
