@@ -231,7 +231,18 @@ class GtkBackend final : public Backend, public ActivationTokenFocus {
           m_windows.erase(gone);
           m_window_menus.erase(gone);
         },
-        WindowFurniture{m_texts, m_find_texts, m_mock_capture_devices, [this] { m_typing.start(); }});
+        WindowFurniture{m_texts, m_find_texts, m_mock_capture_devices, [this] { m_typing.start(); },
+                        [this] {
+                          // Once, before the first window is shown (GTK would
+                          // give it a generic icon for good), but after its
+                          // page request: reading the icons sets up the
+                          // image loaders, tens of milliseconds at a cold
+                          // start, while the web process starts meanwhile.
+                          if (!m_window_icons_set && !m_desktop_id.empty()) {
+                            m_window_icons_set = true;
+                            set_window_icons(m_desktop_id);
+                          }
+                        }});
     native->set_menu_model(m_menu ? m_menu->model() : nullptr);
     m_windows.emplace(window, std::move(native));
     return {};
@@ -524,6 +535,7 @@ class GtkBackend final : public Backend, public ActivationTokenFocus {
   std::function<void()> m_on_ready;
   SignalConnection m_activate_signal;
   bool m_held = false;
+  bool m_window_icons_set = false;
   int m_exit_status = 0;
 };
 
@@ -544,8 +556,7 @@ std::expected<std::unique_ptr<Backend>, std::string> make_backend(const GtkBacke
     // capitalise the class), so docks match windows to the entry's
     // StartupWMClass; the entry's icon, by the same name, becomes the windows'.
     gdk_set_program_class(options.desktop_id.c_str());
-    add_program_icons();
-    set_window_icons(options.desktop_id);
+    add_program_icons();  // the windows' icons are read with the first window
   }
   set_application_name(options.application_name);
   return std::make_unique<GtkBackend>(options, std::move(compositing));

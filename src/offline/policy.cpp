@@ -1,6 +1,5 @@
 #include "src/offline/policy.h"
 
-
 #include "shellkit/support/random_hex.h"
 #include "src/settings.h"
 

@@ -5,10 +5,10 @@
 
 #include <set>
 
+#include "shellkit/support/random_hex.h"
 #include "src/auth/callback_request.h"
 #include "src/auth/challenge.h"
 #include "src/auth/percent_decode.h"
-#include "shellkit/support/random_hex.h"
 #include "src/auth/start_request.h"
 
 namespace {

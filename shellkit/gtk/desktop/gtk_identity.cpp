@@ -50,8 +50,8 @@ GdkPixbuf* load_png(const std::filesystem::path& path) {
   if (!loader) {
     return nullptr;
   }
-  const bool written = gdk_pixbuf_loader_write(loader.get(), reinterpret_cast<const guchar*>(contents), length,
-                                               nullptr) != FALSE;
+  const bool written =
+      gdk_pixbuf_loader_write(loader.get(), reinterpret_cast<const guchar*>(contents), length, nullptr) != FALSE;
   if (gdk_pixbuf_loader_close(loader.get(), nullptr) == FALSE || !written) {
     return nullptr;
   }

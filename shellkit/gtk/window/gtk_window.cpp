@@ -105,6 +105,9 @@ NativeWindow::NativeWindow(GtkApplication* app, WebKitWebContext* context, Compo
   // time the window has its size.
   webkit_web_view_load_uri(m_view.get(), blueprint.url.c_str());
   startup_trace::mark("page-requested");
+  if (furniture.on_page_requested) {
+    furniture.on_page_requested();
+  }
 
   // GTK keeps toplevels alive until they are destroyed; this reference keeps
   // the object valid for our own calls until this NativeWindow goes.

@@ -39,6 +39,9 @@ struct WindowFurniture {
   // Each key press in the page that types a character, before the page
   // gets it.
   std::function<void()> on_key_press;
+  // Once the page is asked for, before the window is built: work the
+  // window needs but the page request should not wait for.
+  std::function<void()> on_page_requested;
 };
 
 class NativeWindow {
