@@ -88,8 +88,11 @@ void reply(Baseline& baseline, const std::string& text) {
   g_variant_dict_init(&arguments, nullptr);
   g_variant_dict_insert_value(&arguments, "message", g_variant_new_string(text.c_str()));
   const std::string body(reply_call_js);
+  // The engine only reads the arguments and leaves their floating reference:
+  // ours to drop, or every reply stays allocated.
+  GVariant* argument_values = g_variant_ref_sink(g_variant_dict_end(&arguments));
   webkit_web_view_call_async_javascript_function(
-      baseline.view, body.c_str(), -1, g_variant_dict_end(&arguments), nullptr, nullptr, nullptr,
+      baseline.view, body.c_str(), -1, argument_values, nullptr, nullptr, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer) {
         GError* error = nullptr;
         JSCValue* value =
@@ -102,6 +105,7 @@ void reply(Baseline& baseline, const std::string& text) {
         }
       },
       nullptr);
+  g_variant_unref(argument_values);
 }
 
 void on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {

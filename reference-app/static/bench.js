@@ -49,7 +49,9 @@
   // navigates on.
   const soak = params.get('soak');
   if (soak !== null) {
-    const ipc = window.__QV_DESKTOP_IPC;
+    // A site window's work (page-API calls only) is also what a bare window
+    // with a bridge can do: bench/soak --page site --program bare-bridge.
+    const ipc = window.__QV_DESKTOP_IPC ?? (soak === 'site' ? window.__KESTRUNE_BASELINE_IPC : undefined);
     if (ipc === undefined) {
       report({ event: 'soak', role: soak, error: 'no page API in this document' });
       return;
@@ -69,6 +71,15 @@
     if (soak === 'transient') {
       window.addEventListener('load', () => setTimeout(() => ipc.invoke('window.close', {}).catch(() => {}), 2000));
       return;
+    }
+    if (soak === 'site' && params.get('alone') === '1') {
+      // The only window of the session (bench/soak --page site): it reports
+      // its calls every 10 s, as a main window does when it navigates on.
+      setInterval(() => {
+        report({ event: 'soak', role: soak, step: 0, ...counts });
+        counts.calls = 0;
+        counts.callFailures = 0;
+      }, 10000);
     }
     if (soak !== 'main') {
       return;

@@ -136,7 +136,9 @@ class BuildTreeProgram(ShellTestCase):
         window = self.shell_window()
         self.wait_ready("/dashboard")
         icons = window_icons(window)
-        self.assertIn((32, 32), icons, f"icon sizes {sorted(icons)}")
+        # What title bars, panels and task switchers draw; nothing larger,
+        # which the program would keep in memory for nothing.
+        self.assertEqual(sorted(icons), [(size, size) for size in (16, 24, 32, 48, 64, 128)])
         share = Path(os.environ["KESTRUNE_BUILD_DIR"]) / "share" / "icons" / "hicolor"
         expected = png_pixels(share / "32x32" / "apps" / f"{DESKTOP_ID}.png")
         shown = icons[(32, 32)]
