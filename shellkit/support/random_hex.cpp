@@ -2,9 +2,9 @@
 
 #include <sys/random.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace shellkit {
@@ -29,8 +29,7 @@ std::string random_hex(std::size_t bytes) {
     hex.push_back(digits[byte & 15]);
   }
   // The bytes are the secret as much as their text is.
-  std::fill(random.begin(), random.end(), 0);
-  asm volatile("" : : "r"(random.data()) : "memory");
+  explicit_bzero(random.data(), random.size());
   return hex;
 }
 
