@@ -195,15 +195,12 @@ class Backend {
   virtual void post_after(std::chrono::milliseconds delay, std::function<void()> job) = 0;
   // UI thread. As post_after, and the returned id takes the job back with
   // cancel_timer before it runs, so a watch that is no longer needed leaves
-  // no timer armed (an idle loop then has nothing to wake for). Backends
-  // without cancellable timers run the job as post_after does and return 0.
-  virtual std::uint64_t post_after_cancellable(std::chrono::milliseconds delay, std::function<void()> job) {
-    post_after(delay, std::move(job));
-    return 0;
-  }
+  // no timer armed (an idle loop then has nothing to wake for). Ids are
+  // never 0.
+  virtual std::uint64_t post_after_cancellable(std::chrono::milliseconds delay, std::function<void()> job) = 0;
   // UI thread. Takes back a job of post_after_cancellable that has not run;
   // an id that ran, was cancelled or is 0 is ignored.
-  virtual void cancel_timer(std::uint64_t) {}
+  virtual void cancel_timer(std::uint64_t id) = 0;
   // Any thread. The application's monotonic clock, the one post_after counts
   // on: time since an unspecified start, never going back.
   virtual std::chrono::nanoseconds now() const = 0;

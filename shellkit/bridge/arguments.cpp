@@ -44,11 +44,11 @@ std::string invalid(std::string_view key, std::string_view command, std::string_
 }
 
 std::string refusal(const json& args, std::string_view key, std::string_view command, std::string_view expected) {
-  const auto it = args.find(key);
-  if (it == args.end() || it->is_null()) {
-    return invalid(key, command, "missing required key " + std::string(key));
+  const auto value = required(args, key, command);
+  if (!value) {
+    return value.error();
   }
-  return invalid(key, command, "invalid value: " + describe(*it) + ", expected " + std::string(expected));
+  return invalid(key, command, "invalid value: " + describe(**value) + ", expected " + std::string(expected));
 }
 
 std::string not_an_object(const json& args, std::string_view command) {

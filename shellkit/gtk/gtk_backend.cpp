@@ -181,28 +181,27 @@ class GtkBackend final : public Backend, public ActivationTokenFocus {
   }
 
   void post_after(std::chrono::milliseconds delay, std::function<void()> job) override {
-    const auto milliseconds = static_cast<guint>(
-        std::clamp<std::chrono::milliseconds::rep>(delay.count(), 0, std::numeric_limits<guint>::max()));
-    g_timeout_add_full(G_PRIORITY_DEFAULT, milliseconds, run_posted_job, new PostedJob{m_loop, std::move(job)},
-                       free_posted_job);
+    add_timeout(delay, std::move(job));
   }
 
   std::uint64_t post_after_cancellable(std::chrono::milliseconds delay, std::function<void()> job) override {
     const std::uint64_t id = ++m_last_timer;
-    const auto milliseconds = static_cast<guint>(
-        std::clamp<std::chrono::milliseconds::rep>(delay.count(), 0, std::numeric_limits<guint>::max()));
     // The job forgets its source as it runs (GLib removes it then), so a
     // later cancel_timer finds nothing to remove. Posted jobs are dropped
     // once the loop ended, before the backend goes.
-    const guint source = g_timeout_add_full(G_PRIORITY_DEFAULT, milliseconds, run_posted_job,
-                                            new PostedJob{m_loop,
-                                                          [this, id, job = std::move(job)] {
-                                                            m_timers.erase(id);
-                                                            job();
-                                                          }},
-                                            free_posted_job);
-    m_timers.emplace(id, source);
+    m_timers.emplace(id, add_timeout(delay, [this, id, job = std::move(job)] {
+                       m_timers.erase(id);
+                       job();
+                     }));
     return id;
+  }
+
+  // Any thread. The GLib source that runs the job after delay.
+  guint add_timeout(std::chrono::milliseconds delay, std::function<void()> job) {
+    const auto milliseconds = static_cast<guint>(
+        std::clamp<std::chrono::milliseconds::rep>(delay.count(), 0, std::numeric_limits<guint>::max()));
+    return g_timeout_add_full(G_PRIORITY_DEFAULT, milliseconds, run_posted_job, new PostedJob{m_loop, std::move(job)},
+                              free_posted_job);
   }
 
   void cancel_timer(std::uint64_t id) override {

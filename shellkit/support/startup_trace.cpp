@@ -71,8 +71,6 @@ Trace& trace() {
 
 }  // namespace
 
-bool enabled() { return trace().on; }
-
 void mark(std::string_view phase) {
   Trace& state = trace();
   if (!state.on) {

@@ -14,9 +14,6 @@
 
 namespace shellkit::startup_trace {
 
-// Whether the trace is on (read once, at the first call).
-bool enabled();
-
 // Prints the phase's line, once per phase name.
 void mark(std::string_view phase);
 

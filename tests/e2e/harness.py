@@ -351,6 +351,55 @@ class ShellTestCase(unittest.TestCase):
         xdotool("key", "--clearmodifiers", "Return")
 
 
+# A session bus that starts no service on demand: only what a test starts on
+# it is there.
+BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:dir={folder}</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+"""
+
+
+def stop_process(process):
+    if process.poll() is None:
+        process.terminate()
+        process.wait(timeout=10)
+    if process.stdout is not None:
+        process.stdout.close()
+
+
+class PrivateBusTestCase(ShellTestCase):
+    """The shell on a session bus of its own (BUS_CONFIG), at bus_address."""
+
+    def setUp(self):
+        folder = Path(tempfile.mkdtemp(prefix="kestrune-bus-"))
+        self.addCleanup(shutil.rmtree, folder, True)
+        config = folder / "bus.conf"
+        config.write_text(BUS_CONFIG.format(folder=folder))
+        self.bus = subprocess.Popen(["dbus-daemon", f"--config-file={config}", "--nofork", "--print-address=1"],
+                                    stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.addCleanup(stop_process, self.bus)
+        self.bus_address = self.bus.stdout.readline().strip()
+        self.assertTrue(self.bus_address, "the private bus did not start")
+        saved = os.environ.get("DBUS_SESSION_BUS_ADDRESS")
+        os.environ["DBUS_SESSION_BUS_ADDRESS"] = self.bus_address
+        try:
+            super().setUp()  # the shell takes the private bus
+        finally:
+            if saved is None:
+                os.environ.pop("DBUS_SESSION_BUS_ADDRESS", None)
+            else:
+                os.environ["DBUS_SESSION_BUS_ADDRESS"] = saved
+
+
 def read_ppm(data):
     """(width, height, pixels) of a binary PPM (P6, 8 bits): pixels holds
     width * height RGB triples."""

@@ -14,14 +14,12 @@ while it waits.
 import json
 import os
 import re
-import shutil
 import subprocess
-import tempfile
 import unittest
 from html import unescape
 from pathlib import Path
 
-from harness import APP_ORIGIN, ShellTestCase, wait_until
+from harness import APP_ORIGIN, PrivateBusTestCase, ShellTestCase, stop_process, wait_until
 
 INBOX = "/dashboard/websites/reference/inbox"
 HERE = Path(__file__).resolve().parent
@@ -78,53 +76,11 @@ class WithDunst(ShellTestCase):
         self.assertEqual(shown["default_action_name"]["data"], "default")
 
 
-BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:dir={folder}</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-"""
 
 
-class WithAScriptedServer(ShellTestCase):
+class WithAScriptedServer(PrivateBusTestCase):
     """The shell on a bus of its own, which starts no service on demand: no
     notification server unless the test starts the scripted one."""
-
-    def setUp(self):
-        folder = Path(tempfile.mkdtemp(prefix="kestrune-bus-"))
-        self.addCleanup(shutil.rmtree, folder, True)
-        config = folder / "bus.conf"
-        config.write_text(BUS_CONFIG.format(folder=folder))
-        self.bus = subprocess.Popen(["dbus-daemon", f"--config-file={config}", "--nofork", "--print-address=1"],
-                                    stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        self.addCleanup(self.stop_process, self.bus)
-        address = self.bus.stdout.readline().strip()
-        self.assertTrue(address, "the private bus did not start")
-        saved = os.environ.get("DBUS_SESSION_BUS_ADDRESS")
-        os.environ["DBUS_SESSION_BUS_ADDRESS"] = address
-        try:
-            super().setUp()  # the shell takes the private bus
-        finally:
-            if saved is None:
-                os.environ.pop("DBUS_SESSION_BUS_ADDRESS", None)
-            else:
-                os.environ["DBUS_SESSION_BUS_ADDRESS"] = saved
-        self.bus_address = address
-
-    @staticmethod
-    def stop_process(process):
-        if process.poll() is None:
-            process.terminate()
-            process.wait(timeout=10)
-        if process.stdout is not None:
-            process.stdout.close()
 
     def start_server(self, mode):
         env = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=self.bus_address)
@@ -134,7 +90,7 @@ class WithAScriptedServer(ShellTestCase):
         self.addCleanup(out.close)
         server = subprocess.Popen([DEBIAN_PYTHON, str(HERE / "notification_server.py"), mode], env=env, stdout=out,
                                   stderr=subprocess.STDOUT)
-        self.addCleanup(self.stop_process, server)
+        self.addCleanup(stop_process, server)
         wait_until(lambda: "ready" in log.read_text() or server.poll() is not None, 10, "the scripted server")
         self.assertIsNone(server.poll(), log.read_text())
 

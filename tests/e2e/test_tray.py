@@ -8,16 +8,14 @@ answers what is missing and the shell runs on.
 
 import json
 import os
-import shutil
 import struct
 import subprocess
-import tempfile
 import unittest
 import zlib
 from pathlib import Path
 
-from harness import ShellTestCase, wait_until
-from test_notifications import BUS_CONFIG, DEBIAN_PYTHON
+from harness import PrivateBusTestCase, wait_until
+from test_notifications import DEBIAN_PYTHON
 
 HERE = Path(__file__).resolve().parent
 
@@ -70,36 +68,14 @@ class Panel:
         self.out.close()
 
 
-class TrayTest(ShellTestCase):
+class TrayTest(PrivateBusTestCase):
     def setUp(self):
-        folder = Path(tempfile.mkdtemp(prefix="kestrune-bus-"))
-        self.addCleanup(shutil.rmtree, folder, True)
-        config = folder / "bus.conf"
-        config.write_text(BUS_CONFIG.format(folder=folder))
-        self.bus = subprocess.Popen(["dbus-daemon", f"--config-file={config}", "--nofork", "--print-address=1"],
-                                    stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        self.addCleanup(self.stop_bus)
-        self.address = self.bus.stdout.readline().strip()
-        self.assertTrue(self.address, "the private bus did not start")
-        saved = os.environ.get("DBUS_SESSION_BUS_ADDRESS")
-        os.environ["DBUS_SESSION_BUS_ADDRESS"] = self.address
-        try:
-            super().setUp()
-        finally:
-            if saved is None:
-                os.environ.pop("DBUS_SESSION_BUS_ADDRESS", None)
-            else:
-                os.environ["DBUS_SESSION_BUS_ADDRESS"] = saved
+        super().setUp()
         self.panels = 0
-
-    def stop_bus(self):
-        self.bus.terminate()
-        self.bus.wait(timeout=10)
-        self.bus.stdout.close()
 
     def start_panel(self):
         self.panels += 1
-        panel = Panel(self.address, Path(self.work) / f"tray-{self.panels}.jsonl")
+        panel = Panel(self.bus_address, Path(self.work) / f"tray-{self.panels}.jsonl")
         self.addCleanup(panel.stop)
         return panel
 

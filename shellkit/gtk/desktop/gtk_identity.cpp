@@ -22,7 +22,7 @@ const gchar* root_accessible_name(AtkObject*) { return g_get_application_name();
 constexpr std::array window_icon_sizes = {16, 24, 32, 48, 64, 128};
 
 // The share/icons folder the program is shipped with (see add_program_icons).
-std::optional<std::filesystem::path> program_icon_folder() {
+std::optional<std::filesystem::path> find_program_icon_folder() {
   std::error_code ec;
   const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (ec) {
@@ -36,6 +36,12 @@ std::optional<std::filesystem::path> program_icon_folder() {
     }
   }
   return std::nullopt;
+}
+
+// Looked for once: the icon path and the windows' icons both need it.
+const std::optional<std::filesystem::path>& program_icon_folder() {
+  static const std::optional<std::filesystem::path> folder = find_program_icon_folder();
+  return folder;
 }
 
 // A PNG file's pixels, or null when it is missing or not a PNG.
@@ -74,7 +80,7 @@ void set_application_name(const std::string& name) {
 }
 
 void add_program_icons() {
-  if (const auto folder = program_icon_folder()) {
+  if (const auto& folder = program_icon_folder()) {
     gtk_icon_theme_prepend_search_path(gtk_icon_theme_get_default(), folder->c_str());
   }
 }
@@ -84,8 +90,8 @@ void set_window_icons(const std::string& name) {
   // inherited theme's cache, and GdkPixbuf would load the MIME database to
   // tell what a file is, each for as long as the process lives.
   std::vector<std::filesystem::path> folders;
-  if (auto folder = program_icon_folder()) {
-    folders.push_back(std::move(*folder));
+  if (const auto& folder = program_icon_folder()) {
+    folders.push_back(*folder);
   }
   folders.push_back(std::filesystem::path(g_get_user_data_dir()) / "icons");
   for (const gchar* const* data = g_get_system_data_dirs(); *data != nullptr; ++data) {
