@@ -296,6 +296,41 @@ TEST_F(NotificationSendTest, WithoutANotificationServer) {
   EXPECT_EQ(reserved(), 0u);
 }
 
+// The answers a page gets when its window has no address the shell can read
+// (the engine reports none before a load) or when the bridge lets go of a
+// call's callback uncalled: one answer each, no key left reserved.
+TEST_F(NotificationSendTest, NoReadableAddressAndDroppedCallbacks) {
+  struct Case {
+    const char* name;
+    StandInNotificationServer::Settings settings;
+    std::string window_url;  // empty: the page's own
+    std::string command;
+    std::string outcome;
+  };
+  const Case cases[] = {
+      {"window without an address", {}, "-", "send", "notification_origin"},
+      {"window whose address does not parse", {}, "https://[bad", "send", "notification_origin"},
+      {"permission callback dropped during a send", {.drop_permission = true}, "", "send", "notification_task"},
+      {"send callback dropped", {.drop_send = true}, "", "send", "notification_task"},
+      {"permission callback dropped", {.drop_permission = true}, "", "permission", "notification_task"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    start_signed_in(c.settings);
+    if (!c.window_url.empty()) {
+      backend->window("main")->url = c.window_url == "-" ? "" : c.window_url;
+    }
+    const auto call = c.command == "send"
+                          ? invoke_send("main", note(epoch, {"a"}))
+                          : backend->invoke("main", "desktop_notification_permission", {{"request", true}});
+    EXPECT_EQ(error(await("main", call, 100ms)), c.outcome);
+    EXPECT_EQ(reserved(), 0u);
+    EXPECT_EQ(remembered(), 0u);
+    TearDown();
+    SetUp();
+  }
+}
+
 TEST_F(NotificationSendTest, PermissionCommand) {
   start_signed_in({.permission = "granted", .permission_delay = 3s});
   EXPECT_EQ(ok(await("main", backend->invoke("main", "desktop_notification_permission", {{"request", true}}), 1s)),

@@ -22,6 +22,9 @@ class StandInNotificationServer final : public notifications::Bridge {
     std::chrono::milliseconds permission_delay{0};
     notifications::SendAnswer send = {};
     std::chrono::milliseconds send_delay{0};
+    // The bridge lets go of the callback uncalled (as one shutting down mid-call does).
+    bool drop_permission = false;
+    bool drop_send = false;
   };
 
   shellkit::Status setup(const shellkit::AppHandle& app) override {
@@ -37,12 +40,18 @@ class StandInNotificationServer final : public notifications::Bridge {
   void permission(bool request, notifications::PermissionDone done) override {
     std::lock_guard lock(m_mutex);
     m_permission_requests.push_back(request);
+    if (m_settings.drop_permission) {
+      return;
+    }
     answer(m_settings.permission_delay, [done, answer = m_settings.permission] { done(answer); });
   }
 
   void send(const notifications::Notification& notification, notifications::SendDone done) override {
     std::lock_guard lock(m_mutex);
     m_sent.push_back(notification);
+    if (m_settings.drop_send) {
+      return;
+    }
     answer(m_settings.send_delay, [done, answer = m_settings.send] { done(answer); });
   }
 
