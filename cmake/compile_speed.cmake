@@ -16,15 +16,15 @@ if(KESTRUNE_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER AND NOT CMAKE_C_COMPILER_
   endif()
 endif()
 
-# Precompiled headers, per target: kestrune_precompile(<target> <header>...).
+# Precompiled headers, per target: shellkit_precompile(<target> <header>...).
 # Only headers of the target's own layer: the portable core's targets get the
 # standard library, JSON and the test framework, never a platform header.
 option(KESTRUNE_PCH "Precompile the headers most files include" ON)
-function(kestrune_precompile target)
+function(shellkit_precompile target)
   if(KESTRUNE_PCH)
     target_precompile_headers(${target} PRIVATE ${ARGN})
   endif()
 endfunction()
 # The standard library and JSON headers nearly every file of the core includes.
-set(KESTRUNE_PCH_CORE <string> <string_view> <vector> <map> <optional> <functional> <memory> <nlohmann/json.hpp>)
-set(KESTRUNE_PCH_TESTS ${KESTRUNE_PCH_CORE} <gtest/gtest.h> <gmock/gmock.h>)
+set(SHELLKIT_PCH_CORE <string> <string_view> <vector> <map> <optional> <functional> <memory> <nlohmann/json.hpp>)
+set(SHELLKIT_PCH_TESTS ${SHELLKIT_PCH_CORE} <gtest/gtest.h> <gmock/gmock.h>)
