@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstdio>
 #include <map>
 #include <utility>
@@ -15,7 +14,6 @@
 
 #include "shellkit/gtk/gtk_guard.h"
 #include "shellkit/gtk/gtk_handles.h"
-#include "shellkit/support/private_folder.h"
 
 namespace shellkit::gtk {
 
@@ -295,18 +293,15 @@ GVariant* layout(const std::vector<Node>& nodes, int id, int depth) {
   return g_variant_new("(i@a{sv}av)", id, node_properties(nodes[std::size_t(id)]), &children);
 }
 
-// Whether icon files may be written in folder: a missing one is made
-// owner-only; an existing one must be the user's own directory, and is left
-// as it is (a page may name any folder: its modes are not ours to change).
+// Whether icon files may be written in folder: the page's operations made
+// it (only under the shell's own folders); here it must still be the
+// user's own directory, looked at without following a link.
 bool usable_folder(const std::filesystem::path& folder) {
   if (folder.empty()) {
     return false;
   }
   struct stat info {};
-  if (::stat(folder.c_str(), &info) != 0) {
-    return errno == ENOENT && make_private_folder(folder).has_value();
-  }
-  return S_ISDIR(info.st_mode) && info.st_uid == ::getuid();
+  return ::lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid();
 }
 
 class GtkTray;
