@@ -79,4 +79,41 @@ std::size_t Resources::count(WindowId window) const {
       std::ranges::count_if(m_records, [&](const auto& pair) { return pair.second.owner.window == window; }));
 }
 
+Holdings Resources::holdings(const Owner& owner) const {
+  Holdings held;
+  for (const auto& [id, record] : m_records) {
+    if (record.owner != owner) {
+      continue;
+    }
+    if (const auto* image = std::get_if<RgbaImage>(&record.value)) {
+      held.picture_bytes += image->rgba.size();
+    } else if (const auto* entry = std::get_if<MenuEntry>(&record.value)) {
+      ++held.menu_entries;
+      held.menu_places += entry->items.size();
+    } else if (const auto* tray = std::get_if<TrayEntry>(&record.value)) {
+      ++held.tray_icons;
+      if (tray->picture) {
+        held.picture_bytes += tray->picture->rgba.size();
+      }
+    }
+  }
+  return held;
+}
+
+std::expected<void, std::string> Resources::room_for(const Owner& owner, Holding what, std::size_t more) const {
+  const std::size_t limit = document_budget::limit(what);
+  const std::size_t held = holdings(owner).of(what);
+  if (more <= limit && held <= limit - more) {
+    return {};
+  }
+  std::string most;
+  switch (what) {
+    case Holding::picture_bytes: most = std::to_string(limit >> 20) + " MiB of pictures"; break;
+    case Holding::menu_entries: most = std::to_string(limit) + " menus and menu items"; break;
+    case Holding::menu_places: most = std::to_string(limit) + " places in its menus"; break;
+    case Holding::tray_icons: most = std::to_string(limit) + " tray icons"; break;
+  }
+  return std::unexpected("a page holds at most " + most);
+}
+
 }  // namespace shellkit::operations

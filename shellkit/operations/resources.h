@@ -7,6 +7,7 @@
 // engine process ends or the window goes.
 
 #include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -17,6 +18,7 @@
 #include "shellkit/app/backend.h"
 #include "shellkit/desktop/image.h"
 #include "shellkit/menu/menu.h"
+#include "shellkit/operations/document_budget.h"
 
 namespace shellkit::operations {
 
@@ -85,6 +87,11 @@ class Resources {
   std::size_t free_window(WindowId window);
   std::size_t count(WindowId window) const;
   std::size_t count() const { return m_records.size(); }
+  // What the owner's document holds now (document_budget.h).
+  Holdings holdings(const Owner& owner) const;
+  // Whether the owner's document may take `more` of a holding besides what
+  // it holds; the refusal's text otherwise ("a page holds at most ...").
+  std::expected<void, std::string> room_for(const Owner& owner, Holding what, std::size_t more) const;
 
  private:
   struct Record {
