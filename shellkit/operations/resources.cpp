@@ -41,6 +41,22 @@ std::vector<ResourceId> Resources::trays(std::optional<WindowId> window) const {
   return ids;
 }
 
+std::vector<ResourceId> Resources::menu_entries(const Owner& owner) const {
+  std::vector<ResourceId> ids;
+  for (const auto& [id, record] : m_records) {
+    if (record.owner == owner && std::holds_alternative<MenuEntry>(record.value)) {
+      ids.push_back(id);
+    }
+  }
+  return ids;
+}
+
+void Resources::discard(const std::vector<ResourceId>& ids) {
+  for (const ResourceId id : ids) {
+    m_records.erase(id);
+  }
+}
+
 Resource* Resources::find_any(ResourceId id, Owner* owner) {
   const auto it = m_records.find(id);
   if (it == m_records.end()) {

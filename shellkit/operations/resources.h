@@ -24,6 +24,15 @@ namespace shellkit::operations {
 
 using ResourceId = std::uint64_t;
 
+// What one page menu may expand to: every item counts once for each place
+// it appears (a submenu listed twice counts twice, with all it holds), and
+// submenus nest within submenus at most max_depth levels. Checked when items
+// are added and when a menu is installed or shown.
+namespace menu_limits {
+inline constexpr std::size_t max_entries = 4096;
+inline constexpr std::size_t max_depth = 32;
+}  // namespace menu_limits
+
 struct Owner {
   WindowId window = 0;
   std::string document;
@@ -83,6 +92,11 @@ class Resources {
   // Frees one; false when owner does not hold it. Menus that listed it no
   // longer do, items that showed it as icon no longer do.
   bool close(ResourceId id, const Owner& owner);
+  // The owner's menus and menu items.
+  std::vector<ResourceId> menu_entries(const Owner& owner) const;
+  // Forgets entries just made for a call that was then refused; nothing
+  // else lists them.
+  void discard(const std::vector<ResourceId>& ids);
   // Frees everything the window's documents created; the number freed.
   std::size_t free_window(WindowId window);
   std::size_t count(WindowId window) const;
