@@ -196,6 +196,10 @@ struct Context {
       fail("no menu with id " + value.dump());
       return false;
     }
+    if (auto fits = check_menu(state.table, owner, value.get<ResourceId>()); !fits) {
+      fail(fits.error());
+      return false;
+    }
     entry.menu = value.get<ResourceId>();
     return true;
   }
