@@ -244,6 +244,12 @@ void create(const Context& c) {
     c.fail(std::string(no_tray) + " (this program cannot reach one)");
     return;
   }
+  // Each icon is an object and a name on the session bus, and the desktop's
+  // tray shows every one: a document keeps to a few.
+  if (const auto room = c.state.table.room_for(c.owner, Holding::tray_icons, 1); !room) {
+    c.fail(room.error());
+    return;
+  }
   const nlohmann::json& args = c.call.args;
   TrayEntry entry;
   const auto optional = [&](const char* key, auto check, const char* expected) -> std::optional<nlohmann::json> {

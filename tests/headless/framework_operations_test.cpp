@@ -667,6 +667,24 @@ TEST_F(FrameworkOperationsTest, TheTrayFolderIsOneOfTheShellsOwn) {
   EXPECT_FALSE(fs::exists(runtime / "c"));
 }
 
+// A document keeps to a few tray icons; the next is refused and the tray
+// gets nothing more. A new document starts afresh.
+TEST_F(FrameworkOperationsTest, ADocumentShowsAFewTrayIconsAtMost) {
+  const auto most = shellkit::operations::document_budget::tray_icons;
+  for (std::size_t i = 0; i < most; ++i) {
+    ASSERT_TRUE(ok(call("tray.new", json::object())).is_number_unsigned()) << i;
+  }
+  for (int i = 0; i < 200; ++i) {
+    ASSERT_EQ(error(call("tray.new", {{"title", "one more"}})),
+              "a page holds at most " + std::to_string(most) + " tray icons")
+        << i;
+  }
+  EXPECT_EQ(backend->tray().icons().size(), most);
+  load("main", "https://kestrune.com/dashboard");
+  EXPECT_TRUE(backend->tray().icons().empty());
+  EXPECT_TRUE(ok(call("tray.new", json::object())).is_number_unsigned());
+}
+
 TEST_F(FrameworkOperationsTest, TrayClicksReachOnlyThePageThatMadeTheIcon) {
   ASSERT_TRUE(open_site());
   load("torn-b", "https://kestrune.com/site");
