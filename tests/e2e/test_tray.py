@@ -178,6 +178,30 @@ class TrayTest(PrivateBusTestCase):
         self.assertEqual(props["IconThemePath"], "")  # no picture: no file
         self.assertEqual(self.app.value(main, "invoke", name="tray.remove_by_id", args={"id": "folders"}), True)
 
+    def test_a_few_hundred_icons_share_one_connection_and_the_rest_are_refused(self):
+        panel = self.start_panel()
+        main = self.wait_ready("/dashboard")["documentId"]
+        pid = self.shell.process.pid
+        descriptors = lambda: len(os.listdir(f"/proc/{pid}/fd"))  # noqa: E731
+        first = self.app.value(main, "invoke", name="tray.new", args={"title": "first"})
+        wait_until(lambda: panel.events("registered"), 10, "the first icon's registration")
+        before = descriptors()
+        answers = self.app.value(main, "invoke-repeated", name="tray.new", args={"title": "more"}, times=300,
+                                 timeout=120)
+        self.assertEqual(len(answers["resolved"]), 31)  # 32 in all
+        self.assertEqual(answers["rejected"], {"a page holds at most 32 tray icons": 269})
+        self.shell.check_running()
+        # Every icon is a name of its own on the one connection: no descriptor more.
+        self.assertLessEqual(descriptors(), before + 2)
+        names = wait_until(lambda: (lambda n: n if len(n) == 32 else None)(
+            {r["service"] for r in panel.events("registered")}), 20, "every icon's registration")
+        self.assertTrue(all(name.startswith("org.kde.StatusNotifierItem-") for name in names), names)
+        # Removing one is seen by the watcher; the others stay.
+        self.app.value(main, "invoke", name="resources.close", args={"rid": first})
+        gone = wait_until(lambda: panel.events("unregistered"), 10, "the removal")
+        self.assertEqual(len(gone), 1)
+        self.assertEqual(panel.ask(do="read")["properties"]["Title"], "more")
+
     def test_a_predefined_item_acts_as_in_the_menu_bar(self):
         panel = self.start_panel()
         self.shell_window()

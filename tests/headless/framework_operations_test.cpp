@@ -662,8 +662,8 @@ TEST_F(FrameworkOperationsTest, TheTrayFolderIsOneOfTheShellsOwn) {
   const json bare = ok(call("tray.new", {{"id", "bare"}}));
   EXPECT_EQ(backend->tray().icon(bare.get<std::uint64_t>())->icon.icon_folder, fs::path());
   EXPECT_EQ(error(call("tray.set_temp_dir_path", {{"rid", bare}, {"path", (runtime / "c").string()}})),
-            "the tray's folder must be in the shell's cache folder (" + (user_home / ".cache/com.kestrune.desktop").string() +
-                ")");
+            "the tray's folder must be in the shell's cache folder (" +
+                (user_home / ".cache/com.kestrune.desktop").string() + ")");
   EXPECT_FALSE(fs::exists(runtime / "c"));
 }
 
