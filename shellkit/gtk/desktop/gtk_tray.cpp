@@ -223,7 +223,7 @@ class GtkTray final : public TrayHost, public std::enable_shared_from_this<GtkTr
       for (auto& [id, item] : m_items) {
         item->register_with_watcher([id](auto registered) {
           if (!registered) {
-            g_warning("tray icon %llu not registered again: %s", static_cast<unsigned long long>(id),
+            g_warning("shellkit: tray icon %llu not registered again: %s", static_cast<unsigned long long>(id),
                       registered.error().c_str());
           }
         });
