@@ -1,5 +1,5 @@
 # What keeps repeated builds short: a compiler cache when one is installed,
-# and precompiled headers for the headers most files include.
+# and precompiled headers for the heaviest headers.
 
 # ccache, through cmake/ccache_launcher.sh: the cache lives in the user's cache
 # folder (${XDG_CACHE_HOME:-~/.cache}/ccache unless CCACHE_DIR says otherwise)
@@ -17,14 +17,14 @@ if(KESTRUNE_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER AND NOT CMAKE_C_COMPILER_
 endif()
 
 # Precompiled headers, per target: shellkit_precompile(<target> <header>...).
-# Only headers of the target's own layer: the portable core's targets get the
-# standard library, JSON and the test framework, never a platform header.
-option(KESTRUNE_PCH "Precompile the headers most files include" ON)
+# Only headers of the target's own layer: the portable core's targets never
+# get a platform header. Only C headers so far (GTK, WebKit): with the C++
+# standard headers precompiled (as JSON's and the test framework's pull them
+# in), GCC 12 reports its false -Warray-bounds findings inside std::string
+# (GCC bug 105651's kind) in files that compile cleanly without them.
+option(KESTRUNE_PCH "Precompile the platform headers of the GTK backend" ON)
 function(shellkit_precompile target)
   if(KESTRUNE_PCH)
     target_precompile_headers(${target} PRIVATE ${ARGN})
   endif()
 endfunction()
-# The standard library and JSON headers nearly every file of the core includes.
-set(SHELLKIT_PCH_CORE <string> <string_view> <vector> <map> <optional> <functional> <memory> <nlohmann/json.hpp>)
-set(SHELLKIT_PCH_TESTS ${SHELLKIT_PCH_CORE} <gtest/gtest.h> <gmock/gmock.h>)
