@@ -20,6 +20,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace shellkit {
 
@@ -27,8 +28,10 @@ namespace shellkit {
 // server activates the application; its target is the message's identifier.
 inline constexpr char notification_click_action[] = "notification-click";
 
-// How a call to the notification server failed.
-enum class NotificationFailure { absent, refused, timed_out };
+// How a call to the notification server failed: no server, an error from
+// it, no answer in time, or (permission calls, on a desktop that asks the
+// user) the user does not let the application show notifications.
+enum class NotificationFailure { absent, refused, timed_out, denied };
 using NotificationResult = std::expected<void, NotificationFailure>;
 using NotificationDone = std::function<void(NotificationResult)>;
 
@@ -58,8 +61,13 @@ class NotificationServer {
   using ClickHandler = std::function<void(const std::string& identifier, std::optional<std::string> token)>;
   virtual void on_click(ClickHandler handler) = 0;
 
-  // Whether a server answers within limit: absent when there is none.
+  // Whether a server answers within limit (and lets the application show
+  // notifications): absent when there is none.
   virtual void probe(std::chrono::milliseconds limit, NotificationDone done) = 0;
+
+  // The same, asking the user first where the desktop has a question to ask
+  // (denied: the user said no). The freedesktop servers have none: a probe.
+  virtual void ask(std::chrono::milliseconds limit, NotificationDone done) { probe(limit, std::move(done)); }
 
   // Shows the notification; done when the server has taken it, or with the
   // failure (timed_out: no answer within limit).

@@ -19,6 +19,7 @@
 
 #include "shellkit/app/activation_token.h"
 #include "shellkit/app/backend.h"
+#include "shellkit/headless/headless_notifications.h"
 #include "shellkit/headless/headless_tray.h"
 #include "shellkit/support/once_signal.h"
 
@@ -151,8 +152,10 @@ class HeadlessBackend final : public Backend, public ActivationTokenFocus {
   Status set_badge_count(std::optional<std::int64_t> count) override;
   Result<std::filesystem::path> download_folder() override;
   void set_ui_texts(const UiTexts& texts) override { m_ui_texts = texts; }
-  // None: tests speak to the notification bridge directly.
-  std::shared_ptr<NotificationServer> notification_server() override { return nullptr; }
+  // The desktop's notification server (headless_notifications.h): none on
+  // the bus until the test sets its behaviour.
+  std::shared_ptr<NotificationServer> notification_server() override { return m_notifications; }
+  HeadlessNotifications& notifications() { return *m_notifications; }
   // The application's bus name, always there. The test plays the desktop:
   // bus_request hands a request to what the application serves, as a job on
   // the UI queue (run by drain()); false when the application serves nothing.
@@ -316,6 +319,14 @@ class HeadlessBackend final : public Backend, public ActivationTokenFocus {
   std::shared_ptr<Bus> m_application_bus = std::make_shared<Bus>();
   std::shared_ptr<HeadlessTray> m_tray =
       std::make_shared<HeadlessTray>([this](std::function<void()> job) { post(std::move(job)); });
+  std::shared_ptr<HeadlessNotifications> m_notifications =
+      std::make_shared<HeadlessNotifications>([this](std::chrono::milliseconds delay, std::function<void()> job) {
+        if (delay.count() == 0) {
+          post(std::move(job));
+        } else {
+          post_after(delay, std::move(job));
+        }
+      });
   UiTexts m_ui_texts;
   std::vector<Display> m_displays;
   std::optional<std::size_t> m_primary;
