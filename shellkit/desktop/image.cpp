@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "shellkit/support/unique_fd.h"
+
 namespace shellkit {
 
 std::expected<void, std::string> check_image_sides(std::int64_t width, std::int64_t height) {
@@ -37,15 +39,6 @@ std::expected<RgbaImage, std::string> make_rgba_image(std::uint32_t width, std::
 
 namespace {
 
-struct Fd {
-  int fd = -1;
-  ~Fd() {
-    if (fd >= 0) {
-      ::close(fd);
-    }
-  }
-};
-
 std::string errno_text(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
 
 }  // namespace
@@ -56,12 +49,12 @@ std::expected<std::vector<std::uint8_t>, std::string> read_image_file(const std:
   }
   // Non-blocking: opening a pipe must not wait for a writer. The type is
   // checked on what was opened, not on the name.
-  Fd file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)};
-  if (file.fd < 0) {
+  support::UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (!file) {
     return std::unexpected(errno_text("cannot open image file"));
   }
   struct stat info {};
-  if (::fstat(file.fd, &info) != 0) {
+  if (::fstat(file.get(), &info) != 0) {
     return std::unexpected(errno_text("cannot read image file"));
   }
   if (!S_ISREG(info.st_mode)) {
@@ -74,7 +67,7 @@ std::expected<std::vector<std::uint8_t>, std::string> read_image_file(const std:
   bytes.reserve(static_cast<std::size_t>(info.st_size));
   std::uint8_t chunk[65536];
   while (true) {
-    const ssize_t got = ::read(file.fd, chunk, sizeof chunk);
+    const ssize_t got = ::read(file.get(), chunk, sizeof chunk);
     if (got < 0) {
       if (errno == EINTR) {
         continue;
