@@ -247,7 +247,6 @@ class App : public std::enable_shared_from_this<App> {
   friend class AppBuilder;
   friend class Window;
   friend class Responder;
-  friend Status focus_with_token(App& app, const Window& window, const std::string& token);
   class Events;
   // The adapter of the backend's callbacks (app_events.cpp).
   static std::unique_ptr<BackendEvents> make_events(App& app);

@@ -215,7 +215,12 @@ class Backend {
   virtual Status set_zoom(WindowId window, double factor) = 0;
   virtual Result<double> zoom(WindowId window) = 0;
   virtual Result<bool> is_focused(WindowId window) = 0;
-  virtual Status set_focus(WindowId window) = 0;
+  // Brings the window to the front with the keyboard focus. Under the
+  // activation token of another program's user action (a click on a desktop
+  // notification), where one was handed over and the backend can use it,
+  // the window may come to the front past the desktop's focus-stealing
+  // prevention.
+  virtual Status set_focus(WindowId window, const std::optional<std::string>& activation_token) = 0;
   virtual Status show(WindowId window) = 0;
   virtual Status hide(WindowId window) = 0;
   virtual Result<bool> is_visible(WindowId window) = 0;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "shellkit/app/backend.h"
+#include "shellkit/url/url.h"
 
 namespace shellkit {
 
@@ -29,12 +30,14 @@ class Window {
   bool exists() const;
 
   Result<std::string> url() const;
-  Status navigate(const std::string& url) const;
+  // The caller has parsed and checked the address.
+  Status navigate(const url::Url& url) const;
   Status reload() const;
   Status set_zoom(double factor) const;
   Result<double> zoom() const;
   Result<bool> is_focused() const;
-  Status set_focus() const;
+  // activation_token: see Backend::set_focus.
+  Status set_focus(const std::optional<std::string>& activation_token = std::nullopt) const;
   Status show() const;
   Status hide() const;
   Result<bool> is_visible() const;

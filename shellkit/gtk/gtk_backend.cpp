@@ -11,7 +11,6 @@
 #include <map>
 #include <type_traits>
 
-#include "shellkit/app/activation_token.h"
 #include "shellkit/gtk/desktop/gtk_application_bus.h"
 #include "shellkit/gtk/desktop/gtk_badge.h"
 #include "shellkit/gtk/desktop/gtk_desktop_files.h"
@@ -70,7 +69,7 @@ const char* editing_command(PredefinedItem item) {
   }
 }
 
-class GtkBackend final : public Backend, public ActivationTokenFocus {
+class GtkBackend final : public Backend {
  public:
   GtkBackend(const GtkBackendOptions& options, std::unique_ptr<CompositingChoice> compositing)
       : m_compositing(std::move(compositing)),
@@ -256,10 +255,8 @@ class GtkBackend final : public Backend, public ActivationTokenFocus {
   Status set_zoom(WindowId window, double factor) override { return with(window, &NativeWindow::set_zoom, factor); }
   Result<double> zoom(WindowId window) override { return with(window, &NativeWindow::zoom); }
   Result<bool> is_focused(WindowId window) override { return with(window, &NativeWindow::is_focused); }
-  Status set_focus(WindowId window) override { return with(window, &NativeWindow::set_focus); }
-  // --- ActivationTokenFocus ---
-  Status set_focus_with_token(WindowId window, const std::string& token) override {
-    return with(window, &NativeWindow::set_focus_with_token, token);
+  Status set_focus(WindowId window, const std::optional<std::string>& activation_token) override {
+    return with(window, &NativeWindow::set_focus, activation_token);
   }
   Status show(WindowId window) override { return with(window, &NativeWindow::show); }
   Status hide(WindowId window) override { return with(window, &NativeWindow::hide); }

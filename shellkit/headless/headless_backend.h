@@ -17,7 +17,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "shellkit/app/activation_token.h"
 #include "shellkit/app/backend.h"
 #include "shellkit/headless/headless_notifications.h"
 #include "shellkit/headless/headless_tray.h"
@@ -72,7 +71,7 @@ struct HeadlessWindow {
   std::vector<Prompt> prompts;
 };
 
-class HeadlessBackend final : public Backend, public ActivationTokenFocus {
+class HeadlessBackend final : public Backend {
  public:
   HeadlessBackend();
   // A job may end the application, and with it this backend, from inside
@@ -104,10 +103,8 @@ class HeadlessBackend final : public Backend, public ActivationTokenFocus {
   Status set_zoom(WindowId window, double factor) override;
   Result<double> zoom(WindowId window) override;
   Result<bool> is_focused(WindowId window) override;
-  Status set_focus(WindowId window) override;
-  // Recorded as "focus token=<token>".
-  // --- ActivationTokenFocus ---
-  Status set_focus_with_token(WindowId window, const std::string& token) override;
+  // Recorded as "focus", or "focus token=<token>" under a token.
+  Status set_focus(WindowId window, const std::optional<std::string>& activation_token) override;
   Status show(WindowId window) override;
   Status hide(WindowId window) override;
   Result<bool> is_visible(WindowId window) override;

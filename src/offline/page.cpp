@@ -87,7 +87,7 @@ std::string offline_page_url(UiLanguage language, std::string_view retry_url) {
 void show_offline(const shellkit::Window& window, const std::string& retry_url) {
   const auto url = shellkit::url::Url::parse(offline_page_url(ui_language(), retry_url));
   if (url) {
-    (void)window.navigate(url->href());
+    (void)window.navigate(*url);
   }
 }
 

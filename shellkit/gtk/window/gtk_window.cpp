@@ -551,22 +551,16 @@ Result<bool> NativeWindow::is_focused() const {
   return gtk_window_is_active(gtk_window()) != FALSE;
 }
 
-Status NativeWindow::set_focus() {
+Status NativeWindow::set_focus(const std::optional<std::string>& activation_token) {
   if (auto alive = require_alive(); !alive) {
     return alive;
   }
-  gtk_window_present_with_time(gtk_window(), focus_timestamp(m_window.get()));
-  return {};
-}
-
-Status NativeWindow::set_focus_with_token(const std::string& token) {
-  if (auto alive = require_alive(); !alive) {
-    return alive;
+  if (activation_token) {
+    // The token names the user action that asked for the window (X11 startup
+    // notification or Wayland activation); presenting under it lets the
+    // desktop raise the window past focus-stealing prevention.
+    gtk_window_set_startup_id(gtk_window(), activation_token->c_str());
   }
-  // The token names the user action that asked for the window (X11 startup
-  // notification or Wayland activation); presenting under it lets the
-  // desktop raise the window past focus-stealing prevention.
-  gtk_window_set_startup_id(gtk_window(), token.c_str());
   gtk_window_present_with_time(gtk_window(), focus_timestamp(m_window.get()));
   return {};
 }

@@ -78,8 +78,8 @@ class NativeWindow {
   Status set_zoom(double factor);
   Result<double> zoom() const;
   Result<bool> is_focused() const;
-  Status set_focus();
-  Status set_focus_with_token(const std::string& token);
+  // Under the token (X11 startup notification or Wayland activation) when given.
+  Status set_focus(const std::optional<std::string>& activation_token);
   Status show();
   Status hide();
   Result<bool> is_visible() const;
