@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "shellkit/bridge/page_script.h"
 #include "shellkit/gtk/bridge/gtk_bridge_scripts.h"
 #include "shellkit/gtk/gtk_guard.h"
 
@@ -55,7 +56,7 @@ PageBridge::PageBridge(WebKitUserContentManager* manager, MessageHandler on_mess
   webkit_user_content_manager_register_script_message_handler_in_world(manager, handler_name, world_name);
   // Relay first: the page API hands its port over while it runs.
   add_document_start_script(manager, scripts::bridge_relay, world_name);
-  add_document_start_script(manager, scripts::bridge_page);
+  add_document_start_script(manager, bridge_scripts::page_api);
 }
 
 PageBridge::~PageBridge() {
