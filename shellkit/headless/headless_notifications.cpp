@@ -58,6 +58,11 @@ void HeadlessNotifications::take(const DesktopNotification& notification) {
   m_shown.push_back(notification);
 }
 
+void HeadlessNotifications::withdraw() {
+  m_clicked = {};
+  m_shown.clear();
+}
+
 bool HeadlessNotifications::click(const std::string& identifier, const std::string& action,
                                   std::optional<std::string> token) {
   const auto it = std::ranges::find_if(m_shown, [&](const DesktopNotification& shown) {

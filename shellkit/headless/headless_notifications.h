@@ -4,7 +4,8 @@
 // virtual time (one later than the caller's limit is a time-out; the server
 // still takes the notification then), the notifications on screen, and the
 // test's clicks on them, reported as a server reports them to the process
-// that posted the message.
+// that posted the message (so that the application's end takes all of them
+// back).
 //
 // Threading: like every NotificationServer, called on the UI thread; the
 // test drives it from the same thread.
@@ -30,6 +31,9 @@ class HeadlessNotifications final : public NotificationServer {
   void probe(std::chrono::milliseconds limit, NotificationDone done) override;
   void ask(std::chrono::milliseconds limit, NotificationDone done) override;
   void show(const DesktopNotification& notification, std::chrono::milliseconds limit, NotificationDone done) override;
+  // Every click here reaches only this process: everything shown goes, and
+  // clicks are no longer reported.
+  void withdraw() override;
 
   // --- The test plays the desktop and the user ---
   struct Behaviour {

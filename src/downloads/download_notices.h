@@ -1,7 +1,9 @@
 #pragma once
-// A desktop notification when a download ends: saved (its name) or failed.
-// A download the user cancelled ends quietly.
+// A desktop notification when a download ends: saved (its name; a click
+// opens the file, a second action shows it in its folder) or failed. A
+// download the user cancelled ends quietly.
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -10,13 +12,17 @@
 
 namespace kestrune {
 
-// Shows one notification on the desktop; fire and forget.
-using DesktopNotifier = std::function<void(const std::string& title, const std::string& body)>;
-
 struct DownloadNotice {
   std::string title;
   std::string body;
+  std::filesystem::path file;  // the saved file; empty when the download failed
+  // The labels of its actions, without access keys.
+  std::string open_label;
+  std::string show_label;
 };
+
+// Shows one notification on the desktop; fire and forget.
+using DesktopNotifier = std::function<void(const DownloadNotice& notice)>;
 
 std::optional<DownloadNotice> download_notice(const shellkit::UiTexts& texts, const shellkit::DownloadReport& report);
 

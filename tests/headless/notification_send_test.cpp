@@ -445,6 +445,19 @@ TEST_F(NotificationSendTest, SetUpOnceAndClicksWithTheServersToken) {
   EXPECT_FALSE(server->click(identifier));
 }
 
+// On a desktop whose clicks reach only the process that posted the message,
+// the shell's end takes back what it showed.
+TEST_F(NotificationSendTest, WithdrawnWhenTheShellEnds) {
+  start_signed_in();
+  EXPECT_EQ(ok(send(note(epoch, {"w1"}))), "sent");
+  const auto identifier = server->sent().back().identifier;
+  ASSERT_EQ(server->shown().size(), 1u);
+  app->exit(0);
+  backend->drain();
+  EXPECT_TRUE(server->shown().empty());
+  EXPECT_FALSE(server->click(identifier));
+}
+
 // Many pages send at once, with event ids that overlap between them: every
 // call is answered, and no key is shown twice. Meant for the
 // ThreadSanitizer build too.
