@@ -24,6 +24,7 @@ NativeWindow::NativeWindow(GtkApplication* app, WebKitWebContext* context, Compo
       m_rule(rule),
       m_on_gone(std::move(on_gone)),
       m_on_key_press(furniture.on_key_press),
+      m_texts(furniture.texts),
       m_loads([this](const std::string& uri) { return m_events.on_navigation(m_id, uri); },
               [this](const std::string& uri) { return rule_allows(uri); }) {
   m_content = adopt(webkit_user_content_manager_new());
@@ -171,6 +172,28 @@ int NativeWindow::scale() const { return std::max(1, gtk_widget_get_scale_factor
 
 bool NativeWindow::take_download_gesture(std::string_view uri) {
   return m_download_gestures.take(uri, std::chrono::microseconds(g_get_monotonic_time()));
+}
+
+bool NativeWindow::take_menu_download(WebKitDownload* download) {
+  const auto found = std::ranges::find_if(m_menu_downloads, [&](const auto& held) { return held.get() == download; });
+  if (found == m_menu_downloads.end()) {
+    return false;
+  }
+  m_menu_downloads.erase(found);
+  return true;
+}
+
+void NativeWindow::download_link(const std::string& uri) {
+  if (gone()) {
+    return;
+  }
+  // Started by the user from the shell's own menu, not by the page: the
+  // download is judged as one the user asked for in the page shown
+  // (Downloads takes it back by this object when it starts).
+  m_menu_downloads.push_back(adopt(webkit_web_view_download_uri(m_view.get(), uri.c_str())));
+  while (m_menu_downloads.size() > 16) {
+    m_menu_downloads.erase(m_menu_downloads.begin());
+  }
 }
 
 Status NativeWindow::request_close() {

@@ -15,8 +15,33 @@
 namespace shellkit::gtk {
 
 namespace {
+
 using window_common::request_uri;
 using window_common::view_uri;
+
+// The shell's own Download Linked File: what it saves, and for which view.
+struct LinkDownload {
+  GWeakRef view;
+  NativeWindow* window = nullptr;  // lives as long as the view
+  std::string uri;
+};
+
+void on_download_link(GSimpleAction*, GVariant*, gpointer data) {
+  auto* link = static_cast<LinkDownload*>(data);
+  guarded("download linked file", [&] {
+    GObjectPtr<WebKitWebView> view = adopt(static_cast<WebKitWebView*>(g_weak_ref_get(&link->view)));
+    if (view) {
+      link->window->download_link(link->uri);
+    }
+  });
+}
+
+void free_link_download(gpointer data, GClosure*) {
+  auto* link = static_cast<LinkDownload*>(data);
+  g_weak_ref_clear(&link->view);
+  delete link;
+}
+
 }  // namespace
 
 gboolean NativeWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
@@ -88,8 +113,9 @@ GtkWidget* NativeWindow::on_create(WebKitWebView*, WebKitNavigationAction* actio
   return nullptr;  // never an engine-made window
 }
 
-gboolean NativeWindow::on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*,
-                                       gpointer) {
+gboolean NativeWindow::on_context_menu(WebKitWebView* view, WebKitContextMenu* menu, GdkEvent*,
+                                       WebKitHitTestResult* hit, gpointer data) {
+  auto* self = static_cast<NativeWindow*>(data);
   guarded("context menu", [&] {
     // The engine's "open in a new window" items ask for a window the shell
     // never makes, from a frame the engine does not name (see on_create):
@@ -108,6 +134,30 @@ gboolean NativeWindow::on_context_menu(WebKitWebView*, WebKitContextMenu* menu, 
     }
     for (WebKitContextMenuItem* item : doomed) {
       webkit_context_menu_remove(menu, item);
+    }
+    // The engine's Download Linked File starts a download no page gesture
+    // stands behind, which the download rule refuses: the shell's own item
+    // takes its place and starts it as the user's.
+    const char* link = hit != nullptr ? webkit_hit_test_result_get_link_uri(hit) : nullptr;
+    guint position = 0;
+    for (GList* node = webkit_context_menu_get_items(menu); node != nullptr; node = node->next, ++position) {
+      auto* item = static_cast<WebKitContextMenuItem*>(node->data);
+      if (webkit_context_menu_item_get_stock_action(item) != WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_LINK_TO_DISK) {
+        continue;
+      }
+      webkit_context_menu_remove(menu, item);
+      if (link != nullptr && !self->gone()) {
+        GObjectPtr<GSimpleAction> action = adopt(g_simple_action_new("kestrune-download-link", nullptr));
+        auto* target = new LinkDownload{{}, self, link};
+        g_weak_ref_init(&target->view, view);
+        g_signal_connect_data(action.get(), "activate", G_CALLBACK(on_download_link), target, free_link_download,
+                              GConnectFlags(0));
+        webkit_context_menu_insert(menu,
+                                   webkit_context_menu_item_new_from_gaction(
+                                       G_ACTION(action.get()), self->m_texts.download_link.c_str(), nullptr),
+                                   static_cast<gint>(position));
+      }
+      break;
     }
     if (g_getenv("KESTRUNE_CONTEXT_MENU_TRACE") != nullptr) {
       // A debugging aid, also what the real-engine tests read: the engine's
