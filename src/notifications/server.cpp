@@ -19,10 +19,15 @@ constexpr auto answer_limit = 10s;
 
 // Runs job with the server on the UI thread; a job the application can no
 // longer run is dropped, which answers its page as a failed task.
+// The backend is asked for its server there too (it connects at first use).
 void with_server(shellkit::App& app, std::function<void(shellkit::NotificationServer*)> job) {
-  app.post([server = app.notification_server(), job = std::move(job)] {
+  app.post([weak = app.weak_from_this(), job = std::move(job)] {
+    const auto alive = weak.lock();
+    if (!alive) {
+      return;
+    }
     try {
-      job(server.get());
+      job(alive->notification_server().get());
     } catch (...) {
       // A continuation that failed has been dropped, which answers its page.
     }
