@@ -251,6 +251,50 @@ class WithRealServers(RealServer):
         self.check_server(self.start_xfce4_notifyd, lambda: self.shell.process.send_signal(signal.SIGTERM))
 
 
+class DownloadNotice(RealServer):
+    """A finished download's notice from dunst: a click opens the file in
+    the desktop's application for it (a recorder registered for text/csv)."""
+
+    def prepare_home(self, home):
+        self.folder = home / "private-downloads"
+        (home / "config").mkdir(parents=True, exist_ok=True)
+        (home / "config" / "user-dirs.dirs").write_text('XDG_DOWNLOAD_DIR="$HOME/private-downloads"\n')
+        self.opened_files = Path(self.work) / "opened-files.txt"
+        script = home / "data" / "record-file"
+        script.parent.mkdir(parents=True, exist_ok=True)
+        script.write_text(f"#!/bin/sh\nprintf '%s\\n' \"$1\" >> '{self.opened_files}'\n")
+        script.chmod(0o755)
+        applications = home / "data" / "applications"
+        applications.mkdir(parents=True, exist_ok=True)
+        (applications / "kestrune-e2e-files.desktop").write_text(
+            f"[Desktop Entry]\nType=Application\nName=File recorder\nExec={script} %u\nMimeType=text/csv;\n"
+            "NoDisplay=true\n")
+
+    def setUp(self):
+        super().setUp()
+        # Beside the harness's handlers of addresses (it writes the file as the shell starts).
+        with open(Path(self.work) / "home" / "config" / "mimeapps.list", "a") as defaults:
+            defaults.write("text/csv=kestrune-e2e-files.desktop\n")
+
+    def test_a_click_on_the_notice_opens_the_file(self):
+        self.start_dunst()
+        self.start_monitor()
+        window = self.shell_window()
+        page = self.wait_ready("/dashboard")["documentId"]
+        self.activate_element(window, page, "download-report")
+        saved = self.folder / "report.csv"
+        wait_until(saved.exists, 30, "the download")
+        notice = wait_until(lambda: [call for call in notify_calls(self.monitor_log) if call[2] == "Download complete"],
+                            10, "the download's notice")[0]
+        self.assertEqual(notice, ("Kestrune", DESKTOP_ENTRY, "Download complete",
+                                  ["default", "Open", "show-in-folder", "Show in folder"],
+                                  {"desktop-entry": DESKTOP_ENTRY}))
+        self.click_notification()
+        opened = wait_until(lambda: self.opened_files.exists() and self.opened_files.read_text().split(), 15,
+                            "the file's application to be started")
+        self.assertEqual([Path(entry.removeprefix("file://")) for entry in opened], [saved])
+
+
 class WithAScriptedServer(PrivateBusTestCase):
     """The shell on a bus of its own, which starts no service on demand: no
     notification server unless the test starts the scripted one."""
