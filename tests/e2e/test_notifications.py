@@ -104,18 +104,18 @@ class WithDunst(ShellTestCase):
 
 def notify_calls(log):
     """The Notify calls dbus-monitor wrote to log: (app_name, app_icon, summary,
-    actions, hints) each, hints as {name: string value}."""
+    body, actions, hints) each, hints as {name: string value}."""
     calls = []
     for block in log.read_text(errors="replace").split("\nmethod call ")[1:]:
         if "member=Notify" not in block.splitlines()[0]:
             continue
         values = re.findall(r'^\s*(?:variant\s+)?string "((?:[^"\\]|\\.)*)"', block, re.M)
         # app_name, app_icon, summary, body, the actions' strings, then hint names and values.
-        app_name, icon, summary = values[0], values[1], values[2]
+        app_name, icon, summary, body = values[:4]
         arrays = block.split("array [")
         actions = re.findall(r'string "((?:[^"\\]|\\.)*)"', arrays[1].split("]")[0])
         hints = dict(re.findall(r'string "([^"]*)"\s*variant\s+string "((?:[^"\\]|\\.)*)"', arrays[2]))
-        calls.append((app_name, icon, summary, actions, hints))
+        calls.append((app_name, icon, summary, body, actions, hints))
     return calls
 
 
@@ -146,6 +146,12 @@ class RealServer(PrivateBusTestCase):
                                  "org.freedesktop.DBus.NameHasOwner", "org.freedesktop.Notifications"],
                                 capture_output=True, text=True, timeout=10)
         return answer.stdout.strip() == "(true,)"
+
+    def capabilities(self):
+        return subprocess.run(["gdbus", "call", "--address", self.bus_address, "--dest",
+                               "org.freedesktop.Notifications", "--object-path", "/org/freedesktop/Notifications",
+                               "--method", "org.freedesktop.Notifications.GetCapabilities"],
+                              capture_output=True, text=True, timeout=10, check=True).stdout
 
     def start_dunst(self):
         config = Path(self.work) / "dunstrc"
@@ -213,10 +219,13 @@ class WithRealServers(RealServer):
         self.assertEqual(self.app.value(main, "notify", title="Nowa wiadomość", body="<b>& text",
                                         eventIds=["event-1"]), {"ok": True, "value": "sent"})
         wait_until(lambda: self.shown() == 1, 10, "the notification on screen")
-        [(app_name, icon, summary, actions, hints)] = notify_calls(self.monitor_log)
+        [(app_name, icon, summary, body, actions, hints)] = notify_calls(self.monitor_log)
         self.assertEqual((app_name, icon, summary), ("Kestrune", DESKTOP_ENTRY, "Nowa wiadomość"))
-        self.assertEqual(actions[:1], ["default"])
-        self.assertEqual(hints["desktop-entry"], DESKTOP_ENTRY)
+        # Shown as text: escaped where the server reads markup.
+        markup = "body-markup" in self.capabilities()
+        self.assertEqual(body, "&lt;b&gt;&amp; text" if markup else "<b>& text")
+        self.assertEqual(actions, ["default", "Open"])
+        self.assertEqual(hints, {"desktop-entry": DESKTOP_ENTRY})  # neither plays sounds
 
         # The server's own click on it brings the hidden main back on the inbox.
         subprocess.run(["wmctrl", "-i", "-c", window], check=True)  # closing main hides it
@@ -286,7 +295,7 @@ class DownloadNotice(RealServer):
         wait_until(saved.exists, 30, "the download")
         notice = wait_until(lambda: [call for call in notify_calls(self.monitor_log) if call[2] == "Download complete"],
                             10, "the download's notice")[0]
-        self.assertEqual(notice, ("Kestrune", DESKTOP_ENTRY, "Download complete",
+        self.assertEqual(notice, ("Kestrune", DESKTOP_ENTRY, "Download complete", "report.csv",
                                   ["default", "Open", "show-in-folder", "Show in folder"],
                                   {"desktop-entry": DESKTOP_ENTRY}))
         self.click_notification()
