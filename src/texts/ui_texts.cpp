@@ -61,8 +61,6 @@ shellkit::UiTexts localized_ui_texts(UiLanguage language) {
   texts.download_open_failed = download_open_failed.in(language);
   texts.download_show_failed = download_show_failed.in(language);
   texts.close = close.in(language);
-  texts.notice_done_title = notice_done_title.in(language);
-  texts.notice_failed_title = notice_failed_title.in(language);
   texts.permission_camera = permission_camera.in(language);
   texts.permission_microphone = permission_microphone.in(language);
   texts.permission_camera_and_microphone = permission_camera_and_microphone.in(language);
@@ -73,6 +71,29 @@ shellkit::UiTexts localized_ui_texts(UiLanguage language) {
   texts.permission_allow = permission_allow.in(language);
   texts.permission_deny = permission_deny.in(language);
   return texts;
+}
+
+namespace {
+
+// A button's label without its access key ("_Open": "Open"; "__" is an underscore).
+std::string without_access_key(std::string_view label) {
+  std::string plain;
+  for (std::size_t i = 0; i < label.size(); ++i) {
+    if (label[i] == '_' && i + 1 < label.size()) {
+      ++i;
+    }
+    plain += label[i];
+  }
+  return plain;
+}
+
+}  // namespace
+
+DownloadNoticeTexts localized_download_notice_texts(UiLanguage language) {
+  return {.done_title = notice_done_title.in(language),
+          .failed_title = notice_failed_title.in(language),
+          .open_label = without_access_key(download_open.in(language)),
+          .show_label = without_access_key(download_show.in(language))};
 }
 
 }  // namespace kestrune

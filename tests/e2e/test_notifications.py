@@ -104,18 +104,18 @@ class WithDunst(ShellTestCase):
 
 def notify_calls(log):
     """The Notify calls dbus-monitor wrote to log: (app_name, app_icon, summary,
-    actions, hints) each, hints as {name: string value}."""
+    body, actions, hints) each, hints as {name: string value}."""
     calls = []
     for block in log.read_text(errors="replace").split("\nmethod call ")[1:]:
         if "member=Notify" not in block.splitlines()[0]:
             continue
         values = re.findall(r'^\s*(?:variant\s+)?string "((?:[^"\\]|\\.)*)"', block, re.M)
         # app_name, app_icon, summary, body, the actions' strings, then hint names and values.
-        app_name, icon, summary = values[0], values[1], values[2]
+        app_name, icon, summary, body = values[:4]
         arrays = block.split("array [")
         actions = re.findall(r'string "((?:[^"\\]|\\.)*)"', arrays[1].split("]")[0])
         hints = dict(re.findall(r'string "([^"]*)"\s*variant\s+string "((?:[^"\\]|\\.)*)"', arrays[2]))
-        calls.append((app_name, icon, summary, actions, hints))
+        calls.append((app_name, icon, summary, body, actions, hints))
     return calls
 
 
@@ -146,6 +146,12 @@ class RealServer(PrivateBusTestCase):
                                  "org.freedesktop.DBus.NameHasOwner", "org.freedesktop.Notifications"],
                                 capture_output=True, text=True, timeout=10)
         return answer.stdout.strip() == "(true,)"
+
+    def capabilities(self):
+        return subprocess.run(["gdbus", "call", "--address", self.bus_address, "--dest",
+                               "org.freedesktop.Notifications", "--object-path", "/org/freedesktop/Notifications",
+                               "--method", "org.freedesktop.Notifications.GetCapabilities"],
+                              capture_output=True, text=True, timeout=10, check=True).stdout
 
     def start_dunst(self):
         config = Path(self.work) / "dunstrc"
@@ -213,10 +219,13 @@ class WithRealServers(RealServer):
         self.assertEqual(self.app.value(main, "notify", title="Nowa wiadomość", body="<b>& text",
                                         eventIds=["event-1"]), {"ok": True, "value": "sent"})
         wait_until(lambda: self.shown() == 1, 10, "the notification on screen")
-        [(app_name, icon, summary, actions, hints)] = notify_calls(self.monitor_log)
+        [(app_name, icon, summary, body, actions, hints)] = notify_calls(self.monitor_log)
         self.assertEqual((app_name, icon, summary), ("Kestrune", DESKTOP_ENTRY, "Nowa wiadomość"))
-        self.assertEqual(actions[:1], ["default"])
-        self.assertEqual(hints["desktop-entry"], DESKTOP_ENTRY)
+        # Shown as text: escaped where the server reads markup.
+        markup = "body-markup" in self.capabilities()
+        self.assertEqual(body, "&lt;b&gt;&amp; text" if markup else "<b>& text")
+        self.assertEqual(actions, ["default", "Open"])
+        self.assertEqual(hints, {"desktop-entry": DESKTOP_ENTRY})  # neither plays sounds
 
         # The server's own click on it brings the hidden main back on the inbox.
         subprocess.run(["wmctrl", "-i", "-c", window], check=True)  # closing main hides it
@@ -249,6 +258,50 @@ class WithRealServers(RealServer):
 
     def test_xfce4_notifyd_then_sigterm(self):
         self.check_server(self.start_xfce4_notifyd, lambda: self.shell.process.send_signal(signal.SIGTERM))
+
+
+class DownloadNotice(RealServer):
+    """A finished download's notice from dunst: a click opens the file in
+    the desktop's application for it (a recorder registered for text/csv)."""
+
+    def prepare_home(self, home):
+        self.folder = home / "private-downloads"
+        (home / "config").mkdir(parents=True, exist_ok=True)
+        (home / "config" / "user-dirs.dirs").write_text('XDG_DOWNLOAD_DIR="$HOME/private-downloads"\n')
+        self.opened_files = Path(self.work) / "opened-files.txt"
+        script = home / "data" / "record-file"
+        script.parent.mkdir(parents=True, exist_ok=True)
+        script.write_text(f"#!/bin/sh\nprintf '%s\\n' \"$1\" >> '{self.opened_files}'\n")
+        script.chmod(0o755)
+        applications = home / "data" / "applications"
+        applications.mkdir(parents=True, exist_ok=True)
+        (applications / "kestrune-e2e-files.desktop").write_text(
+            f"[Desktop Entry]\nType=Application\nName=File recorder\nExec={script} %u\nMimeType=text/csv;\n"
+            "NoDisplay=true\n")
+
+    def setUp(self):
+        super().setUp()
+        # Beside the harness's handlers of addresses (it writes the file as the shell starts).
+        with open(Path(self.work) / "home" / "config" / "mimeapps.list", "a") as defaults:
+            defaults.write("text/csv=kestrune-e2e-files.desktop\n")
+
+    def test_a_click_on_the_notice_opens_the_file(self):
+        self.start_dunst()
+        self.start_monitor()
+        window = self.shell_window()
+        page = self.wait_ready("/dashboard")["documentId"]
+        self.activate_element(window, page, "download-report")
+        saved = self.folder / "report.csv"
+        wait_until(saved.exists, 30, "the download")
+        notice = wait_until(lambda: [call for call in notify_calls(self.monitor_log) if call[2] == "Download complete"],
+                            10, "the download's notice")[0]
+        self.assertEqual(notice, ("Kestrune", DESKTOP_ENTRY, "Download complete", "report.csv",
+                                  ["default", "Open", "show-in-folder", "Show in folder"],
+                                  {"desktop-entry": DESKTOP_ENTRY}))
+        self.click_notification()
+        opened = wait_until(lambda: self.opened_files.exists() and self.opened_files.read_text().split(), 15,
+                            "the file's application to be started")
+        self.assertEqual([Path(entry.removeprefix("file://")) for entry in opened], [saved])
 
 
 class WithAScriptedServer(PrivateBusTestCase):

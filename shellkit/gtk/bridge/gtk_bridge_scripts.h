@@ -1,6 +1,6 @@
 #pragma once
 // The GTK bridge's own page-side scripts, compiled in from bridge_relay.js
-// and bridge_deliver.js by kestrune_embed(); the page API script they serve
+// and bridge_deliver.js by shellkit_embed(); the page API script they serve
 // is the core's (shellkit/bridge/page_script.h).
 
 #include <string_view>

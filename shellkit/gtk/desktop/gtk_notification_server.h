@@ -17,10 +17,11 @@
 //   no session bus or no server (one may appear later: every call looks
 //   again).
 // - show: the title as summary and the body as body, both shown as plain
-//   text (escaped when the server reads the body as markup), application
-//   name "Kestrune", the desktop entry's name as icon name (app_icon) and
-//   `desktop-entry` hint on every notification. A message also offers the
-//   `default` action, asks for a sound where the server plays them, and
+//   text (escaped when the server reads the body as markup), under the
+//   application's name, with the desktop entry's name as icon name
+//   (app_icon) and `desktop-entry` hint on every notification. A message
+//   also offers the `default` action, asks for a sound where the server
+//   plays them, and
 //   replaces a message with the same identifier that the server still shows.
 //   A notice about a file offers `default` (opens the file) and, where the
 //   server lists "actions" among its capabilities, `show-in-folder`; these
@@ -43,7 +44,8 @@
 
 namespace shellkit::gtk {
 
-// desktop_entry: the application's identifier, as its desktop entry is named.
-std::shared_ptr<NotificationServer> make_notification_server(std::string desktop_entry);
+// desktop_entry: the application's identifier, as its desktop entry is named;
+// application_name: the name the server shows for it.
+std::shared_ptr<NotificationServer> make_notification_server(std::string desktop_entry, std::string application_name);
 
 }  // namespace shellkit::gtk

@@ -72,7 +72,7 @@ void PrintJob::on_finished(WebKitPrintOperation*, gpointer data) {
 
 void PrintJob::on_failed(WebKitPrintOperation*, GError* error, gpointer) {
   // "finished" follows and ends the job.
-  g_warning("kestrune: printing failed: %s", error != nullptr ? error->message : "unknown error");
+  g_warning("shellkit: printing failed: %s", error != nullptr ? error->message : "unknown error");
 }
 
 // Where "Print to File" suggests to write: the page's title, made a safe

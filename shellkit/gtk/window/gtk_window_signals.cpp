@@ -147,7 +147,7 @@ gboolean NativeWindow::on_context_menu(WebKitWebView* view, WebKitContextMenu* m
       }
       webkit_context_menu_remove(menu, item);
       if (link != nullptr && !self->gone()) {
-        GObjectPtr<GSimpleAction> action = adopt(g_simple_action_new("kestrune-download-link", nullptr));
+        GObjectPtr<GSimpleAction> action = adopt(g_simple_action_new("shellkit-download-link", nullptr));
         auto* target = new LinkDownload{{}, self, link};
         g_weak_ref_init(&target->view, view);
         g_signal_connect_data(action.get(), "activate", G_CALLBACK(on_download_link), target, free_link_download,
@@ -159,7 +159,7 @@ gboolean NativeWindow::on_context_menu(WebKitWebView* view, WebKitContextMenu* m
       }
       break;
     }
-    if (g_getenv("KESTRUNE_CONTEXT_MENU_TRACE") != nullptr) {
+    if (self->m_debug.context_menu_trace) {
       // A debugging aid, also what the real-engine tests read: the engine's
       // actions the menu offers, on standard output.
       std::string line = "context menu:";
