@@ -9,7 +9,8 @@
 // the process that posted the message, or as the application action
 // notification_click_action (ApplicationBus, application_bus.h) whose target
 // is the message's identifier, from a server that activates the application
-// itself, starting it first when it no longer runs.
+// itself, starting it first when it no longer runs (the target is the
+// message's action_target, or its identifier).
 //
 // Where a click on a message can only reach the process that posted it, a
 // message left on screen after the process has ended does nothing when
@@ -63,6 +64,10 @@ struct DesktopNotification {
   std::filesystem::path file = {};
   std::string open_label = "Open";
   std::string show_label = "Show in folder";
+  // Messages: the target of the application action a click invokes, where
+  // the server activates the application (anyone on the bus may invoke it,
+  // so the caller may seal it); the identifier when empty.
+  std::string action_target;
 };
 
 class NotificationServer {

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "src/notifications/activate.h"
+#include "src/notifications/click_seal.h"
 #include "src/notifications/state.h"
 
 namespace kestrune::notifications {
@@ -20,14 +21,14 @@ constexpr auto answer_limit = 10s;
 // Runs job with the server on the UI thread; a job the application can no
 // longer run is dropped, which answers its page as a failed task.
 // The backend is asked for its server there too (it connects at first use).
-void with_server(shellkit::App& app, std::function<void(shellkit::NotificationServer*)> job) {
+void with_server(shellkit::App& app, std::function<void(shellkit::App&, shellkit::NotificationServer*)> job) {
   app.post([weak = app.weak_from_this(), job = std::move(job)] {
     const auto alive = weak.lock();
     if (!alive) {
       return;
     }
     try {
-      job(alive->notification_server().get());
+      job(*alive, alive->notification_server().get());
     } catch (...) {
       // A continuation that failed has been dropped, which answers its page.
     }
@@ -45,6 +46,8 @@ shellkit::Status setup(const shellkit::AppHandle& app) {
   if (!server) {
     return {};
   }
+  // The key that seals the messages' action targets, made now if need be.
+  (void)click_key(app->config_dir());
   std::weak_ptr<shellkit::App> weak = app;
   server->on_click([weak](const std::string& identifier, std::optional<std::string> token) {
     const auto alive = weak.lock();
@@ -57,7 +60,7 @@ shellkit::Status setup(const shellkit::AppHandle& app) {
 }
 
 void permission(shellkit::App& app, bool request, PermissionDone done) {
-  with_server(app, [request, done = std::move(done)](shellkit::NotificationServer* server) {
+  with_server(app, [request, done = std::move(done)](shellkit::App&, shellkit::NotificationServer* server) {
     if (!server) {
       return done("unavailable");
     }
@@ -82,11 +85,20 @@ void permission(shellkit::App& app, bool request, PermissionDone done) {
 }
 
 void send(shellkit::App& app, const Notification& notification, SendDone done) {
-  shellkit::DesktopNotification shown{shellkit::NotificationKind::message, notification.title, notification.body,
-                                      write_destination(notification.destination)};
-  with_server(app, [shown = std::move(shown), done = std::move(done)](shellkit::NotificationServer* server) {
+  shellkit::DesktopNotification shown;
+  shown.kind = shellkit::NotificationKind::message;
+  shown.title = notification.title;
+  shown.body = notification.body;
+  shown.identifier = write_destination(notification.destination);
+  with_server(app, [shown = std::move(shown), done = std::move(done)](shellkit::App& owner,
+                                                                      shellkit::NotificationServer* server) mutable {
     if (!server) {
       return done(std::unexpected("notification_delivery"));
+    }
+    // Without a key no click through the application action is taken: the
+    // target is left unsealed.
+    if (const auto key = click_key(owner.config_dir())) {
+      shown.action_target = seal_click_target(*key, shown.identifier);
     }
     server->show(shown, answer_limit, [done](shellkit::NotificationResult answer) {
       if (answer) {
