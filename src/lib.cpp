@@ -168,7 +168,8 @@ int run(std::unique_ptr<shellkit::Backend> backend) {
                       {},
                       notice.file,
                       notice.open_label,
-                      notice.show_label},
+                      notice.show_label,
+                      {}},
                      notice_limit, [](shellkit::NotificationResult) {});
       });
     }

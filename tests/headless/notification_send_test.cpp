@@ -445,6 +445,34 @@ TEST_F(NotificationSendTest, SetUpOnceAndClicksWithTheServersToken) {
   EXPECT_FALSE(server->click(identifier));
 }
 
+// On a desktop that activates the application for a click, the click comes
+// over the bus as the application action, with the target the message
+// carried: sealed by the shell, and taken.
+TEST_F(NotificationSendTest, TheSentTargetClickedOverTheBusNavigates) {
+  start_signed_in();
+  EXPECT_EQ(ok(send(note(epoch, {"b1"}))), "sent");
+  const auto sent = server->sent().back();
+  EXPECT_NE(sent.action_target, sent.identifier);  // sealed
+  backend->user_close("main");
+  shellkit::ApplicationRequest click;
+  click.kind = shellkit::ApplicationRequest::Kind::action;
+  click.action = shellkit::notification_click_action;
+  click.target = sent.action_target;
+  click.activation_token = "token-2";
+  ASSERT_TRUE(backend->bus_request(click));
+  backend->drain();
+  EXPECT_EQ(backend->window("main")->url, "https://kestrune.com" + inbox);
+  EXPECT_TRUE(backend->window("main")->visible);
+  // The bare identifier, unsealed, is nobody's click.
+  load("main", "https://kestrune.com/dashboard");
+  make_ready("main");
+  epoch = sign_in("main", "acc");
+  click.target = sent.identifier;
+  ASSERT_TRUE(backend->bus_request(click));
+  backend->drain();
+  EXPECT_EQ(backend->window("main")->url, "https://kestrune.com/dashboard");
+}
+
 // On a desktop whose clicks reach only the process that posted the message,
 // the shell's end takes back what it showed.
 TEST_F(NotificationSendTest, WithdrawnWhenTheShellEnds) {
