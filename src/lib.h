@@ -17,8 +17,9 @@ namespace kestrune {
 int run(std::unique_ptr<shellkit::Backend> backend);
 
 // Builds and runs the application on the given backend with the given
-// settings (the desktop's notification server is the backend's). Returns the exit status; a failing build prints
-// "error while building the Kestrune desktop app: <error>" and returns 1.
+// settings (the desktop's notification server is the backend's). Returns
+// the exit status; a failing build prints "error while building the
+// Kestrune desktop app: <error>" and returns 1.
 int run_with(std::unique_ptr<shellkit::Backend> backend, shellkit::Settings settings, std::ostream& errors,
              std::function<void(const shellkit::AppHandle&)> on_built = {});
 
