@@ -98,6 +98,13 @@ void App::on_loop_ended() {
   if (m_run_handler) {
     m_run_handler(shared_from_this(), RunEvent::exit);
   }
+  withdraw_notifications();
+}
+
+void App::withdraw_notifications() {
+  if (auto server = m_backend->notification_server()) {
+    server->withdraw();
+  }
 }
 
 void App::on_ready() {
@@ -129,6 +136,8 @@ Status App::restart(const std::filesystem::path& executable) {
   for (const auto& service : m_parts.services) {
     service->on_exit(*this);
   }
+  // Whatever the old process showed that only it could answer goes with it.
+  withdraw_notifications();
   std::error_code ec;
   const auto self = executable.empty() ? std::filesystem::read_symlink("/proc/self/exe", ec) : executable;
   if (ec) {

@@ -88,8 +88,10 @@ class GtkBackend final : public Backend, public ActivationTokenFocus {
               for (const auto& [id, window] : m_windows) {
                 if (window->web_view() == view) {
                   NativeWindow* native = window.get();
-                  return DownloadWindow{id, window->document_uri(), window->download_bar(),
-                                        [native](std::string_view uri) { return native->take_download_gesture(uri); }};
+                  return DownloadWindow{
+                      id, window->document_uri(), window->download_bar(),
+                      [native](std::string_view uri) { return native->take_download_gesture(uri); },
+                      [native](WebKitDownload* download) { return native->take_menu_download(download); }};
                 }
               }
               return std::nullopt;
