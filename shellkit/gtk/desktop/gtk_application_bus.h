@@ -2,10 +2,12 @@
 // The application on the session bus: owns the name (the desktop entry's
 // identifier) and serves org.freedesktop.Application at the object path made
 // from it ("com.kestrune.desktop" at /com/kestrune/desktop), as desktop
-// entries with DBusActivatable=true are activated:
+// entries with DBusActivatable=true are activated (freedesktop's D-Bus
+// activation of desktop entries, as launchers such as gio, xdg-open and
+// exo-open call it):
 //
-//   Activate(a{sv} platform_data)                        -> activate
-//   Open(as uris, s hint, a{sv} platform_data)           -> open
+//   Activate(a{sv} platform_data)                             -> activate
+//   Open(as uris, a{sv} platform_data)                        -> open
 //   ActivateAction(s name, av parameter, a{sv} platform_data) -> action
 //
 // platform_data's "activation-token" (else "desktop-startup-id") goes with
