@@ -172,7 +172,7 @@ void arm_timeout(const shellkit::Window& window, const SharedPendingLoad& record
           }
           if (load.offline_due(generation)) {
             load.offline_shown();
-            show_offline(window, std::string(load.url));
+            show_offline(window, std::string(load.url), OfflineCause::not_ready);
           }
         });
       });

@@ -53,7 +53,7 @@ void recover_from_crash(const shellkit::Window& window, const SharedPendingLoad&
     }
     (void)record->with([&](PendingLoad& load) {
       load.url = address;
-      show_offline(window, address);
+      show_offline(window, address, OfflineCause::crashed);
     });
   });
 }
