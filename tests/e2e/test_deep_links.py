@@ -3,7 +3,8 @@ of this build registers the desktop entry and the varnholt scheme in a private
 data folder; xdg-open of a varnholt: URL starts the shell and its page gets
 the URL; a second xdg-open reaches the running copy's page and its own
 process ends with status 0; arguments that are not varnholt: URLs reach no
-page. The install puts the command kestrune-desktop on the user's PATH. The windows carry the class that the installed entry names."""
+page. The windows carry the class that the installed entry names, and the
+install puts the command kestrune-desktop on the user's PATH."""
 
 import os
 import shutil

@@ -48,7 +48,8 @@ class PolishOfflinePage(OfflineCase):
     language = "pl"
 
     def test_speaks_the_ui_language(self):
-        text = self.wait_for_text(self.shell_window(), "Kestrune nie odpowiada." if network_up() else "Nie ma internetu.")
+        message = "Kestrune nie odpowiada." if network_up() else "Nie ma internetu."
+        text = self.wait_for_text(self.shell_window(), message)
         self.assertIn("Spróbuj ponownie", text)
 
 
