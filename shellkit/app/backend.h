@@ -52,6 +52,9 @@ struct WindowSpec {
   bool hide_title = true;
   // The engine's developer tools (the web inspector) may be opened.
   bool developer_tools = false;
+  // The name of the page API's global (Settings::page_api_name), which the
+  // backend's page script defines.
+  std::string page_api_name;
 };
 
 // What the window system says about a window, read from the window itself.

@@ -37,9 +37,11 @@ bool on_local_host(WebKitURISchemeRequest* request) {
 
 }  // namespace
 
-std::shared_ptr<AssetServer> AssetServer::register_on(WebKitWebContext* context) {
+std::shared_ptr<AssetServer> AssetServer::register_on(WebKitWebContext* context, const std::string& scheme) {
   auto server = std::make_shared<AssetServer>();
-  const std::string scheme(bridge::local_scheme);
+  if (scheme.empty()) {
+    return server;
+  }
   webkit_web_context_register_uri_scheme(
       context, scheme.c_str(), on_request, new std::shared_ptr<AssetServer>(server),
       [](gpointer data) { delete static_cast<std::shared_ptr<AssetServer>*>(data); });

@@ -20,17 +20,18 @@ namespace {
 constexpr char no_tray[] = "the desktop has no tray";
 
 // Where icon pictures are written unless the page names a folder: the
-// user's runtime folder, else one of the user's own under the temporary folder.
-std::filesystem::path default_icon_folder() {
+// application's own (by its identifier) in the user's runtime folder, else
+// one of the user's own under the temporary folder.
+std::filesystem::path default_icon_folder(const std::string& identifier) {
   if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && runtime[0] == '/') {
-    return std::filesystem::path(runtime) / "com.kestrune.desktop" / "tray";
+    return std::filesystem::path(runtime) / identifier / "tray";
   }
   std::error_code error;
   std::filesystem::path temp = std::filesystem::temp_directory_path(error);
   if (error) {
     temp = "/tmp";
   }
-  return temp / ("com.kestrune.desktop-tray-" + std::to_string(::getuid()));
+  return temp / (identifier + "-tray-" + std::to_string(::getuid()));
 }
 
 TrayIcon to_icon(Resources& table, const Owner& owner, const TrayEntry& entry) {
@@ -165,7 +166,7 @@ struct Context {
 
   bool folder(const nlohmann::json& value, TrayEntry& entry) const {
     if (value.is_null()) {
-      entry.icon_folder = default_icon_folder();
+      entry.icon_folder = default_icon_folder(app.settings().identifier);
       return true;
     }
     const std::filesystem::path path = value.get<std::string>();
@@ -192,7 +193,7 @@ void create(const Context& c) {
   }
   const nlohmann::json& args = c.call.args;
   TrayEntry entry;
-  entry.icon_folder = default_icon_folder();
+  entry.icon_folder = default_icon_folder(c.app.settings().identifier);
   const auto optional = [&](const char* key, auto check, const char* expected) -> std::optional<nlohmann::json> {
     if (!args.contains(key)) {
       return nlohmann::json();  // absent: null

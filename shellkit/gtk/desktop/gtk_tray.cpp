@@ -475,7 +475,7 @@ class GtkTray final : public TrayHost, public std::enable_shared_from_this<GtkTr
       for (auto& [id, item] : m_items) {
         item->register_with_watcher([id](auto registered) {
           if (!registered) {
-            g_warning("kestrune: tray icon %llu not registered again: %s", static_cast<unsigned long long>(id),
+            g_warning("shellkit: tray icon %llu not registered again: %s", static_cast<unsigned long long>(id),
                       registered.error().c_str());
           }
         });
@@ -678,7 +678,7 @@ void Item::write_icon_file() {
   }
   const auto png = png_bytes(*m_icon.picture);
   const std::filesystem::path file =
-      m_icon.icon_folder / ("kestrune-tray-" + std::to_string(::getpid()) + "-" + std::to_string(m_id) + "-" +
+      m_icon.icon_folder / ("shellkit-tray-" + std::to_string(::getpid()) + "-" + std::to_string(m_id) + "-" +
                             std::to_string(++m_icon_serial) + ".png");
   GError* raw = nullptr;
   if (!png.empty() &&
