@@ -749,7 +749,12 @@ TEST_F(UpdateTest, APerUserInstallIsRegisteredAgainAfterAnUpdateAndUninstallsLea
   fs::create_directories(mimeapps.parent_path());
   std::ofstream(mimeapps) << associations;
   const auto as_user = [&](const std::vector<std::string>& command) {
-    std::vector<std::string> argv{"env", "-u", "XDG_DATA_HOME", "-u", "XDG_CONFIG_HOME", "HOME=" + home.string(),
+    std::vector<std::string> argv{"env",
+                                  "-u",
+                                  "XDG_DATA_HOME",
+                                  "-u",
+                                  "XDG_CONFIG_HOME",
+                                  "HOME=" + home.string(),
                                   "PATH=" + (home / ".local" / "bin").string() + ":/usr/bin:/bin"};
     argv.insert(argv.end(), command.begin(), command.end());
     return run_process(argv);
