@@ -10,6 +10,10 @@ service folder is that data folder's dbus-1/services. Then:
 - with no shell running, `gio open` makes the bus start the installed
   program, and the link reaches its page (the list it was opened with);
   `xdg-open` on XFCE starts it through the bus too.
+
+A monitor on the bus tells a call exo-open never sent (it ends before its
+call has left, now and then under load: the launch is tried again) from one
+the shell lost (a failure).
 """
 
 import os
@@ -90,6 +94,16 @@ class Launchers(unittest.TestCase):
                                     stdout=self.output, stderr=subprocess.STDOUT)
         self.addCleanup(self.stop_bus)
         wait_until(socket.exists, 10, "the private bus")
+        # What launchers send to the application, as the bus sees it.
+        self.calls_path = self.work / "calls.txt"
+        calls = open(self.calls_path, "w")
+        self.addCleanup(calls.close)
+        self.monitor = subprocess.Popen(
+            ["dbus-monitor", "--address", self.env["DBUS_SESSION_BUS_ADDRESS"],
+             "type='method_call',interface='org.freedesktop.Application'"],
+            stdout=calls, stderr=subprocess.STDOUT)
+        self.addCleanup(lambda: self.monitor.poll() is not None or (self.monitor.terminate(), self.monitor.wait()))
+        wait_until(lambda: "NameAcquired" in self.calls_path.read_text(), 10, "the bus monitor")
         self.addCleanup(self.stop_shell)
 
     def stop_bus(self):
@@ -131,6 +145,26 @@ class Launchers(unittest.TestCase):
             ["gdbus", "call", "--session", "--dest", "org.freedesktop.DBus", "--object-path", "/org/freedesktop/DBus",
              "--method", "org.freedesktop.DBus.NameHasOwner", DESKTOP_ID], env=self.env, capture_output=True,
             text=True).stdout.strip() == "(true,)"
+
+    def sent(self, url):
+        """How many Open calls carrying url the bus has seen."""
+        return self.calls_path.read_text(errors="replace").count(f'string "{url}"')
+
+    def launch_with_exo(self, url, arrived):
+        """xdg-open on XFCE (exo-open) on url until arrived() holds. exo-open
+        ends as soon as GIO has queued its Open call, and under load it is
+        sometimes gone before the call left: then nothing reached the bus and
+        the launch is tried again, as a user would. A call the bus saw
+        that did not arrive fails the test."""
+        for _ in range(4):
+            before = self.sent(url)
+            self.assertEqual(self.launch("xdg-open", url), 0)
+            try:
+                return wait_until(arrived, 15, f"the launch of {url} to arrive")
+            except AssertionError:
+                if self.sent(url) > before:
+                    raise
+        raise AssertionError(f"exo-open never sent Open for {url} in four launches")
 
     def launch(self, launcher, url):
         """Runs the launcher on url as a user would; its exit status."""
@@ -178,8 +212,7 @@ class Launchers(unittest.TestCase):
                                                    capture_output=True, text=True).stdout.split(), 20,
                             "another program's window")[0]
         subprocess.run(["xdotool", "windowactivate", "--sync", holder], check=True, timeout=15)
-        self.assertEqual(self.launch("xdg-open", "varnholt://open?x=6"), 0)
-        wait_until(lambda: len(self.heard(page)) == 2, 20, "the page to receive the link from xdg-open (exo-open)")
+        self.launch_with_exo("varnholt://open?x=6", lambda: len(self.heard(page)) == 2)
         self.assertEqual(self.heard(page), [["varnholt://open?x=5"], ["varnholt://open?x=6"]])
         active = subprocess.run(["xdotool", "getactivewindow"], capture_output=True, text=True).stdout.strip()
         self.assertEqual(active, holder)
@@ -202,8 +235,7 @@ class Launchers(unittest.TestCase):
         # the bus starts the shell, but drops a message queued for a starting
         # service once its sender has gone, so the link itself cannot arrive
         # (a launcher that waits, as gio does above, delivers it).
-        self.assertEqual(self.launch("xdg-open", "varnholt://open?x=8"), 0)
-        [pid] = wait_until(self.shell_pids, 30, "the bus to start the shell")
+        [pid] = self.launch_with_exo("varnholt://open?x=8", self.shell_pids)
         self.assertEqual(self.activations(), 1)
         self.app.wait_for("READY", lambda value: value.get("href") == f"{APP_ORIGIN}/dashboard", timeout=40)
         self.assertEqual(self.shell_pids(), [pid])
