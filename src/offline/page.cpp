@@ -101,11 +101,13 @@ std::string offline_page_url(UiLanguage language, std::string_view retry_url, Of
   return url;
 }
 
-void show_offline(const shellkit::Window& window, const std::string& retry_url, OfflineCause cause) {
+OfflineMessage offline_message_now(const shellkit::Window& window, OfflineCause cause) {
   const auto app = window.app();
-  const auto network = app ? app->network_state() : shellkit::NetworkState::unknown;
-  const auto url =
-      shellkit::url::Url::parse(offline_page_url(ui_language(), retry_url, offline_message(cause, network)));
+  return offline_message(cause, app ? app->network_state() : shellkit::NetworkState::unknown);
+}
+
+void show_offline(const shellkit::Window& window, const std::string& retry_url, OfflineMessage message) {
+  const auto url = shellkit::url::Url::parse(offline_page_url(ui_language(), retry_url, message));
   if (url) {
     (void)window.navigate(url->href());
   }

@@ -34,9 +34,12 @@ std::string offline_page_html(UiLanguage language, std::string_view retry_url,
 std::string offline_page_url(UiLanguage language, std::string_view retry_url,
                              OfflineMessage message = OfflineMessage::no_internet);
 
-// Replaces the window's page with the offline page, its message chosen by
-// the cause and what the desktop says of the network now; failures are
-// ignored. UI thread.
-void show_offline(const shellkit::Window& window, const std::string& retry_url, OfflineCause cause);
+// The message for cause with the network as the desktop's monitor sees it
+// now. It asks the desktop: call it before taking a lock. UI thread.
+OfflineMessage offline_message_now(const shellkit::Window& window, OfflineCause cause);
+
+// Replaces the window's page with the offline page saying message; failures
+// are ignored. UI thread.
+void show_offline(const shellkit::Window& window, const std::string& retry_url, OfflineMessage message);
 
 }  // namespace kestrune::offline
