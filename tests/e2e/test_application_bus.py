@@ -26,6 +26,7 @@ from harness import APP_ORIGIN, ReferenceApp, install_address_handler, wait_unti
 HERE = Path(__file__).resolve().parent
 DEBIAN_PYTHON = "/usr/bin/python3"  # python3-gi is Debian's
 NAME = "com.kestrune.desktop"
+PATH = "/com/kestrune/desktop"
 INBOX = "/dashboard/websites/reference/inbox"
 
 BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN"
@@ -137,9 +138,9 @@ class ApplicationBus(unittest.TestCase):
         return self.gdbus("--dest", "org.freedesktop.DBus", "--object-path", "/org/freedesktop/DBus", "--method",
                           "org.freedesktop.DBus.NameHasOwner", NAME) == "(true,)"
 
-    def gapplication(self, *args):
-        """The desktop's own client of org.freedesktop.Application."""
-        subprocess.run(["gapplication", *args], env=self.env, capture_output=True, text=True, timeout=30, check=True)
+    def call_application(self, method, *args):
+        return self.gdbus("--dest", NAME, "--object-path", PATH, "--method", f"org.freedesktop.Application.{method}",
+                          *args)
 
     def ready(self, path, after=()):
         def probe():
@@ -179,7 +180,10 @@ class ApplicationBus(unittest.TestCase):
         self.assertEqual(fields["title"], "Zażółć ✓")
         self.assertEqual(fields["body"], "<b>& text")
         self.assertEqual(fields["default-action"], "app.notification-click")
-        self.assertEqual(fields["default-action-target"], notification_id)
+        # The click's target is the identifier behind the shell's seal: only that one is taken.
+        target = fields["default-action-target"]
+        self.assertRegex(target, r"^[0-9a-f]{64}\.")
+        self.assertEqual(target[65:], notification_id)
 
         # Running: the click goes to this copy.
         self.click(0)
@@ -199,13 +203,23 @@ class ApplicationBus(unittest.TestCase):
         wait_until(lambda: self.app.value(inbox, "state")["reading"]["account"] == "acct-a", 20,
                    "the inbox page to report its account")
 
-        # A click for another account changes nothing (gapplication calls ActivateAction, then Activate).
-        self.gapplication("action", NAME, "notification-click",
-                          f"'{json.dumps(destination('acct-b'), separators=(',', ':'))}'")
-        self.gapplication("launch", NAME)  # answered after the click: that one is handled
+        # A click for another account changes nothing.
+        self.call_application("ActivateAction", "notification-click",
+                              f"[<'{json.dumps(destination('acct-b'), separators=(',', ':'))}'>]", "{}")
+        # Nor does one the shell did not post, for the signed-in account: a bare
+        # destination, or the posted seal on another destination.
+        forged = json.dumps(dict(destination("acct-a"), href="/dashboard/websites/reference/settings/delete"),
+                            separators=(",", ":"))
+        for made_up in (forged, target[:65] + forged):
+            self.call_application("ActivateAction", "notification-click", f"[<'{made_up}'>]", "{}")
+        self.call_application("Activate", "{}")  # answered after the click: that one is handled
         state = self.app.value(inbox, "state")
         self.assertEqual(state["href"], f"{APP_ORIGIN}{INBOX}")
         self.assertEqual(self.shell_pids(), [started])
+        # The posted one still works after them, and nothing asked for the made-up page.
+        self.click(0)
+        self.ready(INBOX, after=(first_inbox, inbox))
+        self.assertFalse([r for r in self.app.records("REQUEST") if "/settings/" in r.get("path", "")])
 
 
 if __name__ == "__main__":

@@ -264,7 +264,7 @@ class Freedesktop final : public NotificationServer, public std::enable_shared_f
 
   // GNOME's server: the identifier is the notification's id (an equal one
   // replaces it), and a click invokes the application's action
-  // notification_click_action with the identifier as target.
+  // notification_click_action with the action target.
   void add_gtk_notification(const Bus& bus, const DesktopNotification& n, gint timeout_ms, NotificationDone done) {
     GVariantBuilder fields;
     g_variant_builder_init(&fields, G_VARIANT_TYPE("a{sv}"));
@@ -272,7 +272,8 @@ class Freedesktop final : public NotificationServer, public std::enable_shared_f
     g_variant_builder_add(&fields, "{sv}", "body", g_variant_new_string(n.body.c_str()));
     const std::string action = std::string("app.") + notification_click_action;
     g_variant_builder_add(&fields, "{sv}", "default-action", g_variant_new_string(action.c_str()));
-    g_variant_builder_add(&fields, "{sv}", "default-action-target", g_variant_new_string(n.identifier.c_str()));
+    const std::string& target = n.action_target.empty() ? n.identifier : n.action_target;
+    g_variant_builder_add(&fields, "{sv}", "default-action-target", g_variant_new_string(target.c_str()));
     GVariant* parameters = g_variant_new("(ssa{sv})", m_desktop_entry.c_str(), n.identifier.c_str(), &fields);
     call_gtk_server(bus, "AddNotification", parameters, timeout_ms, [done](Reply reply) {
       if (!reply) {
