@@ -166,10 +166,10 @@ int run(std::unique_ptr<shellkit::Backend> backend) {
                       notice.title,
                       notice.body,
                       {},
+                      {},
                       notice.file,
                       notice.open_label,
-                      notice.show_label,
-                      {}},
+                      notice.show_label},
                      notice_limit, [](shellkit::NotificationResult) {});
       });
     }

@@ -383,6 +383,7 @@ Status App::show_application() { return m_backend->show_application(); }
 
 bool App::places_windows() const { return m_backend->places_windows(); }
 Result<std::vector<Display>> App::displays() const { return m_backend->displays(); }
+NetworkState App::network_state() const { return m_backend->network_state(); }
 Result<std::optional<Display>> App::primary_display() const { return m_backend->primary_display(); }
 
 Status App::open_external(std::string_view text) {

@@ -218,6 +218,8 @@ class App : public std::enable_shared_from_this<App> {
   void when_typing_starts(std::function<void()> callback);
   Status show_application();
   bool places_windows() const;
+  // The network as the desktop's monitor sees it now (backend.h).
+  NetworkState network_state() const;
   // The displays, and the primary one, before any window exists.
   Result<std::vector<Display>> displays() const;
   Result<std::optional<Display>> primary_display() const;

@@ -59,15 +59,15 @@ struct DesktopNotification {
   std::string title;       // shown as plain text
   std::string body;        // shown as plain text (escaped for servers that read markup)
   std::string identifier;  // messages: what a click on it reports
+  // Messages: the target of the application action a click invokes, where
+  // the server activates the application (anyone on the bus may invoke it,
+  // so the caller may seal it); the identifier when empty.
+  std::string action_target;
   // Notices: the file the notice is about (absolute), or empty; the labels
   // of its two actions, in the application's language.
   std::filesystem::path file = {};
   std::string open_label = "Open";
   std::string show_label = "Show in folder";
-  // Messages: the target of the application action a click invokes, where
-  // the server activates the application (anyone on the bus may invoke it,
-  // so the caller may seal it); the identifier when empty.
-  std::string action_target;
 };
 
 class NotificationServer {

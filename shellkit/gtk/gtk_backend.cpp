@@ -17,6 +17,7 @@
 #include "shellkit/gtk/desktop/gtk_displays.h"
 #include "shellkit/gtk/desktop/gtk_identity.h"
 #include "shellkit/gtk/desktop/gtk_image_decoder.h"
+#include "shellkit/gtk/desktop/gtk_network.h"
 #include "shellkit/gtk/desktop/gtk_notification_server.h"
 #include "shellkit/gtk/desktop/gtk_tray.h"
 #include "shellkit/gtk/gtk_assets.h"
@@ -302,6 +303,7 @@ class GtkBackend final : public Backend {
   Result<std::optional<Display>> primary_display() override { return gtk::primary_display(); }
   Result<Position> cursor_position() override { return gtk::cursor_position(); }
   Result<Theme> theme() override { return gtk::desktop_theme(); }
+  NetworkState network_state() override { return gtk::network_state(); }
 
   Status set_menu(const Menu& menu) override {
     auto bar = MenuBar::build(menu, [this](const MenuItem& item) { on_menu_item(item); });

@@ -54,9 +54,10 @@ void recover_from_crash(const shellkit::Window& window, const SharedPendingLoad&
       }
       // An address that does not parse cannot be loaded again: the offline page.
     }
+    const auto message = offline_message_now(window, OfflineCause::crashed);  // before the lock
     (void)record->with([&](PendingLoad& load) {
       load.url = address;
-      show_offline(window, address);
+      show_offline(window, address, message);
     });
   });
 }

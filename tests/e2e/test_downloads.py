@@ -55,10 +55,14 @@ class DownloadCase(ShellTestCase):
             time.sleep(0.2)
 
     def wait_for_files(self, names, timeout=30):
+        # A download's name is taken by an empty file when it starts and its
+        # bytes are renamed onto it from the ".part" file when it ends; the
+        # files these tests download are never empty.
         def probe():
             self.shell.check_running()
             files = self.saved()
-            return files if set(names) <= set(files) and not any(name.endswith(".part") for name in files) else None
+            done = set(names) <= set(files) and all(files[name] for name in names)
+            return files if done and not any(name.endswith(".part") for name in files) else None
         return wait_until(probe, timeout, f"{sorted(names)} in the download folder (has {sorted(self.saved())})")
 
 
