@@ -9,7 +9,7 @@
 
 #include "shellkit/access/access.h"
 #include "shellkit/bridge/bridge_protocol.h"
-#include "shellkit/bridge/operations.h"
+#include "shellkit/operations/catalog.h"
 #include "shellkit/operations/groups.h"
 #include "shellkit/operations/names.h"
 #include "shellkit/operations/resources.h"
@@ -44,6 +44,19 @@ App::App(Settings settings, std::unique_ptr<Backend> backend, Registrations part
   m_backend->set_asset_resolver(make_asset_resolver(m_settings.assets));
   if (m_settings.navigation_rule) {
     m_backend->set_navigation_rule(*m_settings.navigation_rule);
+  }
+  const auto index = [this](std::span<const Operation> table) {
+    for (const Operation& operation : table) {
+      if (operation.serve) {
+        m_operations.emplace(operation.name, &operation);
+      }
+    }
+  };
+  for (const auto table : operations::framework_tables()) {
+    index(table);
+  }
+  for (const auto& service : m_parts.services) {
+    index(service->operations());
   }
 }
 
@@ -292,6 +305,11 @@ void App::dispatch_event(std::optional<std::string> target, std::string event, s
       [this](WindowId id, const nlohmann::ordered_json& envelope) { deliver(id, envelope); }, *m_errors);
 }
 
+void App::emit_from_page(EventSource source, std::optional<std::string> target, std::string event,
+                         std::string payload_text) {
+  dispatch_event(std::move(target), std::move(event), std::move(payload_text), std::move(source));
+}
+
 void App::deliver(WindowId window, const nlohmann::ordered_json& envelope) {
   (void)m_backend->deliver_to_page(window, json_text(envelope));
 }
@@ -309,21 +327,15 @@ void App::handle_page_message(WindowId window, const PageDocument& sender, std::
     return;
   }
   if (auto call = m_bridge.admit(weak_from_this(), *handle, sender, message)) {
-    const PageDocument* outer = std::exchange(m_serving, &sender);
-    serve_call(*call);
-    m_serving = outer;
+    serve_call(*call, sender);
   }
 }
 
-void App::serve_call(const Invocation& call) {
+void App::serve_call(const Invocation& call, const PageDocument& sender) {
   try {
-    if (serve_event_operation(call) || serve_builtin_operation(call)) {
+    if (const auto it = m_operations.find(call.command); it != m_operations.end()) {
+      it->second->serve(PageCall{*this, *m_backend, call, sender.id});
       return;
-    }
-    for (const auto& service : m_parts.services) {
-      if (service->serve(shared_from_this(), call)) {
-        return;
-      }
     }
     if (m_parts.command_handler && m_parts.command_handler(shared_from_this(), call)) {
       return;

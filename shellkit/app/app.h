@@ -30,6 +30,7 @@
 #include "shellkit/app/window_registry.h"
 #include "shellkit/bridge/bridge.h"
 #include "shellkit/bridge/event_bus.h"
+#include "shellkit/bridge/operation.h"
 #include "shellkit/downloads/download_pace.h"
 #include "shellkit/support/executor.h"
 #include "shellkit/url/url.h"
@@ -88,8 +89,8 @@ class Service {
   virtual void on_window_event(const Window&, const WindowEvent&) {}
   // Scripts the service adds to every top-frame document, after the window's own.
   virtual std::vector<std::string> page_scripts() const { return {}; }
-  // Serves one of the service's own operations; false when it is not one.
-  virtual bool serve(const AppHandle&, const Invocation&) { return false; }
+  // The service's own page-callable operations (operation.h).
+  virtual std::span<const Operation> operations() const { return {}; }
   // When the event loop has ended (and before a restart).
   virtual void on_exit(App&) {}
 };
@@ -179,6 +180,12 @@ class App : public std::enable_shared_from_this<App> {
   ListenerId listen_any(std::string event, EventHandler handler);
   ListenerId listen_window(WindowId window, std::string event, EventHandler handler);
   void unlisten(ListenerId id);
+  // The bus itself, for the page's listen and unlisten (UI thread).
+  EventBus& event_bus() { return m_bus; }
+  // An event a page emitted: to all windows, or to the one with the target
+  // label. UI thread.
+  void emit_from_page(EventSource source, std::optional<std::string> target, std::string event,
+                      std::string payload_text);
   // UI thread, while a native listener runs: the page document that emitted
   // the event it hears; nullopt for an event emitted by native code.
   const std::optional<EventSource>& event_source() const { return m_event_source; }
@@ -263,9 +270,7 @@ class App : public std::enable_shared_from_this<App> {
   void dispatch_event(std::optional<std::string> target, std::string event, std::string payload_text,
                       std::optional<EventSource> source = std::nullopt);
   void handle_page_message(WindowId window, const PageDocument& sender, std::string_view message);
-  void serve_call(const Invocation& call);
-  bool serve_event_operation(const Invocation& call);
-  bool serve_builtin_operation(const Invocation& call);
+  void serve_call(const Invocation& call, const PageDocument& sender);
   void deliver(WindowId window, const nlohmann::ordered_json& envelope);
   void window_destroyed(WindowId window);
   void notify_services(const Window& window, const WindowEvent& event);
@@ -283,8 +288,10 @@ class App : public std::enable_shared_from_this<App> {
   EventBus m_bus;
   std::unique_ptr<operations::PageResources> m_resources;
   std::optional<EventSource> m_event_source;  // during the dispatch of a page's event
-  const PageDocument* m_serving = nullptr;    // the document whose message is being served
   Bridge m_bridge;
+  // Every operation a page may call by name: the framework's groups and the
+  // registered services'.
+  std::unordered_map<std::string_view, const Operation*> m_operations;
   DownloadListener m_download_listener;
   DownloadPace m_download_pace;  // UI thread
   UiTexts m_ui_texts;

@@ -3,7 +3,6 @@
 #include "shellkit/app/app.h"
 #include "shellkit/bridge/arguments.h"
 #include "shellkit/bridge/bridge_protocol.h"
-#include "shellkit/bridge/operations.h"
 
 namespace shellkit {
 
@@ -150,7 +149,7 @@ std::optional<Invocation> Bridge::admit(const std::weak_ptr<App>& app, const Win
   AccessRequest request{call.command, window.label(), page_url ? &*page_url : nullptr, std::nullopt,
                         standing(window.id(), sender)};
   std::string open_url;
-  if (call.command == operations::open_url) {
+  if (call.command == open_url_operation) {
     const auto it = call.args.find("url");
     if (it == call.args.end() || !it->is_string()) {
       call.responder.reject(arguments::refusal(call.args, "url", call.command, "a string"));

@@ -64,6 +64,10 @@ class Responder {
   std::shared_ptr<State> m_state;
 };
 
+// The system-open operation: the access check judges its "url" against the
+// capability's open scope.
+inline constexpr std::string_view open_url_operation = "opener.open_url";
+
 // A page's call that passed the access check.
 struct Invocation {
   std::string command;
