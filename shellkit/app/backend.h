@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "shellkit/app/assets.h"
 #include "shellkit/app/geometry.h"
 #include "shellkit/app/ui_texts.h"
 #include "shellkit/desktop/application_bus.h"
@@ -26,28 +27,13 @@
 #include "shellkit/downloads/downloads.h"
 #include "shellkit/menu/menu.h"
 #include "shellkit/navigation/navigation_rule.h"
+#include "shellkit/navigation/page_load.h"
 #include "shellkit/permissions/permissions.h"
+#include "shellkit/support/result.h"
+#include "shellkit/support/window_id.h"
 
 namespace shellkit {
 
-using WindowId = std::uint64_t;
-
-template <typename T>
-using Result = std::expected<T, std::string>;
-using Status = std::expected<void, std::string>;
-
-// The phases of a top-frame load, in the order they happen:
-//   requested  the load began; the old document, if any, still runs
-//   started    the new document replaced the old one (nothing of the old runs any more)
-//   finished   the new document finished loading
-//   abandoned  the load was given up without a new document: refused (at its
-//              request, a redirect or its response), stopped, or turned into
-//              a download; the old document stays
-//   failed     the load ended without a new document because what it asked
-//              for did not arrive (no network, no answer, a broken
-//              connection); the old document stays
-enum class PageLoadPhase { requested, started, finished, abandoned, failed };
-enum class NavigationVerdict { allow, cancel };
 enum class CloseDecision { close, keep_open };
 
 // Everything a window is built with. The URL is the framework's serialization
@@ -162,15 +148,6 @@ struct FindBarTexts {
   std::string next = "Next match";
   std::string close = "Close the find bar";
 };
-
-// One embedded local asset, served at the application's local origin.
-struct Asset {
-  std::string mime_type;
-  std::string bytes;
-};
-// Resolves a path of the local origin ("/index.html"); nullopt when the
-// asset does not exist.
-using AssetResolver = std::function<std::optional<Asset>(std::string_view path)>;
 
 class Backend {
  public:

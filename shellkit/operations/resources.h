@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "shellkit/app/backend.h"
-#include "shellkit/desktop/image.h"
+#include "shellkit/image/image.h"
 #include "shellkit/menu/menu.h"
 
 namespace shellkit::operations {

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "shellkit/app/backend.h"
+#include "shellkit/support/result.h"
 
 namespace shellkit {
 
