@@ -4,8 +4,10 @@
 // window system get the application's backend with the call (PageCall).
 
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "shellkit/app/backend.h"
@@ -56,6 +58,9 @@ arguments::Decoded<std::vector<std::uint8_t>> bytes_arg(const nlohmann::json& ar
                                                         std::string_view key);
 // A page's menu as the backend shows it (a menu bar, a pop-up, a tray icon's menu).
 Menu page_menu(Resources& table, const Owner& owner, ResourceId id);
+// Whether a page's menu is within the menu limits (resources.h, menu_limits),
+// to be shown as a pop-up or a tray icon's menu; the refusal's text otherwise.
+std::expected<void, std::string> check_menu(Resources& table, const Owner& owner, ResourceId id);
 // Shows the tray icons' menus again after their menus changed.
 void update_trays(PageResources& state, Backend& backend);
 // Takes the tray icons off the desktop's tray (before they are freed).

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <charconv>
 #include <functional>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "shellkit/app/app.h"
 #include "shellkit/operations/groups.h"
@@ -17,7 +19,8 @@ namespace shellkit::operations {
 namespace {
 
 constexpr std::string_view native_prefix = "shellkit-menu:";
-constexpr std::size_t max_depth = 32;  // submenus within submenus
+constexpr std::size_t max_depth = menu_limits::max_depth;
+constexpr std::size_t max_entries = menu_limits::max_entries;
 
 using Kind = MenuEntry::Kind;
 
@@ -102,33 +105,132 @@ bool needs_items(const Context& c, const Entry& e) {
   return true;
 }
 
-bool contains(Resources& table, const Owner& owner, ResourceId within, ResourceId wanted, std::size_t depth = 0) {
-  if (within == wanted) {
-    return true;
+// What menus expand to, measured once per entry (an item listed in several
+// places is measured once and counted for each place). Sizes stop growing
+// past the limit, so a page's doubling submenus cannot overflow them.
+class MenuMeter {
+ public:
+  MenuMeter(Resources& table, const Owner& owner) : m_table(table), m_owner(owner) {}
+
+  struct Measure {
+    std::size_t entries = 0;  // the entry itself and everything below it, each place counted
+    std::size_t depth = 0;    // levels of submenus below it
+  };
+
+  // Its measure, or the refusal when it contains itself, expands past the
+  // limit or nests too deeply.
+  std::expected<Measure, std::string> measure(ResourceId id) {
+    auto measured = walk(id, 0);
+    if (!measured) {
+      return measured;
+    }
+    if (measured->entries > max_entries) {
+      return std::unexpected(too_many());
+    }
+    if (measured->depth > max_depth) {
+      return std::unexpected(too_deep());
+    }
+    return measured;
   }
-  const MenuEntry* entry = table.find_menu(within, owner);
-  if (entry == nullptr || depth > max_depth) {
-    return false;
+
+  static std::string too_many() {
+    return "a menu holds at most " + std::to_string(max_entries) +
+           " entries, counting an item once for each place it appears";
   }
-  return std::ranges::any_of(entry->items,
-                             [&](ResourceId child) { return contains(table, owner, child, wanted, depth + 1); });
+  static std::string too_deep() { return "submenus nest at most " + std::to_string(max_depth) + " levels deep"; }
+
+ private:
+  std::expected<Measure, std::string> walk(ResourceId id, std::size_t level) {
+    if (const auto known = m_known.find(id); known != m_known.end()) {
+      return known->second;
+    }
+    const MenuEntry* entry = m_table.find_menu(id, m_owner);
+    if (entry == nullptr) {
+      return Measure{};  // freed: no longer shown
+    }
+    if (!m_on_path.insert(id).second) {
+      return std::unexpected("a menu cannot contain itself");
+    }
+    // Deeper than any menu that passed its checks can be, plus one change.
+    if (level > 2 * max_depth + 2) {
+      return std::unexpected(too_deep());
+    }
+    Measure measured{1, 0};
+    for (const ResourceId child : entry->items) {
+      auto below = walk(child, level + 1);
+      if (!below) {
+        return below;
+      }
+      measured.entries = std::min(measured.entries + below->entries, max_entries + 1);
+      measured.depth = std::max(measured.depth, below->depth + 1);
+    }
+    m_on_path.erase(id);
+    m_known.emplace(id, measured);
+    return measured;
+  }
+
+  Resources& m_table;
+  const Owner& m_owner;
+  std::unordered_map<ResourceId, Measure> m_known;
+  std::unordered_set<ResourceId> m_on_path;
+};
+
+// Every menu of the document is within the limits (after a change to one of
+// them, which changes every menu that lists it).
+std::expected<void, std::string> check_document_menus(Resources& table, const Owner& owner) {
+  MenuMeter meter(table, owner);
+  for (const ResourceId id : table.menu_entries(owner)) {
+    if (auto measured = meter.measure(id); !measured) {
+      return std::unexpected(measured.error());
+    }
+  }
+  return {};
 }
 
-std::size_t depth_of(Resources& table, const Owner& owner, ResourceId id, std::size_t depth = 0) {
-  const MenuEntry* entry = table.find_menu(id, owner);
-  if (entry == nullptr || depth > max_depth) {
-    return depth;
+// What a page's description will add to its document: the entries it
+// describes and the places their item lists take, capped at what no
+// description within the limits exceeds.
+struct Described {
+  std::size_t entries = 0;
+  std::size_t places = 0;
+};
+
+void count_described(const nlohmann::json& described, Described& counted, std::size_t depth = 0) {
+  if (!described.is_object() || depth > max_depth + 1 || counted.entries > max_entries) {
+    return;
   }
-  std::size_t deepest = depth;
-  for (const ResourceId child : entry->items) {
-    deepest = std::max(deepest, depth_of(table, owner, child, depth + 1));
+  ++counted.entries;
+  if (const auto items = described.find("items"); items != described.end() && items->is_array()) {
+    counted.places += items->size();
+    for (const auto& child : *items) {
+      count_described(child, counted, depth + 1);
+    }
   }
-  return deepest;
+}
+
+// Whether the document has room for what a call describes (and `places`
+// more places in an existing menu).
+std::expected<void, std::string> room_for_described(const Resources& table, const Owner& owner,
+                                                    const nlohmann::json& described, std::size_t places = 0) {
+  Described counted;
+  if (described.is_array()) {
+    for (const auto& item : described) {
+      count_described(item, counted, 1);
+    }
+  } else {
+    count_described(described, counted, described.is_object() ? 0 : 1);
+  }
+  if (auto room = table.room_for(owner, Holding::menu_entries, counted.entries); !room) {
+    return room;
+  }
+  return table.room_for(owner, Holding::menu_places, counted.places + places);
 }
 
 // Builds an item (and its submenu items) from a page's description.
+// Every entry it adds is listed in `made`, so that a refused call can take
+// them back.
 std::expected<ResourceId, std::string> create(PageResources& state, const Owner& owner, const nlohmann::json& described,
-                                              std::size_t depth = 0) {
+                                              std::vector<ResourceId>& made, std::size_t depth = 0) {
   if (described.is_number_unsigned()) {
     const auto id = described.get<ResourceId>();
     const MenuEntry* existing = state.table.find_menu(id, owner);
@@ -141,7 +243,7 @@ std::expected<ResourceId, std::string> create(PageResources& state, const Owner&
     return std::unexpected("a menu item is a resource id or an object");
   }
   if (depth > max_depth) {
-    return std::unexpected("submenus nested too deeply");
+    return std::unexpected(MenuMeter::too_deep());
   }
   MenuEntry entry;
   entry.kind = Kind::menu;
@@ -184,11 +286,11 @@ std::expected<ResourceId, std::string> create(PageResources& state, const Owner&
         return std::unexpected("only menus and submenus hold items, as an array");
       }
       for (const auto& child : *items) {
-        auto made = create(state, owner, child, depth + 1);
-        if (!made) {
-          return made;
+        auto item = create(state, owner, child, made, depth + 1);
+        if (!item) {
+          return item;
         }
-        entry.items.push_back(*made);
+        entry.items.push_back(*item);
       }
     }
   } catch (const nlohmann::json::exception&) {
@@ -196,6 +298,7 @@ std::expected<ResourceId, std::string> create(PageResources& state, const Owner&
   }
   const bool named = !entry.id.empty();
   const ResourceId id = state.table.add(owner, std::move(entry));
+  made.push_back(id);
   if (!named) {
     std::get<MenuEntry>(*state.table.find_any(id)).id = std::to_string(id);
   }
@@ -313,32 +416,69 @@ Status refresh(PageResources& state, Backend& backend) {
 }
 
 // Items a page passes to append, prepend and insert: one or an array.
-std::optional<std::vector<ResourceId>> items_arg(const Context& c, ResourceId into) {
+// The entries described are made (and listed in `made`); the document must
+// have room for them and for their places in the menu.
+std::optional<std::vector<ResourceId>> items_arg(const Context& c, std::vector<ResourceId>& made) {
   const auto it = c.args().find("items");
   if (it == c.args().end()) {
     c.reject(arguments::refusal(c.args(), "items", c.command(), "a menu item or an array of them"));
     return std::nullopt;
   }
-  const nlohmann::json list = it->is_array() ? *it : nlohmann::json::array({*it});
-  std::vector<ResourceId> made;
-  const std::size_t depth = depth_of(c.state.table, c.owner, into);
-  for (const auto& described : list) {
-    auto id = create(c.state, c.owner, described, 1);
+  const nlohmann::json& given = *it;
+  const std::size_t count = given.is_array() ? given.size() : 1;
+  if (auto room = room_for_described(c.state.table, c.owner, given, count); !room) {
+    c.fail(room.error());
+    return std::nullopt;
+  }
+  std::vector<ResourceId> items;
+  const auto add = [&](const nlohmann::json& described) {
+    auto id = create(c.state, c.owner, described, made, 1);
     if (!id) {
       c.fail(id.error());
-      return std::nullopt;
+      return false;
     }
-    if (contains(c.state.table, c.owner, *id, into)) {
-      c.fail("a menu cannot contain itself");
-      return std::nullopt;
+    items.push_back(*id);
+    return true;
+  };
+  if (given.is_array()) {
+    for (const auto& described : given) {
+      if (!add(described)) {
+        return std::nullopt;
+      }
     }
-    if (depth + depth_of(c.state.table, c.owner, *id) > max_depth) {
-      c.fail("submenus nested too deeply");
-      return std::nullopt;
-    }
-    made.push_back(*id);
+  } else if (!add(given)) {
+    return std::nullopt;
   }
-  return made;
+  return items;
+}
+
+// The application's menu bar (a page's menu and the submenus added to it)
+// and every window's own bar are within the limits.
+std::expected<void, std::string> check_bars(PageResources& state) {
+  std::size_t entries = 0;
+  for (const auto& slot : {state.app_menu, state.windows_menu, state.help_menu}) {
+    if (!slot) {
+      continue;
+    }
+    if (auto owner = owner_of(state.table, *slot)) {
+      auto measured = MenuMeter(state.table, *owner).measure(*slot);
+      if (!measured) {
+        return std::unexpected(measured.error());
+      }
+      entries += measured->entries;
+    }
+  }
+  if (entries > max_entries) {
+    return std::unexpected("the menu bar holds at most " + std::to_string(max_entries) + " entries");
+  }
+  for (const auto& [window, id] : state.window_menus) {
+    if (auto owner = owner_of(state.table, id)) {
+      if (auto measured = MenuMeter(state.table, *owner).measure(id); !measured) {
+        return std::unexpected(measured.error());
+      }
+    }
+  }
+  return {};
 }
 
 // Finds an item by the page's id, depth first.
@@ -371,6 +511,14 @@ Menu page_menu(Resources& table, const Owner& owner, ResourceId id) {
   return menu;
 }
 
+std::expected<void, std::string> check_menu(Resources& table, const Owner& owner, ResourceId id) {
+  auto measured = MenuMeter(table, owner).measure(id);
+  if (!measured) {
+    return std::unexpected(measured.error());
+  }
+  return {};
+}
+
 namespace {
 
 constexpr std::string_view permission = "menu:default";
@@ -393,10 +541,26 @@ Operation install(std::string_view name, bool bar, std::optional<ResourceId> Pag
                      : "only a submenu is installed as the help or windows menu");
           return;
         }
+        // Installed tentatively: refused, the bars stay as they were.
+        const auto own_bar = c.state.window_menus.find(c.owner.window);
+        const std::optional<ResourceId> before =
+            slot != nullptr ? c.state.*slot
+                            : (own_bar != c.state.window_menus.end() ? std::optional(own_bar->second) : std::nullopt);
         if (slot != nullptr) {
           c.state.*slot = e.id;
         } else {
           c.state.window_menus[c.owner.window] = e.id;
+        }
+        if (auto fits = check_bars(c.state); !fits) {
+          if (slot != nullptr) {
+            c.state.*slot = before;
+          } else if (before) {
+            c.state.window_menus[c.owner.window] = *before;
+          } else {
+            c.state.window_menus.erase(c.owner.window);
+          }
+          c.fail(fits.error());
+          return;
         }
         changed(c);
       },
@@ -405,11 +569,26 @@ Operation install(std::string_view name, bool bar, std::optional<ResourceId> Pag
 
 // Items added to a menu at a place: first, last, or a position.
 void add_items(const Context& c, const Entry& e, std::size_t at) {
-  auto items = items_arg(c, e.id);
+  std::vector<ResourceId> made;
+  auto items = items_arg(c, made);
   if (!items) {
+    c.state.table.discard(made);
     return;
   }
-  e->items.insert(e->items.begin() + static_cast<std::ptrdiff_t>(at), items->begin(), items->end());
+  const auto first = e->items.begin() + static_cast<std::ptrdiff_t>(at);
+  e->items.insert(first, items->begin(), items->end());
+  // The change reaches every menu that lists this one, installed or not.
+  auto fits = check_document_menus(c.state.table, c.owner);
+  if (fits) {
+    fits = check_bars(c.state);
+  }
+  if (!fits) {
+    const auto placed = e->items.begin() + static_cast<std::ptrdiff_t>(at);
+    e->items.erase(placed, placed + static_cast<std::ptrdiff_t>(items->size()));
+    c.state.table.discard(made);
+    c.fail(fits.error());
+    return;
+  }
   changed(c);
 }
 
@@ -436,11 +615,48 @@ std::span<const Operation> menu_operations() {
   static const Operation table[] = {
       menu_operation("menu.new",
                      [](const Context& c) {
-                       auto made = create(c.state, c.owner, c.args());
-                       made ? c.responder().resolve(*made) : c.fail(made.error());
+                       auto& resources = c.state.table;
+                       if (auto room = room_for_described(resources, c.owner, c.args()); !room) {
+                         c.fail(room.error());
+                         return;
+                       }
+                       std::vector<ResourceId> made;
+                       auto id = create(c.state, c.owner, c.args(), made);
+                       if (id) {
+                         // Only the new entries changed: what the new one expands to says it all.
+                         if (auto measured = MenuMeter(resources, c.owner).measure(*id); !measured) {
+                           id = std::unexpected(measured.error());
+                         }
+                       }
+                       if (!id) {
+                         resources.discard(made);
+                         c.fail(id.error());
+                         return;
+                       }
+                       c.responder().resolve(*id);
                      }),
       menu_operation("menu.create_default",
                      [](const Context& c) {
+                       std::size_t copies = 1;
+                       std::size_t places = 0;
+                       const std::function<void(const std::vector<MenuItem>&)> count =
+                           [&](const std::vector<MenuItem>& items) {
+                             copies += items.size();
+                             places += items.size();
+                             for (const MenuItem& item : items) {
+                               count(item.children);
+                             }
+                           };
+                       if (c.state.default_menu) {
+                         count(c.state.default_menu->submenus);
+                       }
+                       for (const auto& [what, more] :
+                            {std::pair{Holding::menu_entries, copies}, std::pair{Holding::menu_places, places}}) {
+                         if (auto room = c.state.table.room_for(c.owner, what, more); !room) {
+                           c.fail(room.error());
+                           return;
+                         }
+                       }
                        MenuEntry menu;
                        menu.kind = Kind::menu;
                        if (c.state.default_menu) {
@@ -586,6 +802,10 @@ std::span<const Operation> menu_operations() {
           [](const Context& c, const Entry& e, const std::optional<Position>& at) {
             if (!e->holds_items()) {
               c.fail("only a menu or submenu pops up");
+              return;
+            }
+            if (auto measured = MenuMeter(c.state.table, c.owner).measure(e.id); !measured) {
+              c.fail(measured.error());
               return;
             }
             reply(c.responder(), c.backend.popup_menu(c.owner.window, to_menu(c.state.table, c.owner, e.id), at));

@@ -41,6 +41,22 @@ std::vector<ResourceId> Resources::trays(std::optional<WindowId> window) const {
   return ids;
 }
 
+std::vector<ResourceId> Resources::menu_entries(const Owner& owner) const {
+  std::vector<ResourceId> ids;
+  for (const auto& [id, record] : m_records) {
+    if (record.owner == owner && std::holds_alternative<MenuEntry>(record.value)) {
+      ids.push_back(id);
+    }
+  }
+  return ids;
+}
+
+void Resources::discard(const std::vector<ResourceId>& ids) {
+  for (const ResourceId id : ids) {
+    m_records.erase(id);
+  }
+}
+
 Resource* Resources::find_any(ResourceId id, Owner* owner) {
   const auto it = m_records.find(id);
   if (it == m_records.end()) {
@@ -77,6 +93,43 @@ std::size_t Resources::free_window(WindowId window) {
 std::size_t Resources::count(WindowId window) const {
   return static_cast<std::size_t>(
       std::ranges::count_if(m_records, [&](const auto& pair) { return pair.second.owner.window == window; }));
+}
+
+Holdings Resources::holdings(const Owner& owner) const {
+  Holdings held;
+  for (const auto& [id, record] : m_records) {
+    if (record.owner != owner) {
+      continue;
+    }
+    if (const auto* image = std::get_if<RgbaImage>(&record.value)) {
+      held.picture_bytes += image->rgba.size();
+    } else if (const auto* entry = std::get_if<MenuEntry>(&record.value)) {
+      ++held.menu_entries;
+      held.menu_places += entry->items.size();
+    } else if (const auto* tray = std::get_if<TrayEntry>(&record.value)) {
+      ++held.tray_icons;
+      if (tray->picture) {
+        held.picture_bytes += tray->picture->rgba.size();
+      }
+    }
+  }
+  return held;
+}
+
+std::expected<void, std::string> Resources::room_for(const Owner& owner, Holding what, std::size_t more) const {
+  const std::size_t limit = document_budget::limit(what);
+  const std::size_t held = holdings(owner).of(what);
+  if (more <= limit && held <= limit - more) {
+    return {};
+  }
+  std::string most;
+  switch (what) {
+    case Holding::picture_bytes: most = std::to_string(limit >> 20) + " MiB of pictures"; break;
+    case Holding::menu_entries: most = std::to_string(limit) + " menus and menu items"; break;
+    case Holding::menu_places: most = std::to_string(limit) + " places in its menus"; break;
+    case Holding::tray_icons: most = std::to_string(limit) + " tray icons"; break;
+  }
+  return std::unexpected("a page holds at most " + most);
 }
 
 }  // namespace shellkit::operations

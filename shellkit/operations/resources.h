@@ -7,6 +7,7 @@
 // engine process ends or the window goes.
 
 #include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -17,10 +18,20 @@
 #include "shellkit/app/backend.h"
 #include "shellkit/image/image.h"
 #include "shellkit/menu/menu.h"
+#include "shellkit/operations/document_budget.h"
 
 namespace shellkit::operations {
 
 using ResourceId = std::uint64_t;
+
+// What one page menu may expand to: every item counts once for each place
+// it appears (a submenu listed twice counts twice, with all it holds), and
+// submenus nest within submenus at most max_depth levels. Checked when items
+// are added and when a menu is installed or shown.
+namespace menu_limits {
+inline constexpr std::size_t max_entries = 4096;
+inline constexpr std::size_t max_depth = 32;
+}  // namespace menu_limits
 
 struct Owner {
   WindowId window = 0;
@@ -81,10 +92,20 @@ class Resources {
   // Frees one; false when owner does not hold it. Menus that listed it no
   // longer do, items that showed it as icon no longer do.
   bool close(ResourceId id, const Owner& owner);
+  // The owner's menus and menu items.
+  std::vector<ResourceId> menu_entries(const Owner& owner) const;
+  // Forgets entries just made for a call that was then refused; nothing
+  // else lists them.
+  void discard(const std::vector<ResourceId>& ids);
   // Frees everything the window's documents created; the number freed.
   std::size_t free_window(WindowId window);
   std::size_t count(WindowId window) const;
   std::size_t count() const { return m_records.size(); }
+  // What the owner's document holds now (document_budget.h).
+  Holdings holdings(const Owner& owner) const;
+  // Whether the owner's document may take `more` of a holding besides what
+  // it holds; the refusal's text otherwise ("a page holds at most ...").
+  std::expected<void, std::string> room_for(const Owner& owner, Holding what, std::size_t more) const;
 
  private:
   struct Record {
