@@ -1,7 +1,9 @@
 #pragma once
 // The application: built from a settings record and the caller's
-// registrations, it owns the backend, the windows registry, the event bus,
-// shared state, the executors and the page bridge.
+// registrations, it owns the backend, shared state and the executors, and
+// is made of parts with one job each: the windows (WindowRegistry), the
+// page calls (PageCalls) and the events (EventHub). It is the outbox of
+// the pages' answers and events (bridge.h, PageOutbox).
 //
 // Threading: the backend's UI thread runs the set-up step, every handler and
 // hook, page calls and event listeners. post(), post_after(), emit(),
@@ -25,6 +27,8 @@
 #include <nlohmann/json.hpp>
 
 #include "shellkit/app/backend.h"
+#include "shellkit/app/event_hub.h"
+#include "shellkit/app/page_calls.h"
 #include "shellkit/app/settings.h"
 #include "shellkit/app/window.h"
 #include "shellkit/app/window_registry.h"
@@ -45,13 +49,6 @@ using AppHandle = std::shared_ptr<App>;
 
 enum class RunEvent { ready, reopen, exit };
 
-// The page document that emitted an event.
-struct EventSource {
-  WindowId window = 0;
-  std::string document;  // the document's id (backend.h, PageDocument)
-  bool operator==(const EventSource&) const = default;
-};
-
 struct WindowEvent {
   enum class Kind { close_requested, destroyed, focused, moved, resized };
   Kind kind = Kind::close_requested;
@@ -67,9 +64,8 @@ struct WindowEvent {
   bool m_close_prevented = false;
 };
 
-// Returns whether it recognised the command; an unrecognised call is rejected
-// by the framework.
-using CommandHandler = std::function<bool(const AppHandle&, const Invocation&)>;
+// A CommandHandler (page_calls.h) returns whether it recognised the
+// command; an unrecognised call is rejected by the framework.
 using SetupHook = std::function<Status(const AppHandle&)>;
 using MenuEventHandler = std::function<void(const AppHandle&, std::string_view id)>;
 using WindowEventHandler = std::function<void(const Window&, WindowEvent&)>;
@@ -130,9 +126,9 @@ class AppBuilder {
   std::vector<std::string> m_registrations;
 };
 
-class App : public std::enable_shared_from_this<App> {
+class App final : public std::enable_shared_from_this<App>, public PageOutbox {
  public:
-  ~App();
+  ~App() override;
   App(const App&) = delete;
   App& operator=(const App&) = delete;
 
@@ -181,14 +177,17 @@ class App : public std::enable_shared_from_this<App> {
   ListenerId listen_window(WindowId window, std::string event, EventHandler handler);
   void unlisten(ListenerId id);
   // The bus itself, for the page's listen and unlisten (UI thread).
-  EventBus& event_bus() { return m_bus; }
+  EventBus& event_bus() { return m_events.bus(); }
   // An event a page emitted: to all windows, or to the one with the target
   // label. UI thread.
   void emit_from_page(EventSource source, std::optional<std::string> target, std::string event,
                       std::string payload_text);
   // UI thread, while a native listener runs: the page document that emitted
   // the event it hears; nullopt for an event emitted by native code.
-  const std::optional<EventSource>& event_source() const { return m_event_source; }
+  const std::optional<EventSource>& event_source() const { return m_events.source(); }
+
+  // Any thread: the envelope reaches the window's page on the UI thread.
+  void send_to_page(WindowId window, nlohmann::ordered_json envelope) override;
 
   // Jobs on the UI thread.
   void post(std::function<void()> job);
@@ -253,9 +252,8 @@ class App : public std::enable_shared_from_this<App> {
  private:
   friend class AppBuilder;
   friend class Window;
-  friend class Responder;
   friend Status focus_with_token(App& app, const Window& window, const std::string& token);
-  class Events;
+  class Callbacks;
   // The adapter of the backend's callbacks (app_events.cpp).
   static std::unique_ptr<BackendEvents> make_events(App& app);
   Backend& backend() { return *m_backend; }
@@ -269,29 +267,22 @@ class App : public std::enable_shared_from_this<App> {
   void on_loop_ended();
   void dispatch_event(std::optional<std::string> target, std::string event, std::string payload_text,
                       std::optional<EventSource> source = std::nullopt);
-  void handle_page_message(WindowId window, const PageDocument& sender, std::string_view message);
-  void serve_call(const Invocation& call, const PageDocument& sender);
   void deliver(WindowId window, const nlohmann::ordered_json& envelope);
   void window_destroyed(WindowId window);
   void notify_services(const Window& window, const WindowEvent& event);
 
   Settings m_settings;
   std::unique_ptr<Backend> m_backend;
-  std::unique_ptr<BackendEvents> m_events;
+  std::unique_ptr<BackendEvents> m_callbacks;
   Registrations m_parts;
   RunEventHandler m_run_handler;
   std::ostream* m_errors;
   bool m_setup_failed = false;
 
   WindowRegistry m_windows;
-
-  EventBus m_bus;
+  EventHub m_events;
+  PageCalls m_calls;
   std::unique_ptr<operations::PageResources> m_resources;
-  std::optional<EventSource> m_event_source;  // during the dispatch of a page's event
-  Bridge m_bridge;
-  // Every operation a page may call by name: the framework's groups and the
-  // registered services'.
-  std::unordered_map<std::string_view, const Operation*> m_operations;
   DownloadListener m_download_listener;
   DownloadPace m_download_pace;  // UI thread
   UiTexts m_ui_texts;

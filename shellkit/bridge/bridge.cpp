@@ -1,6 +1,5 @@
 #include "shellkit/bridge/bridge.h"
 
-#include "shellkit/app/app.h"
 #include "shellkit/bridge/arguments.h"
 #include "shellkit/bridge/bridge_protocol.h"
 
@@ -11,9 +10,9 @@ using json = nlohmann::json;
 // ---------------------------------------------------------------------------
 // Responder
 
-Responder::Responder(std::weak_ptr<App> app, WindowId window, std::uint64_t call_id)
+Responder::Responder(std::weak_ptr<PageOutbox> outbox, WindowId window, std::uint64_t call_id)
     : m_state(std::make_shared<State>()) {
-  m_state->app = std::move(app);
+  m_state->outbox = std::move(outbox);
   m_state->window = window;
   m_state->call_id = call_id;
 }
@@ -51,27 +50,15 @@ Responder::State::~State() {
 }
 
 void Responder::send(const State& state, nlohmann::ordered_json envelope) {
-  auto app = state.app.lock();
-  if (!app) {
-    return;
+  if (auto outbox = state.outbox.lock()) {
+    outbox->send_to_page(state.window, std::move(envelope));
   }
-  const WindowId window = state.window;
-  if (app->on_ui_thread()) {
-    app->deliver(window, envelope);
-    return;
-  }
-  std::weak_ptr<App> weak = app;
-  app->post([weak, window, envelope = std::move(envelope)] {
-    if (auto a = weak.lock()) {
-      a->deliver(window, envelope);
-    }
-  });
 }
 
 // ---------------------------------------------------------------------------
-// Bridge
+// DocumentGate
 
-void Bridge::load_phase(WindowId window, PageLoadPhase phase) {
+void DocumentGate::load_phase(WindowId window, PageLoadPhase phase) {
   std::lock_guard lock(m_mutex);
   Frame& frame = m_frames[window];
   switch (phase) {
@@ -87,7 +74,7 @@ void Bridge::load_phase(WindowId window, PageLoadPhase phase) {
   }
 }
 
-void Bridge::document_ready(WindowId window, const PageDocument& document) {
+void DocumentGate::document_ready(WindowId window, const PageDocument& document) {
   std::lock_guard lock(m_mutex);
   Frame& frame = m_frames[window];
   // The first announcement after a document started names it; any later one
@@ -97,24 +84,24 @@ void Bridge::document_ready(WindowId window, const PageDocument& document) {
   }
 }
 
-void Bridge::process_gone(WindowId window) {
+void DocumentGate::process_gone(WindowId window) {
   std::lock_guard lock(m_mutex);
   Frame& frame = m_frames[window];
   frame.document.reset();
   frame.load_under_way = false;
 }
 
-void Bridge::window_gone(WindowId window) {
+void DocumentGate::window_gone(WindowId window) {
   std::lock_guard lock(m_mutex);
   m_frames.erase(window);
 }
 
-std::size_t Bridge::frame_count() const {
+std::size_t DocumentGate::frame_count() const {
   std::lock_guard lock(m_mutex);
   return m_frames.size();
 }
 
-DocumentStanding Bridge::standing(WindowId window, const PageDocument& sender) const {
+DocumentStanding DocumentGate::standing(WindowId window, const PageDocument& sender) const {
   std::lock_guard lock(m_mutex);
   const auto it = m_frames.find(window);
   if (it == m_frames.end() || it->second.load_under_way || !it->second.document || *it->second.document != sender.id) {
@@ -123,8 +110,8 @@ DocumentStanding Bridge::standing(WindowId window, const PageDocument& sender) c
   return DocumentStanding::current;
 }
 
-std::optional<Invocation> Bridge::admit(const std::weak_ptr<App>& app, const Window& window, const PageDocument& sender,
-                                        std::string_view message) const {
+std::optional<Invocation> DocumentGate::admit(const std::weak_ptr<PageOutbox>& outbox, const Window& window,
+                                              const PageDocument& sender, std::string_view message) const {
   const json envelope = json::parse(message, nullptr, false);
   if (!envelope.is_object() || envelope.value("kind", "") != bridge::kind_invoke) {
     return std::nullopt;
@@ -135,7 +122,7 @@ std::optional<Invocation> Bridge::admit(const std::weak_ptr<App>& app, const Win
     return std::nullopt;
   }
   Invocation call{cmd_it->get<std::string>(), json::object(), window,
-                  Responder(app, window.id(), id_it->get<std::uint64_t>())};
+                  Responder(outbox, window.id(), id_it->get<std::uint64_t>())};
   if (const auto args_it = envelope.find("args"); args_it != envelope.end() && !args_it->is_null()) {
     if (!args_it->is_object()) {
       call.responder.reject(arguments::not_an_object(*args_it, call.command));
