@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "shellkit/access/glob.h"
-#include "shellkit/bridge/bridge_protocol.h"
+#include "shellkit/access/local_origin.h"
 
 namespace shellkit {
 
@@ -15,7 +15,7 @@ std::string refusal_text(std::string_view operation) {
 }
 
 bool is_local_page(const url::Url& page_url) {
-  return page_url.scheme() == bridge::local_scheme && page_url.hostname() == bridge::local_host;
+  return page_url.scheme() == local_scheme && page_url.hostname() == local_host;
 }
 
 namespace {

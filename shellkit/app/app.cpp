@@ -7,9 +7,6 @@
 #include <cstring>
 #include <iostream>
 
-#include "shellkit/access/access.h"
-#include "shellkit/bridge/bridge_protocol.h"
-#include "shellkit/operations/catalog.h"
 #include "shellkit/operations/groups.h"
 #include "shellkit/operations/names.h"
 #include "shellkit/operations/resources.h"

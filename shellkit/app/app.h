@@ -34,7 +34,7 @@
 #include "shellkit/app/window_registry.h"
 #include "shellkit/bridge/bridge.h"
 #include "shellkit/bridge/event_bus.h"
-#include "shellkit/bridge/operation.h"
+#include "shellkit/app/operation.h"
 #include "shellkit/downloads/download_pace.h"
 #include "shellkit/support/executor.h"
 #include "shellkit/url/url.h"

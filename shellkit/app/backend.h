@@ -70,15 +70,6 @@ struct WindowTraits {
 // The desktop's colour scheme.
 enum class Theme { light, dark };
 
-// The top-frame document a page message came from, as the window's bridge
-// saw it in that document: its own address at the time it sent the message
-// (never the web view's, which moves ahead to a load still on its way) and
-// the identifier the bridge drew for it when the document started.
-struct PageDocument {
-  std::string url;
-  std::string id;
-};
-
 // A page asks for a device or service (permissions.h). page_url: the
 // window's committed top-frame document.
 struct PermissionRequest {
@@ -154,7 +145,7 @@ class Backend {
   virtual ~Backend() = default;
 
   virtual void attach(BackendEvents* events) = 0;
-  // Serves the local origin (bridge::local_scheme, host bridge::local_host).
+  // Serves the local origin (local_origin.h: local_scheme, local_host).
   virtual void set_asset_resolver(AssetResolver resolver) = 0;
   // The rule for every window's top frame, applied before each of its
   // requests leaves. Called once, before any window exists.

@@ -24,8 +24,9 @@ PageCalls::PageCalls(App& app, Backend& backend, const Capability& capability,
 }
 
 void PageCalls::receive(const Window& window, const PageDocument& sender, std::string_view message) {
-  if (auto call = m_gate.admit(m_app.weak_from_this(), window, sender, message)) {
-    serve(*call, sender);
+  if (auto admitted = m_gate.admit(m_app.weak_from_this(), window.id(), window.label(), sender, message)) {
+    serve(Invocation{std::move(admitted->command), std::move(admitted->args), window, std::move(admitted->responder)},
+          sender);
   }
 }
 

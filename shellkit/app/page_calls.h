@@ -11,8 +11,8 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "shellkit/app/operation.h"
 #include "shellkit/bridge/bridge.h"
-#include "shellkit/bridge/operation.h"
 
 namespace shellkit {
 

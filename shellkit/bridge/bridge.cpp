@@ -110,8 +110,9 @@ DocumentStanding DocumentGate::standing(WindowId window, const PageDocument& sen
   return DocumentStanding::current;
 }
 
-std::optional<Invocation> DocumentGate::admit(const std::weak_ptr<PageOutbox>& outbox, const Window& window,
-                                              const PageDocument& sender, std::string_view message) const {
+std::optional<AdmittedCall> DocumentGate::admit(const std::weak_ptr<PageOutbox>& outbox, WindowId window,
+                                                std::string_view window_label, const PageDocument& sender,
+                                                std::string_view message) const {
   const json envelope = json::parse(message, nullptr, false);
   if (!envelope.is_object() || envelope.value("kind", "") != bridge::kind_invoke) {
     return std::nullopt;
@@ -121,8 +122,7 @@ std::optional<Invocation> DocumentGate::admit(const std::weak_ptr<PageOutbox>& o
   if (id_it == envelope.end() || !id_it->is_number_unsigned() || cmd_it == envelope.end() || !cmd_it->is_string()) {
     return std::nullopt;
   }
-  Invocation call{cmd_it->get<std::string>(), json::object(), window,
-                  Responder(outbox, window.id(), id_it->get<std::uint64_t>())};
+  AdmittedCall call{cmd_it->get<std::string>(), json::object(), Responder(outbox, window, id_it->get<std::uint64_t>())};
   if (const auto args_it = envelope.find("args"); args_it != envelope.end() && !args_it->is_null()) {
     if (!args_it->is_object()) {
       call.responder.reject(arguments::not_an_object(*args_it, call.command));
@@ -133,8 +133,8 @@ std::optional<Invocation> DocumentGate::admit(const std::weak_ptr<PageOutbox>& o
 
   // Judged on the sending document's own address and standing.
   const auto page_url = url::Url::parse(sender.url);
-  AccessRequest request{call.command, window.label(), page_url ? &*page_url : nullptr, std::nullopt,
-                        standing(window.id(), sender)};
+  AccessRequest request{call.command, window_label, page_url ? &*page_url : nullptr, std::nullopt,
+                        standing(window, sender)};
   std::string open_url;
   if (call.command == open_url_operation) {
     const auto it = call.args.find("url");

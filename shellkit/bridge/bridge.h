@@ -26,8 +26,8 @@
 
 #include "shellkit/access/access.h"
 #include "shellkit/access/capability.h"
-#include "shellkit/app/backend.h"
-#include "shellkit/app/window.h"
+#include "shellkit/navigation/page_load.h"
+#include "shellkit/support/window_id.h"
 
 namespace shellkit {
 
@@ -74,11 +74,10 @@ class Responder {
 // capability's open scope.
 inline constexpr std::string_view open_url_operation = "opener.open_url";
 
-// A page's call that passed the access check.
-struct Invocation {
+// A page's call that passed the access check, with its answer.
+struct AdmittedCall {
   std::string command;
   nlohmann::json args;  // always a JSON object
-  Window window;        // the calling window
   Responder responder;
 };
 
@@ -101,8 +100,9 @@ class DocumentGate {
   // Reads one envelope and puts its call to the access check. Returns the
   // admitted call; a malformed envelope is dropped, and a refused or invalid
   // call is rejected on its responder (both give nullopt).
-  std::optional<Invocation> admit(const std::weak_ptr<PageOutbox>& outbox, const Window& window,
-                                  const PageDocument& sender, std::string_view message) const;
+  std::optional<AdmittedCall> admit(const std::weak_ptr<PageOutbox>& outbox, WindowId window,
+                                    std::string_view window_label, const PageDocument& sender,
+                                    std::string_view message) const;
 
  private:
   struct Frame {

@@ -25,8 +25,4 @@ inline constexpr std::string_view kind_invoke = "invoke";
 inline constexpr std::string_view kind_reply = "reply";
 inline constexpr std::string_view kind_event = "event";
 
-// The custom scheme of the application's local origin ("kestrune://localhost/").
-inline constexpr std::string_view local_scheme = "kestrune";
-inline constexpr std::string_view local_host = "localhost";
-
 }  // namespace shellkit::bridge

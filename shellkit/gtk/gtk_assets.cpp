@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "shellkit/bridge/bridge_protocol.h"
+#include "shellkit/access/local_origin.h"
 #include "shellkit/gtk/gtk_guard.h"
 #include "shellkit/gtk/gtk_handles.h"
 
@@ -30,7 +30,7 @@ bool on_local_host(WebKitURISchemeRequest* request) {
     return false;
   }
   const char* host = g_uri_get_host(uri);
-  const bool local = host != nullptr && std::string_view(host) == bridge::local_host;
+  const bool local = host != nullptr && std::string_view(host) == local_host;
   g_uri_unref(uri);
   return local;
 }
@@ -39,7 +39,7 @@ bool on_local_host(WebKitURISchemeRequest* request) {
 
 std::shared_ptr<AssetServer> AssetServer::register_on(WebKitWebContext* context) {
   auto server = std::make_shared<AssetServer>();
-  const std::string scheme(bridge::local_scheme);
+  const std::string scheme(local_scheme);
   webkit_web_context_register_uri_scheme(
       context, scheme.c_str(), on_request, new std::shared_ptr<AssetServer>(server),
       [](gpointer data) { delete static_cast<std::shared_ptr<AssetServer>*>(data); });

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "shellkit/access/capability.h"
-#include "shellkit/bridge/operation.h"
+#include "shellkit/app/operation.h"
 
 namespace shellkit::operations {
 

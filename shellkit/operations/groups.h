@@ -12,7 +12,7 @@
 
 #include "shellkit/app/backend.h"
 #include "shellkit/bridge/arguments.h"
-#include "shellkit/bridge/operation.h"
+#include "shellkit/app/operation.h"
 
 namespace shellkit {
 class App;

@@ -3,7 +3,7 @@
 // unless the page names another by its "label".
 
 #include "shellkit/app/app.h"
-#include "shellkit/bridge/operation.h"
+#include "shellkit/app/operation.h"
 
 namespace shellkit::operations {
 

@@ -23,11 +23,20 @@
 #include <type_traits>
 #include <utility>
 
+#include "shellkit/app/window.h"
 #include "shellkit/bridge/bridge.h"
 
 namespace shellkit {
 
 class App;
+
+// A page's call that passed the access check.
+struct Invocation {
+  std::string command;
+  nlohmann::json args;  // always a JSON object
+  Window window;        // the calling window
+  Responder responder;
+};
 
 // A page's call being served: the admitted call and what serves it.
 struct PageCall {
