@@ -52,6 +52,9 @@ struct WindowSpec {
   bool hide_title = true;
   // The engine's developer tools (the web inspector) may be opened.
   bool developer_tools = false;
+  // The name of the page API's global (Settings::page_api_name), which the
+  // backend's page script defines.
+  std::string page_api_name;
 };
 
 // What the window system says about a window, read from the window itself.
@@ -145,7 +148,7 @@ class Backend {
   virtual ~Backend() = default;
 
   virtual void attach(BackendEvents* events) = 0;
-  // Serves the local origin (local_origin.h: local_scheme, local_host).
+  // Serves the local origin (bridge::local_scheme, host bridge::local_host).
   virtual void set_asset_resolver(AssetResolver resolver) = 0;
   // The rule for every window's top frame, applied before each of its
   // requests leaves. Called once, before any window exists.

@@ -19,7 +19,7 @@
 (() => {
   'use strict';
 
-  const handler = window.webkit.messageHandlers.kestrune;
+  const handler = window.webkit.messageHandlers.shellkit;
   let line = null;
 
   const words = crypto.getRandomValues(new Uint32Array(4));
@@ -34,26 +34,26 @@
         event.relatedTarget.isConnected) {
       return;
     }
-    document.removeEventListener('kestrune-bridge-connect', accept, true);
+    document.removeEventListener('shellkit-bridge-connect', accept, true);
     event.stopImmediatePropagation();
     event.preventDefault();  // tells the page API the line was taken
     line = event.relatedTarget;
     // Page to native: envelope text only.
-    line.addEventListener('kestrune-bridge-request', (message) => {
+    line.addEventListener('shellkit-bridge-request', (message) => {
       if (message instanceof CustomEvent && typeof message.detail === 'string') {
         post({ envelope: message.detail });
       }
     });
   };
-  document.addEventListener('kestrune-bridge-connect', accept, true);
+  document.addEventListener('shellkit-bridge-connect', accept, true);
   // If the page API ran first, it waits for this to hand its line over.
-  document.dispatchEvent(new Event('kestrune-bridge-relay'));
+  document.dispatchEvent(new Event('shellkit-bridge-relay'));
 
   // Native to page: native code calls this, in this world, with one envelope.
-  Object.defineProperty(window, '__kestruneBridgeDeliver', {
+  Object.defineProperty(window, '__shellkitBridgeDeliver', {
     value: (text) => {
       if (line !== null && typeof text === 'string') {
-        line.dispatchEvent(new CustomEvent('kestrune-bridge-envelope', { detail: text }));
+        line.dispatchEvent(new CustomEvent('shellkit-bridge-envelope', { detail: text }));
       }
     },
   });

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "shellkit/app/ui_texts.h"
+#include "shellkit/bridge/bridge_protocol.h"
 #include "shellkit/gtk/bridge/gtk_bridge_scripts.h"
 #include "shellkit/gtk/gtk_guard.h"
 
@@ -10,8 +12,8 @@ namespace shellkit::gtk {
 namespace {
 
 // The names the relay script uses; they exist only inside the bridge world.
-constexpr const char* world_name = "kestrune-bridge";
-constexpr const char* handler_name = "kestrune";
+constexpr const char* world_name = "shellkit-bridge";
+constexpr const char* handler_name = "shellkit";
 
 void on_function_returned(GObject* source, GAsyncResult* result, gpointer) {
   GError* raw_error = nullptr;
@@ -48,14 +50,14 @@ void add_document_start_script(WebKitUserContentManager* manager, std::string_vi
   webkit_user_script_unref(script);
 }
 
-PageBridge::PageBridge(WebKitUserContentManager* manager, MessageHandler on_message)
+PageBridge::PageBridge(WebKitUserContentManager* manager, const std::string& page_api_name, MessageHandler on_message)
     : m_manager(retain(manager)), m_on_message(std::move(on_message)), m_cancellable(adopt(g_cancellable_new())) {
   const std::string signal = std::string("script-message-received::") + handler_name;
   m_message_signal = SignalConnection(manager, signal.c_str(), G_CALLBACK(on_script_message), this);
   webkit_user_content_manager_register_script_message_handler_in_world(manager, handler_name, world_name);
   // Relay first: the page API hands its port over while it runs.
   add_document_start_script(manager, scripts::bridge_relay, world_name);
-  add_document_start_script(manager, scripts::bridge_page);
+  add_document_start_script(manager, fill_text(scripts::bridge_page, bridge::page_api_placeholder, page_api_name));
 }
 
 PageBridge::~PageBridge() {

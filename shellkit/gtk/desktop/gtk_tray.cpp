@@ -76,7 +76,11 @@ class GtkTray final : public TrayHost, public std::enable_shared_from_this<GtkTr
   }
 
   void remove(TrayIconId id) override {
-    m_items.erase(id);
+    if (const auto it = m_items.find(id); it != m_items.end()) {
+      const auto item = it->second;  // kept while its start ends
+      m_items.erase(it);
+      item->stop();
+    }
     std::erase_if(m_waiting, [&](const Waiting& waiting) { return waiting.id == id; });
   }
 
@@ -149,7 +153,6 @@ class GtkTray final : public TrayHost, public std::enable_shared_from_this<GtkTr
     guarded("a tray icon's method", [&] {
       auto self = static_cast<std::weak_ptr<GtkTray>*>(data)->lock();
       auto item = self ? self->addressed(invocation) : nullptr;
-      answered = true;
       if (!item) {
         g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_OBJECT,
                                               "no tray icon by that name");
@@ -158,6 +161,7 @@ class GtkTray final : public TrayHost, public std::enable_shared_from_this<GtkTr
       } else {
         item->call(method, parameters, invocation);
       }
+      answered = true;
     });
     if (!answered) {
       g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_FAILED, "failed");
@@ -219,7 +223,7 @@ class GtkTray final : public TrayHost, public std::enable_shared_from_this<GtkTr
       for (auto& [id, item] : m_items) {
         item->register_with_watcher([id](auto registered) {
           if (!registered) {
-            g_warning("tray icon %llu not registered again: %s", static_cast<unsigned long long>(id),
+            g_warning("shellkit: tray icon %llu not registered again: %s", static_cast<unsigned long long>(id),
                       registered.error().c_str());
           }
         });

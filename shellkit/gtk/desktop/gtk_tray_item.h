@@ -62,6 +62,8 @@ class TrayItem : public std::enable_shared_from_this<TrayItem> {
   // Serves the menu, takes the icon's name and registers it with the
   // watcher; done once, with the watcher's answer or why it failed.
   void start(const TrayIcon& icon, TrayHost::Done done);
+  // Ends a start that still waits, done with "the tray icon was removed".
+  void stop() { finish_start(std::unexpected(std::string("the tray icon was removed"))); }
   // Shows what changed.
   void show(const TrayIcon& icon);
   void register_with_watcher(TrayHost::Done done);

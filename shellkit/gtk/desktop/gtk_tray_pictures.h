@@ -7,8 +7,8 @@
 #include <optional>
 #include <vector>
 
-#include "shellkit/image/image.h"
 #include "shellkit/gtk/gtk_handles.h"
+#include "shellkit/image/image.h"
 
 namespace shellkit::gtk {
 
