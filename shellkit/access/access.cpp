@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "shellkit/access/glob.h"
-#include "shellkit/bridge/bridge_protocol.h"
 
 namespace shellkit {
 
@@ -15,7 +14,7 @@ std::string refusal_text(std::string_view operation) {
 }
 
 bool is_local_page(const url::Url& page_url, std::string_view local_scheme) {
-  return !local_scheme.empty() && page_url.scheme() == local_scheme && page_url.hostname() == bridge::local_host;
+  return !local_scheme.empty() && page_url.scheme() == local_scheme && page_url.hostname() == local_host;
 }
 
 namespace {

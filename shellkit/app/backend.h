@@ -148,7 +148,8 @@ class Backend {
   virtual ~Backend() = default;
 
   virtual void attach(BackendEvents* events) = 0;
-  // Serves the local origin (bridge::local_scheme, host bridge::local_host).
+  // Serves the local origin, <scheme>://localhost/ (access.h, local_host): the
+  // settings' local_scheme, which a backend is given when it is made.
   virtual void set_asset_resolver(AssetResolver resolver) = 0;
   // The rule for every window's top frame, applied before each of its
   // requests leaves. Called once, before any window exists.

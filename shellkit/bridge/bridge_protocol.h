@@ -31,8 +31,4 @@ inline constexpr std::string_view kind_event = "event";
 // reaches a page.
 inline constexpr std::string_view page_api_placeholder = "@PAGE_API@";
 
-// The host of the application's local origin, <scheme>://localhost/, where
-// the scheme is the application's own (Settings::local_scheme).
-inline constexpr std::string_view local_host = "localhost";
-
 }  // namespace shellkit::bridge

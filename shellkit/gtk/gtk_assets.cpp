@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "shellkit/bridge/bridge_protocol.h"
+#include "shellkit/access/access.h"
 #include "shellkit/gtk/gtk_guard.h"
 #include "shellkit/gtk/gtk_handles.h"
 
@@ -30,7 +30,7 @@ bool on_local_host(WebKitURISchemeRequest* request) {
     return false;
   }
   const char* host = g_uri_get_host(uri);
-  const bool local = host != nullptr && std::string_view(host) == bridge::local_host;
+  const bool local = host != nullptr && std::string_view(host) == local_host;
   g_uri_unref(uri);
   return local;
 }

@@ -158,14 +158,10 @@ TEST(AccessCheck, LocalPagesAreOnTheApplicationsOwnScheme) {
     bool admitted;
   };
   const Case cases[] = {
-      {"kestrune", "kestrune://localhost/index.html", true},
-      {"kestrune", "kestrune://localhost/", true},
-      {"kestrune", "kestrune://elsewhere/index.html", false},
-      {"kestrune", "lantern://localhost/index.html", false},
-      {"lantern", "lantern://localhost/index.html", true},
-      {"lantern", "kestrune://localhost/index.html", false},
-      {"", "kestrune://localhost/index.html", false},
-      {"", "lantern://localhost/index.html", false},
+      {"kestrune", "kestrune://localhost/index.html", true},  {"kestrune", "kestrune://localhost/", true},
+      {"kestrune", "kestrune://elsewhere/index.html", false}, {"kestrune", "lantern://localhost/index.html", false},
+      {"lantern", "lantern://localhost/index.html", true},    {"lantern", "kestrune://localhost/index.html", false},
+      {"", "kestrune://localhost/index.html", false},         {"", "lantern://localhost/index.html", false},
   };
   for (const auto& c : cases) {
     shellkit::Capability cap = capability();
