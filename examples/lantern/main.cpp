@@ -19,8 +19,6 @@
 
 namespace lantern {
 
-using namespace std::string_view_literals;
-
 // The local page, Brotli-compressed at build time.
 extern const std::string_view index_html_br;
 
