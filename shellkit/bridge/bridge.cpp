@@ -124,9 +124,77 @@ DocumentStanding Bridge::standing(WindowId window, const PageDocument& sender) c
   return DocumentStanding::current;
 }
 
+namespace {
+
+// The call id of an envelope, read without building anything: the reader
+// stops at the envelope's own "id" (the page API writes it second, after
+// "kind"), and skips whatever comes before it.
+class IdReader : public nlohmann::json_sax<json> {
+ public:
+  std::optional<std::uint64_t> id;
+
+  bool null() override { return value(); }
+  bool boolean(bool) override { return value(); }
+  bool number_integer(number_integer_t) override { return value(); }
+  bool number_unsigned(number_unsigned_t v) override {
+    if (m_depth == 1 && m_key_is_id) {
+      id = v;
+      return false;  // found: stop reading
+    }
+    return value();
+  }
+  bool number_float(number_float_t, const string_t&) override { return value(); }
+  bool string(string_t&) override { return value(); }
+  bool binary(binary_t&) override { return value(); }
+  bool start_object(std::size_t) override { return open(); }
+  bool key(string_t& name) override {
+    m_key_is_id = m_depth == 1 && name == "id";
+    return true;
+  }
+  bool end_object() override { return close(); }
+  bool start_array(std::size_t) override { return open(); }
+  bool end_array() override { return close(); }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+ private:
+  bool value() {
+    // Any other value of the envelope's "id" means it has none to answer.
+    return !(m_depth == 1 && m_key_is_id);
+  }
+  bool open() {
+    if (m_depth == 1 && m_key_is_id) {
+      return false;
+    }
+    ++m_depth;
+    return true;
+  }
+  bool close() {
+    --m_depth;
+    return true;
+  }
+  std::size_t m_depth = 0;
+  bool m_key_is_id = false;
+};
+
+// The call id of a message too long to parse; nullopt when it names none.
+std::optional<std::uint64_t> oversized_message_id(std::string_view message) {
+  IdReader reader;
+  (void)json::sax_parse(message, &reader);
+  return reader.id;
+}
+
+}  // namespace
+
 std::optional<Invocation> Bridge::admit(const std::weak_ptr<App>& app, const Window& window, const PageDocument& sender,
                                         std::string_view message) const {
-  const json envelope = json::parse(message, nullptr, false);
+  // Too long to parse: answered, when it names its call, and nothing more.
+  if (message.size() > bridge::max_message_bytes) {
+    if (const auto id = oversized_message_id(message)) {
+      Responder(app, window.id(), *id).reject(std::string(bridge::oversized_error));
+    }
+    return std::nullopt;
+  }
+  json envelope = json::parse(message, nullptr, false);
   if (!envelope.is_object() || envelope.value("kind", "") != bridge::kind_invoke) {
     return std::nullopt;
   }
@@ -142,7 +210,7 @@ std::optional<Invocation> Bridge::admit(const std::weak_ptr<App>& app, const Win
       call.responder.reject(arguments::not_an_object(*args_it, call.command));
       return std::nullopt;
     }
-    call.args = *args_it;
+    call.args = std::move(*args_it);  // the envelope goes: its arguments are not copied
   }
 
   // Judged on the sending document's own address and standing.
