@@ -789,6 +789,39 @@
       };
     },
     invoke: ({ name, args }) => ipc.invoke(name, args ?? {}),
+    // One call with an argument made here, too large for the control
+    // channel: args[key] is text repeated, or count copies of number. The
+    // outcome as {ok, value | error}; a text value by its length only.
+    'invoke-made': async ({ name, args, key, text, repeat, number, count }) => {
+      const outcome = await outcomeOf(ipc.invoke(name, {
+        ...(args ?? {}),
+        [key]: text !== undefined ? text.repeat(repeat) : new Array(count).fill(number),
+      }));
+      return outcome.ok && typeof outcome.value === 'string' ? { ok: true, length: outcome.value.length } : outcome;
+    },
+    // Menus that grow out of hand: a submenu of two copies of the one before,
+    // `rounds` times (doubling), or of one copy (nesting); the last one the
+    // shell took goes into a menu installed as the window's menu bar, which
+    // is then closed. The outcome of every call, in order.
+    'menu-growth': async ({ rounds, copies }) => {
+      const outcomes = [];
+      const call = async (name, args) => {
+        const outcome = await outcomeOf(ipc.invoke(name, args));
+        outcomes.push({ name, ...outcome });
+        return outcome;
+      };
+      let last = (await call('menu.new', { kind: 'submenu', text: 'S', items: [{ text: 'item' }] })).value;
+      for (let round = 0; round < rounds; round += 1) {
+        const made = await call('menu.new', { kind: 'submenu', text: 'S', items: new Array(copies).fill(last) });
+        if (made.ok) {
+          last = made.value;
+        }
+      }
+      const top = (await call('menu.new', { items: [last] })).value;
+      await call('menu.set_as_window_menu', { rid: top });
+      await call('resources.close', { rid: top });
+      return outcomes;
+    },
     // Sends from the notification panel's code; the answer as {ok, value | error}.
     notify: (options) => sendNotification(options),
     permission: ({ request }) => readPermission(request ?? false),
