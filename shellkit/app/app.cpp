@@ -63,6 +63,7 @@ void App::release(App* app) {
 
 App::~App() {
   m_async.shutdown();
+  m_blocking.shutdown();
   m_backend->attach(nullptr);
 }
 
@@ -294,6 +295,14 @@ void App::dispatch_event(std::optional<std::string> target, std::string event, s
 
 void App::deliver(WindowId window, const nlohmann::ordered_json& envelope) {
   (void)m_backend->deliver_to_page(window, json_text(envelope));
+}
+
+bool App::current_document(WindowId window, std::string_view document_id) const {
+  return m_bridge.standing(window, PageDocument{std::string(), std::string(document_id)}) == DocumentStanding::current;
+}
+
+void App::deliver_text(WindowId window, const std::string& envelope_text) {
+  (void)m_backend->deliver_to_page(window, envelope_text);
 }
 
 // Page bridge ---------------------------------------------------------------

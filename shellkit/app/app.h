@@ -194,6 +194,12 @@ class App : public std::enable_shared_from_this<App> {
   std::chrono::nanoseconds now() const { return m_backend->now(); }
   bool on_ui_thread() const;
   Executor& async_runtime() { return m_async; }
+  // Workers for calls that may block for long (file reads of a page's
+  // choosing); their results come back to the UI thread through post.
+  Executor& blocking_pool() { return m_blocking; }
+  // UI thread. Whether the document with this id is the window's current
+  // one, whose calls are served (a result that arrives for any other is dropped).
+  bool current_document(WindowId window, std::string_view document_id) const;
 
   // Downloads and permissions. The listener hears every download that ends
   // (UI thread); the texts go to the backend's download bar and prompts.
@@ -267,6 +273,7 @@ class App : public std::enable_shared_from_this<App> {
   bool serve_event_operation(const Invocation& call);
   bool serve_builtin_operation(const Invocation& call);
   void deliver(WindowId window, const nlohmann::ordered_json& envelope);
+  void deliver_text(WindowId window, const std::string& envelope_text);
   void window_destroyed(WindowId window);
   void notify_services(const Window& window, const WindowEvent& event);
 
@@ -292,6 +299,7 @@ class App : public std::enable_shared_from_this<App> {
 
   std::atomic<std::thread::id> m_ui_thread{};
   Executor m_async{2};
+  Executor m_blocking{2};
 };
 
 }  // namespace shellkit

@@ -37,6 +37,19 @@ void Responder::reject(std::string error) const {
            {"kind", bridge::kind_reply}, {"id", m_state->call_id}, {"ok", false}, {"error", std::move(error)}});
 }
 
+void Responder::resolve_text(std::string value_text) const {
+  if (!m_state || m_state->settled.exchange(true)) {
+    return;
+  }
+  // The envelope resolve writes, with the value's text in its place.
+  std::string envelope = R"({"kind":")" + std::string(bridge::kind_reply) + R"(","id":)" +
+                         std::to_string(m_state->call_id) + R"(,"ok":true,"value":)";
+  envelope.reserve(envelope.size() + value_text.size() + 1);
+  envelope += value_text;
+  envelope += '}';
+  send_text(*m_state, std::move(envelope));
+}
+
 bool Responder::settled() const { return m_state && m_state->settled.load(); }
 
 Responder::State::~State() {
@@ -65,6 +78,24 @@ void Responder::send(const State& state, nlohmann::ordered_json envelope) {
   app->post([weak, window, envelope = std::move(envelope)] {
     if (auto a = weak.lock()) {
       a->deliver(window, envelope);
+    }
+  });
+}
+
+void Responder::send_text(const State& state, std::string envelope_text) {
+  auto app = state.app.lock();
+  if (!app) {
+    return;
+  }
+  const WindowId window = state.window;
+  if (app->on_ui_thread()) {
+    app->deliver_text(window, envelope_text);
+    return;
+  }
+  std::weak_ptr<App> weak = app;
+  app->post([weak, window, text = std::move(envelope_text)] {
+    if (auto a = weak.lock()) {
+      a->deliver_text(window, text);
     }
   });
 }

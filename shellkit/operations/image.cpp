@@ -2,6 +2,8 @@
 // bytes or from such a file, and reads back. Bytes travel as arrays of
 // numbers 0..255.
 
+#include <charconv>
+
 #include "shellkit/app/app.h"
 #include "shellkit/operations/groups.h"
 #include "shellkit/operations/reply.h"
@@ -16,7 +18,7 @@ std::optional<std::vector<std::uint8_t>> bytes_arg(const Invocation& call, const
     return std::nullopt;
   }
   if (it->size() > image_limits::max_bytes) {
-    call.responder.reject("image data larger than 64 MiB");
+    call.responder.reject("image data larger than " + std::string(image_limits::max_bytes_text));
     return std::nullopt;
   }
   std::vector<std::uint8_t> bytes;
@@ -47,7 +49,31 @@ void keep(PageResources& state, const Invocation& call, const Owner& owner, Resu
     call.responder.reject(image.error());
     return;
   }
+  if (auto room = state.table.room_for(owner, Holding::picture_bytes, image->rgba.size()); !room) {
+    call.responder.reject(room.error());
+    return;
+  }
   call.responder.resolve(state.table.add(owner, std::move(*image)));
+}
+
+// The bytes as a JSON array of numbers, written directly: a picture's worth
+// of JSON values would take sixteen times its size.
+std::string json_array_text(const PixelBytes& bytes) {
+  std::string text;
+  text.reserve(bytes.size() * 4 + 2);
+  text += '[';
+  char digits[4];
+  bool first = true;
+  for (const std::uint8_t byte : bytes) {
+    if (!first) {
+      text += ',';
+    }
+    first = false;
+    const auto [end, error] = std::to_chars(digits, digits + sizeof digits, byte);
+    text.append(digits, end);
+  }
+  text += ']';
+  return text;
 }
 
 }  // namespace
@@ -79,12 +105,32 @@ bool serve_image(App& app, Backend& backend, const Invocation& call, const Owner
       reject_arg(call, "path", "a string");
       return true;
     }
-    auto bytes = read_image_file(it->get<std::string>());
-    if (!bytes) {
-      call.responder.reject(bytes.error());
-      return true;
-    }
-    keep(state, call, owner, backend.decode_image(*bytes));
+    // Read on the blocking pool; decoded and kept on the UI thread, for the
+    // document that asked if it is still the window's.
+    std::weak_ptr<App> weak = app.weak_from_this();
+    Backend* desktop = &backend;  // the application's, alive while it is
+    app.blocking_pool().spawn([weak, desktop, call, owner, path = it->get<std::string>()] {
+      auto bytes = read_image_file(path);
+      auto app_now = weak.lock();
+      if (!app_now) {
+        return;
+      }
+      app_now->post([weak, desktop, call, owner, bytes = std::move(bytes)]() mutable {
+        auto live = weak.lock();
+        if (!live || !live->current_document(owner.window, owner.document)) {
+          return;  // the document is gone: nobody waits for the picture
+        }
+        if (!bytes) {
+          call.responder.reject(bytes.error());
+          return;
+        }
+        // Not a picture is as unusable as no file: the answer says nothing more.
+        auto decoded = desktop->decode_image(*bytes);
+        keep(live->page_resources(), call, owner,
+             decoded ? std::move(decoded)
+                     : Result<RgbaImage>(std::unexpected(std::string(image_limits::unusable_file))));
+      });
+    });
     return true;
   }
   if (cmd == "image.rgba" || cmd == "image.size") {
@@ -99,7 +145,7 @@ bool serve_image(App& app, Backend& backend, const Invocation& call, const Owner
     } else if (cmd == "image.size") {
       call.responder.resolve(to_json(Size{image->width, image->height}));
     } else {
-      call.responder.resolve(json(image->rgba));
+      call.responder.resolve_text(json_array_text(image->rgba));
     }
     return true;
   }

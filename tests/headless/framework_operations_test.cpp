@@ -2,7 +2,13 @@
 // operation the application's access rules grant is served, and the window,
 // web-view, path and listener operations answer from the window and desktop.
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -348,22 +354,69 @@ TEST_F(FrameworkOperationsTest, ImagesKeepTheirPixelsWithinTheLimits) {
       {{{"rgba", "AAAA"}, {"width", 1}, {"height", 1}},
        "invalid args `rgba` for command `image.new`: invalid value: string \"AAAA\", expected an array of bytes"},
       {{{"width", 1}, {"height", 1}}, "invalid args `rgba` for command `image.new`: missing required key rgba"},
-      {{{"rgba", json::array()}, {"width", 16384}, {"height", 16384}}, "image larger than 64 MiB of pixels"},
+      {{{"rgba", json::array()}, {"width", 16384}, {"height", 16384}}, "image larger than 16 MiB of pixels"},
+      {{{"rgba", json::array()}, {"width", 2049}, {"height", 2048}}, "image larger than 16 MiB of pixels"},
   };
   for (const auto& [args, expected] : refused) {
     EXPECT_EQ(error(call("image.new", args)), expected) << args.dump().substr(0, 80);
   }
   // Decoding is the desktop backend's (its own test); here only raw pixels.
   EXPECT_EQ(error(call("image.from_bytes", {{"bytes", {137, 80, 78, 71}}})), "image decoding is not available");
-  const std::pair<std::string, std::string> paths[] = {
-      {"picture.png", "image path must be absolute"},
-      {"/dev/null", "image path is not a regular file"},
-      {"/tmp", "image path is not a regular file"},
-      {"/nonexistent/x.png", "cannot open image file: No such file or directory"},
+  EXPECT_EQ(error(call("image.from_path", {{"path", "picture.png"}})), "image path must be absolute");
+}
+
+// image.from_path looks before it opens and answers every file it cannot
+// use alike: a pipe's waiting writer stays waiting, a device is not opened,
+// a file that claims no size is not read, and what is at the path (nothing,
+// a folder, a device, a secret, a picture the backend cannot decode) does
+// not show in the answer.
+TEST_F(FrameworkOperationsTest, ImageFromPathAnswersEveryUnusableFileAlike) {
+  const auto folder = std::filesystem::temp_directory_path() / ("kestrune-images-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  const auto fifo = folder / "pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // A writer that waits for a reader: the pipe's open must not release it.
+  std::atomic<bool> released = false;
+  pid_t writer_task = 0;
+  std::thread writer([&] {
+    writer_task = static_cast<pid_t>(::syscall(SYS_gettid));
+    const int fd = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+    released = true;
+    if (fd >= 0) {
+      ::close(fd);
+    }
+  });
+  const auto waiting = [&] {
+    std::ifstream wchan("/proc/self/task/" + std::to_string(writer_task) + "/wchan");
+    std::string where;
+    wchan >> where;
+    return writer_task != 0 && where.find("partner") != std::string::npos;
   };
-  for (const auto& [path, expected] : paths) {
-    EXPECT_EQ(error(call("image.from_path", {{"path", path}})), expected) << path;
+  for (int i = 0; i < 5000 && !waiting(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
+  ASSERT_TRUE(waiting()) << "the writer does not wait at the pipe";
+
+  const auto secret = folder / "id_ed25519";
+  std::ofstream(secret) << "-----BEGIN OPENSSH PRIVATE KEY-----\n";
+  const auto locked = folder / "locked.png";
+  std::ofstream(locked) << "\x89PNG";
+  std::filesystem::permissions(locked, std::filesystem::perms::none);
+  const auto empty = folder / "empty.png";
+  std::ofstream{empty};
+
+  const std::string unusable = "not a readable image file";
+  for (const std::filesystem::path& path : {fifo, std::filesystem::path("/dev/zero"), folder / "missing.png", locked,
+                                            secret, empty, folder, std::filesystem::path("/proc/self/pagemap")}) {
+    EXPECT_EQ(error(call("image.from_path", {{"path", path.string()}})), unusable) << path;
+  }
+  EXPECT_FALSE(released) << "opening the pipe released its writer";
+
+  // Release the writer by reading the pipe ourselves.
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  writer.join();
+  ::close(reader);
+  std::filesystem::remove_all(folder);
 }
 
 TEST_F(FrameworkOperationsTest, APagesMenuIsReadAndChangedThroughItsItems) {

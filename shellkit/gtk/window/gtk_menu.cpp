@@ -95,7 +95,11 @@ PredefinedKeys predefined_keys(PredefinedItem item) {
 }  // namespace
 
 GObjectPtr<GdkPixbuf> pixbuf_from_rgba(const RgbaImage& image) {
-  GBytes* bytes = g_bytes_new(image.rgba.data(), image.rgba.size());
+  // The pixbuf reads the picture's own bytes, which it keeps alive.
+  auto* kept = new std::shared_ptr<const std::vector<std::uint8_t>>(image.rgba.share());
+  GBytes* bytes = g_bytes_new_with_free_func(
+      image.rgba.data(), image.rgba.size(),
+      [](gpointer held) { delete static_cast<std::shared_ptr<const std::vector<std::uint8_t>>*>(held); }, kept);
   GObjectPtr<GdkPixbuf> pixels =
       adopt(gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(image.width),
                                       static_cast<int>(image.height), static_cast<int>(image.width) * 4));
