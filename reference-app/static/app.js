@@ -799,6 +799,25 @@
       }));
       return outcome.ok && typeof outcome.value === 'string' ? { ok: true, length: outcome.value.length } : outcome;
     },
+    // A menu of `entries` items (each showing the picture `icon`, if given)
+    // installed as the window's menu bar and then closed: the time of each
+    // step, as the page sees its answer.
+    'menu-at-limit': async ({ entries, icon }) => {
+      const items = new Array(entries - 1).fill(null).map((_, i) => ({ text: `item ${i}`, ...(icon ? { icon } : {}) }));
+      const rid = await ipc.invoke('menu.new', { items });
+      const timed = async (name, args) => {
+        const start = performance.now();
+        await ipc.invoke(name, args);
+        return performance.now() - start;
+      };
+      return { install: await timed('menu.set_as_window_menu', { rid }), close: await timed('resources.close', { rid }) };
+    },
+    // A picture of width x height from the page's own pixels (all zero),
+    // as image.new takes them; its rid.
+    'image-made': ({ width, height }) =>
+      ipc.invoke('image.new', { width, height, rgba: new Array(width * height * 4).fill(0) }),
+    // image.rgba of a picture, by the length of its answer only.
+    'image-read': async ({ rid }) => (await ipc.invoke('image.rgba', { rid })).length,
     // Menus that grow out of hand: a submenu of two copies of the one before,
     // `rounds` times (doubling), or of one copy (nesting); the last one the
     // shell took goes into a menu installed as the window's menu bar, which

@@ -26,8 +26,8 @@ namespace shellkit::bridge {
 // are refused before they are parsed (Bridge::admit), with oversized_error;
 // the relay of the WebKitGTK backend refuses them in the page's own process,
 // so their text never reaches the shell.
-inline constexpr std::size_t max_message_bytes = 8u << 20;
-inline constexpr std::string_view oversized_error = "message larger than 8 MiB";
+inline constexpr std::size_t max_message_bytes = 4u << 20;
+inline constexpr std::string_view oversized_error = "message larger than 4 MiB";
 
 inline constexpr std::string_view kind_invoke = "invoke";
 inline constexpr std::string_view kind_reply = "reply";

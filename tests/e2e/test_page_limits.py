@@ -9,7 +9,7 @@ from harness import ShellTestCase
 
 TOO_MANY = "a menu holds at most 4096 entries, counting an item once for each place it appears"
 TOO_DEEP = "submenus nest at most 32 levels deep"
-OVERSIZED = "message larger than 8 MiB"
+OVERSIZED = "message larger than 4 MiB"
 MIB = 1 << 20
 
 
@@ -62,9 +62,9 @@ class PageLimits(ShellTestCase):
 
         # Refused in the page's own process (more characters than the limit
         # has bytes) and by the shell (fewer characters, more UTF-8 bytes).
-        self.assertEqual(basename_of("x", 9 * MIB), {"ok": False, "error": OVERSIZED})
-        self.assertEqual(basename_of("\u20ac", 3 * MIB), {"ok": False, "error": OVERSIZED})
-        self.assertEqual(basename_of("x", 7 * MIB), {"ok": True, "length": 7 * MIB})
+        self.assertEqual(basename_of("x", 5 * MIB), {"ok": False, "error": OVERSIZED})
+        self.assertEqual(basename_of("\u20ac", 3 * MIB // 2), {"ok": False, "error": OVERSIZED})
+        self.assertEqual(basename_of("x", 3 * MIB), {"ok": True, "length": 3 * MIB})
         self.answers(page)
 
 

@@ -419,12 +419,12 @@ TEST_F(FrameworkOperationsTest, ImageFromPathAnswersEveryUnusableFileAlike) {
   std::filesystem::remove_all(folder);
 }
 
-// One page message holds at most 8 MiB: a longer one is answered by its
+// One page message holds at most 4 MiB: a longer one is answered by its
 // call id, wherever the id stands, and nothing of it is served; what a
 // document holds of pictures stays within 64 MiB until it frees some.
 TEST_F(FrameworkOperationsTest, MessagesAndPicturesStayWithinTheirLimits) {
-  const std::string oversized = "message larger than 8 MiB";
-  const std::string filler((8u << 20) + 1, 'x');
+  const std::string oversized = "message larger than 4 MiB";
+  const std::string filler((4u << 20) + 1, 'x');
   backend->page_message("main",
                         R"({"kind":"invoke","id":9001,"cmd":"path.basename","args":{"path":")" + filler + R"("}})");
   backend->page_message("main", R"({"args":{"path":")" + filler + R"("},"cmd":"path.basename","id":9002})");
@@ -432,31 +432,30 @@ TEST_F(FrameworkOperationsTest, MessagesAndPicturesStayWithinTheirLimits) {
   backend->drain();
   EXPECT_EQ(error(backend->reply("main", 9001)), oversized);
   EXPECT_EQ(error(backend->reply("main", 9002)), oversized);
-  EXPECT_EQ(ok(call("path.basename", {{"path", "/just/" + std::string(7u << 20, 'y')}})).get<std::string>().size(),
-            7u << 20);
+  EXPECT_EQ(ok(call("path.basename", {{"path", "/just/" + std::string(3u << 20, 'y')}})).get<std::string>().size(),
+            3u << 20);
 
-  // 2 MiB a picture (about 4 MiB of message): 32 fill the document's budget.
+  // 1 MiB a picture (about 2 MiB of message): 64 fill the document's budget.
   std::string pixels = "[0";
-  for (int i = 1; i < 1024 * 512 * 4; ++i) {
+  for (int i = 1; i < 512 * 512 * 4; ++i) {
     pixels += ",0";
   }
   pixels += ']';
   const auto new_image = [&](std::uint64_t id) {
     backend->page_message("main", R"({"kind":"invoke","id":)" + std::to_string(id) +
-                                      R"(,"cmd":"image.new","args":{"width":1024,"height":512,"rgba":)" + pixels +
-                                      "}}");
+                                      R"(,"cmd":"image.new","args":{"width":512,"height":512,"rgba":)" + pixels + "}}");
     backend->drain();
     return backend->reply("main", id);
   };
   std::vector<json> images;
-  for (std::uint64_t id = 10000; id < 10032; ++id) {
+  for (std::uint64_t id = 10000; id < 10064; ++id) {
     images.push_back(ok(new_image(id)));
   }
-  EXPECT_EQ(error(new_image(10032)), "a page holds at most 64 MiB of pictures");
+  EXPECT_EQ(error(new_image(10064)), "a page holds at most 64 MiB of pictures");
   EXPECT_EQ(error(call("image.new", {{"rgba", {1, 2, 3, 4}}, {"width", 1}, {"height", 1}})),
             "a page holds at most 64 MiB of pictures");
   EXPECT_EQ(ok(call("resources.close", {{"rid", images.back()}})), nullptr);
-  EXPECT_TRUE(ok(new_image(10033)).is_number_unsigned());
+  EXPECT_TRUE(ok(new_image(10065)).is_number_unsigned());
 }
 
 TEST_F(FrameworkOperationsTest, APagesMenuIsReadAndChangedThroughItsItems) {

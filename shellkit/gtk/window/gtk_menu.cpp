@@ -1,5 +1,6 @@
 #include "shellkit/gtk/window/gtk_menu.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <optional>
@@ -11,6 +12,9 @@
 namespace shellkit::gtk {
 
 namespace {
+
+// Menus show icons at 16 pixels; twice that serves a doubled screen scale.
+constexpr std::uint32_t max_icon_side = 32;
 
 struct KeyName {
   std::string_view portable;
@@ -224,9 +228,21 @@ std::expected<GMenuItem*, std::string> MenuBar::make_item(const MenuItem& item) 
   if (shown_accelerator != nullptr) {
     g_menu_item_set_attribute(entry, "accel", "s", shown_accelerator);
   }
-  if (item.icon) {
-    GObjectPtr<GdkPixbuf> pixels = pixbuf_from_rgba(*item.icon);
-    g_menu_item_set_icon(entry, G_ICON(pixels.get()));
+  if (item.icon && !item.icon->rgba.empty()) {
+    GObjectPtr<GdkPixbuf>& icon = m_icons[item.icon->rgba.data()];
+    if (!icon) {
+      // Scaled once here: GTK would scale the whole picture again for every item showing it.
+      GObjectPtr<GdkPixbuf> pixels = pixbuf_from_rgba(*item.icon);
+      const double scale =
+          std::min(1.0, static_cast<double>(max_icon_side) / std::max(item.icon->width, item.icon->height));
+      const int width = std::max(1, static_cast<int>(item.icon->width * scale));
+      const int height = std::max(1, static_cast<int>(item.icon->height * scale));
+      icon = scale < 1.0 ? adopt(gdk_pixbuf_scale_simple(pixels.get(), width, height, GDK_INTERP_BILINEAR))
+                         : std::move(pixels);
+    }
+    if (icon) {
+      g_menu_item_set_icon(entry, G_ICON(icon.get()));
+    }
   }
   m_actions.push_back(std::move(action));
   return entry;
