@@ -7,7 +7,7 @@ import unittest
 
 from harness import ShellTestCase
 
-TOO_MANY = "a menu holds at most 4096 entries, counting an item once for each place it appears"
+TOO_MANY = "a menu holds at most 2048 entries, counting an item once for each place it appears"
 TOO_DEEP = "submenus nest at most 32 levels deep"
 OVERSIZED = "message larger than 4 MiB"
 MIB = 1 << 20
@@ -31,10 +31,10 @@ class PageLimits(ShellTestCase):
         page = self.wait_ready("/dashboard")["documentId"]
         outcomes = self.grow(page, rounds=16, copies=2)
         made = [outcome for outcome in outcomes if outcome["name"] == "menu.new"]
-        # 2 entries, then 5, 11, ... 3071: the eleventh doubling (6143) and
+        # 2 entries, then 5, 11, ... 1535: the tenth doubling (3071) and
         # every one after it are refused.
-        self.assertTrue(all(outcome["ok"] for outcome in made[:11]), made[:11])
-        self.assertEqual([outcome.get("error") for outcome in made[11:17]], [TOO_MANY] * 6)
+        self.assertTrue(all(outcome["ok"] for outcome in made[:10]), made[:10])
+        self.assertEqual([outcome.get("error") for outcome in made[10:17]], [TOO_MANY] * 7)
         self.assertTrue(made[17]["ok"])  # the menu bar holding the last one taken
         self.assertEqual([(o["name"], o["ok"]) for o in outcomes[-2:]],
                          [("menu.set_as_window_menu", True), ("resources.close", True)])

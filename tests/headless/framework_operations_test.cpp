@@ -510,11 +510,11 @@ TEST_F(FrameworkOperationsTest, APagesMenuIsReadAndChangedThroughItsItems) {
 }
 
 // What a page's menus expand to: every item counts once for each place it
-// appears, at most 4096 entries and 32 levels of submenus, checked as items
+// appears, at most 2048 entries and 32 levels of submenus, checked as items
 // are added and as menus are installed; the document's budget counts the
 // entries it made and the places they take. A refused call leaves nothing.
 TEST_F(FrameworkOperationsTest, PageMenusStayWithinTheirLimitsCountingEveryPlace) {
-  const std::string too_many = "a menu holds at most 4096 entries, counting an item once for each place it appears";
+  const std::string too_many = "a menu holds at most 2048 entries, counting an item once for each place it appears";
   const std::string too_deep = "submenus nest at most 32 levels deep";
   const auto texts = [](std::size_t n) {
     json items = json::array();
@@ -536,8 +536,8 @@ TEST_F(FrameworkOperationsTest, PageMenusStayWithinTheirLimitsCountingEveryPlace
   const Case cases[] = {
       {"a submenu of two copies of the one before, doubling",
        [&] {
-         json last = submenu_of(texts(1));  // 2 entries, then 5, 11, 23, ... 3071
-         for (int i = 0; i < 10; ++i) {
+         json last = submenu_of(texts(1));  // 2 entries, then 5, 11, 23, ... 1535
+         for (int i = 0; i < 9; ++i) {
            last = submenu_of(json::array({last, last}));
          }
          const json top = ok(call("menu.new", {{"items", json::array({last})}}));
@@ -552,20 +552,20 @@ TEST_F(FrameworkOperationsTest, PageMenusStayWithinTheirLimitsCountingEveryPlace
        too_many},
       {"items added to a submenu listed twice count twice",
        [&] {
-         const json sub = submenu_of(texts(2040));
-         const json top = ok(call("menu.new", {{"items", json::array({sub, sub})}}));  // 1 + 2 * 2041
+         const json sub = submenu_of(texts(1000));
+         const json top = ok(call("menu.new", {{"items", json::array({sub, sub})}}));  // 1 + 2 * 1001
          EXPECT_EQ(ok(call("menu.set_as_window_menu", {{"rid", top}})), nullptr);
          const auto before = held();
-         const std::string refused = error(call("menu.append", {{"rid", sub}, {"items", texts(7)}}));
+         const std::string refused = error(call("menu.append", {{"rid", sub}, {"items", texts(23)}}));
          EXPECT_EQ(held(), before);
-         EXPECT_EQ(ok(call("menu.items", {{"rid", sub}})).size(), 2040u);
-         EXPECT_EQ(ok(call("menu.append", {{"rid", sub}, {"items", texts(6)}})), nullptr);
+         EXPECT_EQ(ok(call("menu.items", {{"rid", sub}})).size(), 1000u);
+         EXPECT_EQ(ok(call("menu.append", {{"rid", sub}, {"items", texts(22)}})), nullptr);
          return refused;
        },
        too_many},
       {"one described menu over the limit",
        [&] {
-         return error(call("menu.new", {{"items", texts(4096)}}));
+         return error(call("menu.new", {{"items", texts(2048)}}));
        },
        too_many},
       {"a chain of existing submenus 33 deep",
@@ -590,12 +590,12 @@ TEST_F(FrameworkOperationsTest, PageMenusStayWithinTheirLimitsCountingEveryPlace
        too_deep},
       {"the application's bar with a help menu past the limit",
        [&] {
-         const json bar = ok(call("menu.new", {{"items", texts(3000)}}));
+         const json bar = ok(call("menu.new", {{"items", texts(1500)}}));
          EXPECT_EQ(ok(call("menu.set_as_app_menu", {{"rid", bar}})), nullptr);
-         const json help = submenu_of(texts(1500));
+         const json help = submenu_of(texts(600));
          return error(call("menu.set_as_help_menu", {{"rid", help}}));
        },
-       "the menu bar holds at most 4096 entries"},
+       "the menu bar holds at most 2048 entries"},
       {"a document's menus and items",
        [&] {
          for (int i = 0; i < 8; ++i) {
@@ -607,8 +607,8 @@ TEST_F(FrameworkOperationsTest, PageMenusStayWithinTheirLimitsCountingEveryPlace
       {"a document's places in menus",
        [&] {
          const json item = ok(call("menu.new", {{"kind", "text"}, {"text", "again"}}));
-         for (int i = 0; i < 4; ++i) {
-           ok(call("menu.new", {{"items", json(std::vector<json>(4000, item))}}));
+         for (int i = 0; i < 8; ++i) {
+           ok(call("menu.new", {{"items", json(std::vector<json>(2000, item))}}));
          }
          const json last = ok(call("menu.new", {{"items", json(std::vector<json>(384, item))}}));
          return error(call("menu.append", {{"rid", last}, {"items", item}}));
