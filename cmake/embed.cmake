@@ -1,6 +1,6 @@
 # Embeds a file's bytes in the program as a std::string_view constant.
 #
-#   kestrune_embed(<out_cpp> <namespace::name> <input_file>)
+#   shellkit_embed(<out_cpp> <namespace::name> <input_file>)
 #
 # Generates <out_cpp> (relative paths land in the current binary directory) at
 # build time, regenerated whenever <input_file> changes. The generated file
@@ -59,7 +59,7 @@ endif()
 
 set(KESTRUNE_EMBED_SCRIPT "${CMAKE_CURRENT_LIST_FILE}" CACHE INTERNAL "The embed generator script")
 
-function(kestrune_embed out_cpp symbol input_file)
+function(shellkit_embed out_cpp symbol input_file)
   if(NOT IS_ABSOLUTE "${out_cpp}")
     set(out_cpp "${CMAKE_CURRENT_BINARY_DIR}/${out_cpp}")
   endif()

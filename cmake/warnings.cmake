@@ -1,5 +1,5 @@
-# Project-wide warning and sanitizer flags, applied per target with kestrune_warnings().
-function(kestrune_warnings target)
+# Project-wide warning and sanitizer flags, applied per target with shellkit_warnings().
+function(shellkit_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor)
   if(KESTRUNE_WERROR)
     target_compile_options(${target} PRIVATE -Werror)

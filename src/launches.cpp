@@ -7,6 +7,7 @@
 #include "shellkit/services/deep_link.h"
 #include "shellkit/services/deep_link_arguments.h"
 #include "src/notifications/activate.h"
+#include "src/notifications/click_seal.h"
 #include "src/notifications/records.h"
 #include "src/windows/desktop_window.h"
 
@@ -70,7 +71,13 @@ void serve_application_bus(const shellkit::AppHandle& app) {
         if (request.action != shellkit::notification_click_action || !request.target) {
           return;
         }
-        if (const auto destination = notifications::read_destination_text(*request.target)) {
+        // Only a message this shell posted: its target carries our seal.
+        const auto key = notifications::click_key(handle->config_dir());
+        const auto identifier = key ? notifications::open_click_target(*key, *request.target) : std::nullopt;
+        if (!identifier) {
+          return;
+        }
+        if (const auto destination = notifications::read_destination_text(*identifier)) {
           notifications::activate(handle, *destination, request.activation_token);
         }
         return;

@@ -11,9 +11,11 @@
 // - Activate (the launcher, a dock) brings main back.
 // - Open is a launch whose arguments are the URIs.
 // - ActivateAction notification_click_action, with the notification's
-//   identifier as its target, is a click on it: the Destination goes to
-//   notifications::activate, the same validation and queue as any click.
-//   Every other action, and a target that is not a Destination, is ignored.
+//   sealed identifier as its target (click_seal.h), is a click on it: the
+//   Destination goes to notifications::activate, the same validation and
+//   queue as any click. Every other action, a target without this shell's
+//   seal (anyone on the session bus may call), and one that is not a
+//   Destination, is ignored.
 
 #include <optional>
 #include <string>

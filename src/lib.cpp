@@ -169,7 +169,7 @@ int run(std::unique_ptr<shellkit::Backend> backend) {
       [](const shellkit::AppHandle& app) {
         if (auto server = app->notification_server()) {
           install_download_notices(app, [server](const std::string& title, const std::string& body) {
-            server->show({shellkit::NotificationKind::notice, title, body, {}}, notice_limit,
+            server->show({shellkit::NotificationKind::notice, title, body, {}, {}}, notice_limit,
                          [](shellkit::NotificationResult) {});
           });
         }

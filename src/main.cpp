@@ -6,15 +6,19 @@
 #include "shellkit/support/startup_trace.h"
 #include "src/lib.h"
 #include "src/program_options.h"
+#include "src/settings.h"
 
 int main(int argc, char** argv) {
+  if (kestrune::environment_switches().startup_trace) {
+    shellkit::startup_trace::start();
+  }
   shellkit::startup_trace::mark("libraries-loaded");
   // Answered before the backend opens a display or the single-instance check runs.
   const std::span<const char* const> args(static_cast<const char* const*>(argv), argc > 0 ? std::size_t(argc) : 0);
   if (const auto answered = kestrune::answer_program_options(args.subspan(args.empty() ? 0 : 1), std::cout)) {
     return *answered;
   }
-  auto backend = shellkit::gtk::make_backend();
+  auto backend = shellkit::gtk::make_backend(kestrune::backend_options<shellkit::gtk::GtkBackendOptions>());
   shellkit::startup_trace::mark("backend-up");
   if (!backend) {
     std::cerr << "error while building the Kestrune desktop app: " << backend.error() << std::endl;

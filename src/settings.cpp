@@ -41,16 +41,30 @@ bool developer_tools_wanted() {
 #endif
 }
 
+Switches environment_switches() {
+  const auto set = [](const char* name) { return std::getenv(name) != nullptr; };
+  const char* trace = std::getenv("KESTRUNE_TRACE_STARTUP");
+  return {
+      .compositing = shellkit::compositing_override(std::getenv("KESTRUNE_COMPOSITING")),
+      .web_console = set("KESTRUNE_WEB_CONSOLE"),
+      .context_menu_trace = set("KESTRUNE_CONTEXT_MENU_TRACE"),
+      .find_trace = set("KESTRUNE_FIND_TRACE"),
+      .startup_trace = trace != nullptr && std::string_view(trace) == "1",
+  };
+}
+
 std::expected<shellkit::Settings, std::string> make_settings() {
   auto capability = shellkit::parse_capability(default_capability_json, command_permissions());
   if (!capability) {
     return std::unexpected(capability.error());
   }
   shellkit::Settings s;
-  s.product_name = "Kestrune";
+  s.product_name = product_name;
   s.version = config::version;
-  s.identifier = "com.kestrune.desktop";
+  s.identifier = desktop_id;
   s.package_name = "kestrune-desktop";
+  s.local_scheme = local_scheme;
+  s.page_api_name = "__QV_DESKTOP_IPC";
   s.assets = {{"/index.html", "text/html; charset=utf-8", index_html_br}};
   s.plugins = {
       {"deep-link", {{"desktop", {{"schemes", {"varnholt"}}}}}},
@@ -59,6 +73,7 @@ std::expected<shellkit::Settings, std::string> make_settings() {
         {"pubkey", deployment().update_pubkey}}},
   };
   s.capability = std::move(*capability);
+  s.capability.local_scheme = local_scheme;
   s.navigation_rule = offline::navigation_rule();
   s.developer_tools = developer_tools_wanted();
   return s;

@@ -2,11 +2,51 @@
 // Kestrune's settings record and deployment hosts.
 
 #include <expected>
+#include <optional>
 #include <string>
+#include <string_view>
 
+#include "shellkit/app/rendering_path.h"
 #include "shellkit/app/settings.h"
 
 namespace kestrune {
+
+// Who the product is, as the framework and its backend are told.
+inline constexpr std::string_view product_name = "Kestrune";
+inline constexpr std::string_view desktop_id = "com.kestrune.desktop";  // also the settings' identifier
+inline constexpr std::string_view local_scheme = "kestrune";            // kestrune://localhost/
+
+// The environment switches of the desktop program and the test programs:
+//   KESTRUNE_COMPOSITING=on|off      the rendering path (README, Rendering path)
+//   KESTRUNE_WEB_CONSOLE             the pages' console messages on standard output
+//   KESTRUNE_CONTEXT_MENU_TRACE      the engine's actions each context menu offers
+//   KESTRUNE_FIND_TRACE              each count the find bar shows
+//   KESTRUNE_TRACE_STARTUP=1         the start-up trace (startup_trace.h)
+struct Switches {
+  std::optional<shellkit::Compositing> compositing;
+  bool web_console = false;
+  bool context_menu_trace = false;
+  bool find_trace = false;
+  bool startup_trace = false;
+};
+Switches environment_switches();
+
+// A backend's options as the product fills them in: its identity and the
+// environment switches. Options is the backend's own options type
+// (GtkBackendOptions); the programs' main() picks the backend.
+template <typename Options>
+Options backend_options() {
+  const Switches switches = environment_switches();
+  Options options;
+  options.desktop_id = desktop_id;
+  options.application_name = product_name;
+  options.local_scheme = local_scheme;
+  options.compositing = switches.compositing;
+  options.web_console = switches.web_console;
+  options.context_menu_trace = switches.context_menu_trace;
+  options.find_trace = switches.find_trace;
+  return options;
+}
 
 // The hosts the shell knows by kind. Built-in values come from the build's
 // deployment settings.

@@ -21,6 +21,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -235,6 +236,9 @@ int run(int argc, char** argv) {
 }  // namespace kestrune::baseline
 
 int main(int argc, char** argv) {
+  if (const char* trace = std::getenv("KESTRUNE_TRACE_STARTUP"); trace != nullptr && std::string_view(trace) == "1") {
+    shellkit::startup_trace::start();
+  }
   shellkit::startup_trace::mark("libraries-loaded");
   return kestrune::baseline::run(argc, argv);
 }

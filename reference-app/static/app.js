@@ -841,6 +841,18 @@
       await call('resources.close', { rid: top });
       return outcomes;
     },
+    // The same call many times, one after another: what came back, counted.
+    'invoke-repeated': async ({ name, args, times }) => {
+      const answers = { resolved: [], rejected: {} };
+      for (let i = 0; i < times; i += 1) {
+        try {
+          answers.resolved.push(await ipc.invoke(name, args ?? {}));
+        } catch (error) {
+          answers.rejected[String(error)] = (answers.rejected[String(error)] ?? 0) + 1;
+        }
+      }
+      return answers;
+    },
     // Sends from the notification panel's code; the answer as {ok, value | error}.
     notify: (options) => sendNotification(options),
     permission: ({ request }) => readPermission(request ?? false),

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "shellkit/access/glob.h"
-#include "shellkit/bridge/bridge_protocol.h"
 
 namespace shellkit {
 
@@ -14,14 +13,14 @@ std::string refusal_text(std::string_view operation) {
   return text;
 }
 
-bool is_local_page(const url::Url& page_url) {
-  return page_url.scheme() == bridge::local_scheme && page_url.hostname() == bridge::local_host;
+bool is_local_page(const url::Url& page_url, std::string_view local_scheme) {
+  return !local_scheme.empty() && page_url.scheme() == local_scheme && page_url.hostname() == local_host;
 }
 
 namespace {
 
 bool context_matches(const Capability& cap, const url::Url& page) {
-  if (is_local_page(page)) {
+  if (is_local_page(page, cap.local_scheme)) {
     return cap.local;
   }
   return std::ranges::any_of(cap.remote, [&](const RemoteContext& ctx) {

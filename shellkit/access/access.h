@@ -38,8 +38,13 @@ std::expected<void, std::string> check_access(const Capability& capability, cons
 // reaches the desktop (downloads, permission requests) is judged by it.
 bool page_is_admitted(const Capability& capability, std::string_view window_label, const url::Url& page_url);
 
-// True when the URL is one of the application's own local pages.
-bool is_local_page(const url::Url& page_url);
+// The host of the application's local origin, <scheme>://localhost/, where
+// the scheme is the application's own (Settings::local_scheme).
+inline constexpr std::string_view local_host = "localhost";
+
+// True when the URL is one of the application's own local pages, at
+// <local_scheme>://localhost/ (never when the application has no local scheme).
+bool is_local_page(const url::Url& page_url, std::string_view local_scheme);
 
 std::string refusal_text(std::string_view operation);
 

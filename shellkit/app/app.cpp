@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -27,13 +28,28 @@ std::string json_text(const Json& value) {
   return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
+// A JavaScript identifier of ASCII letters, digits, "_" and "$", not
+// starting with a digit: the page API's name goes into the page scripts as is.
+bool is_script_identifier(std::string_view name) {
+  const auto word = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '$' || (c >= '0' && c <= '9');
+  };
+  return !name.empty() && !(name[0] >= '0' && name[0] <= '9') && std::ranges::all_of(name, word);
+}
+
+// The access rules judge local pages by the application's local scheme.
+Settings with_local_scheme(Settings settings) {
+  settings.capability.local_scheme = settings.local_scheme;
+  return settings;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
 // App
 
 App::App(Settings settings, std::unique_ptr<Backend> backend, Registrations parts)
-    : m_settings(std::move(settings)),
+    : m_settings(with_local_scheme(std::move(settings))),
       m_backend(std::move(backend)),
       m_events(make_events(*this)),
       m_parts(std::move(parts)),
@@ -168,6 +184,9 @@ Result<Window> App::create_window(const WindowSpec& blueprint, WindowHooks hooks
   if (!operations::is_name_text(blueprint.label)) {
     return std::unexpected("invalid window label: " + blueprint.label);
   }
+  if (!is_script_identifier(m_settings.page_api_name)) {
+    return std::unexpected("invalid page API name: " + m_settings.page_api_name);
+  }
   const auto added = m_windows.add(blueprint.label, std::move(hooks));
   if (!added) {
     return std::unexpected(added.error());
@@ -175,9 +194,10 @@ Result<Window> App::create_window(const WindowSpec& blueprint, WindowHooks hooks
   const WindowId id = *added;
   WindowSpec full = blueprint;
   full.developer_tools = m_settings.developer_tools;
+  full.page_api_name = m_settings.page_api_name;
   for (const auto& service : m_parts.services) {
     for (auto& script : service->page_scripts()) {
-      full.document_start_scripts.push_back(std::move(script));
+      full.document_start_scripts.push_back(fill_text(script, bridge::page_api_placeholder, m_settings.page_api_name));
     }
   }
   if (auto created = m_backend->create_window(id, full); !created) {

@@ -2,14 +2,22 @@
 // The application's embedded local pages, stored Brotli-compressed in the
 // executable and served at the local origin.
 
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
-#include "shellkit/app/backend.h"
-
 namespace shellkit {
+
+// One embedded local asset, served at the application's local origin.
+struct Asset {
+  std::string mime_type;
+  std::string bytes;
+};
+// Resolves a path of the local origin ("/index.html"); nullopt when the
+// asset does not exist.
+using AssetResolver = std::function<std::optional<Asset>(std::string_view path)>;
 
 struct EmbeddedAsset {
   std::string_view path;       // "/index.html"

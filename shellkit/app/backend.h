@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "shellkit/app/assets.h"
 #include "shellkit/app/geometry.h"
 #include "shellkit/app/ui_texts.h"
 #include "shellkit/desktop/application_bus.h"
@@ -26,28 +27,13 @@
 #include "shellkit/downloads/downloads.h"
 #include "shellkit/menu/menu.h"
 #include "shellkit/navigation/navigation_rule.h"
+#include "shellkit/navigation/page_load.h"
 #include "shellkit/permissions/permissions.h"
+#include "shellkit/support/result.h"
+#include "shellkit/support/window_id.h"
 
 namespace shellkit {
 
-using WindowId = std::uint64_t;
-
-template <typename T>
-using Result = std::expected<T, std::string>;
-using Status = std::expected<void, std::string>;
-
-// The phases of a top-frame load, in the order they happen:
-//   requested  the load began; the old document, if any, still runs
-//   started    the new document replaced the old one (nothing of the old runs any more)
-//   finished   the new document finished loading
-//   abandoned  the load was given up without a new document: refused (at its
-//              request, a redirect or its response), stopped, or turned into
-//              a download; the old document stays
-//   failed     the load ended without a new document because what it asked
-//              for did not arrive (no network, no answer, a broken
-//              connection); the old document stays
-enum class PageLoadPhase { requested, started, finished, abandoned, failed };
-enum class NavigationVerdict { allow, cancel };
 enum class CloseDecision { close, keep_open };
 
 // Everything a window is built with. The URL is the framework's serialization
@@ -66,6 +52,9 @@ struct WindowSpec {
   bool hide_title = true;
   // The engine's developer tools (the web inspector) may be opened.
   bool developer_tools = false;
+  // The name of the page API's global (Settings::page_api_name), which the
+  // backend's page script defines.
+  std::string page_api_name;
 };
 
 // What the window system says about a window, read from the window itself.
@@ -163,21 +152,13 @@ struct FindBarTexts {
   std::string close = "Close the find bar";
 };
 
-// One embedded local asset, served at the application's local origin.
-struct Asset {
-  std::string mime_type;
-  std::string bytes;
-};
-// Resolves a path of the local origin ("/index.html"); nullopt when the
-// asset does not exist.
-using AssetResolver = std::function<std::optional<Asset>(std::string_view path)>;
-
 class Backend {
  public:
   virtual ~Backend() = default;
 
   virtual void attach(BackendEvents* events) = 0;
-  // Serves the local origin (bridge::local_scheme, host bridge::local_host).
+  // Serves the local origin, <scheme>://localhost/ (access.h, local_host): the
+  // settings' local_scheme, which a backend is given when it is made.
   virtual void set_asset_resolver(AssetResolver resolver) = 0;
   // The rule for every window's top frame, applied before each of its
   // requests leaves. Called once, before any window exists.

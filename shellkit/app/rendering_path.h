@@ -20,11 +20,9 @@ struct GlRenderer {
   std::string problem;              // why there is none, when there is none
 };
 
-// The environment variable that overrides the choice: "on" (accelerated
-// compositing) or "off". Anything else, or nothing, leaves it to the probe.
-inline constexpr const char* COMPOSITING_VARIABLE = "KESTRUNE_COMPOSITING";
-
-// The override's value read, or nullopt when it does not decide.
+// An override's value read (an environment switch's, say): "on" (accelerated
+// compositing) or "off"; anything else, or nothing (nullptr), does not decide
+// and leaves the choice to the probe.
 std::optional<Compositing> compositing_override(const char* value);
 
 // True for the renderer names of software rasterizers (Mesa's llvmpipe,

@@ -21,6 +21,12 @@ struct Settings {
   std::string version;     // semantic version
   std::string identifier;  // reverse-DNS bundle identifier; names the config folder
   std::string package_name;
+  // The custom scheme of the local origin, <local_scheme>://localhost/, where
+  // the embedded assets are served; the backend is given the same one.
+  std::string local_scheme;
+  // The name of the page API's global, window.<page_api_name>: a JavaScript
+  // identifier.
+  std::string page_api_name = "__SHELLKIT_IPC";
 
   // The embedded local pages, served at the local origin.
   std::vector<EmbeddedAsset> assets;

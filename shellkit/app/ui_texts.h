@@ -1,9 +1,8 @@
 #pragma once
 // The texts the framework's own window furniture shows (the download bar,
-// the permission prompt) and the download notices, in the application's UI
-// language. The application sets them (App::set_ui_texts); these defaults
-// are the English ones. "{name}" stands for a file's name, "{origin}" for a
-// page's origin; "_" marks a button's access key.
+// the permission prompt), in the application's UI language. The application sets them (App::set_ui_texts); these
+// defaults are the English ones. "{name}" stands for a file's name, "{origin}" for a page's origin; "_" marks a
+// button's access key.
 
 #include <string>
 #include <string_view>
@@ -22,8 +21,6 @@ struct UiTexts {
   std::string download_open_failed = "No application on this computer opens {name}.";
   std::string download_show_failed = "The folder of {name} could not be shown.";
   std::string close = "Close";
-  std::string notice_done_title = "Download complete";
-  std::string notice_failed_title = "Download failed";
 
   std::string permission_camera = "{origin} wants to use your camera.";
   std::string permission_microphone = "{origin} wants to use your microphone.";

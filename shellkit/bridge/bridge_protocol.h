@@ -33,8 +33,10 @@ inline constexpr std::string_view kind_invoke = "invoke";
 inline constexpr std::string_view kind_reply = "reply";
 inline constexpr std::string_view kind_event = "event";
 
-// The custom scheme of the application's local origin ("kestrune://localhost/").
-inline constexpr std::string_view local_scheme = "kestrune";
-inline constexpr std::string_view local_host = "localhost";
+// The page API is one global of every top-frame document, named by the
+// application (Settings::page_api_name). The framework's page scripts write
+// page_api_placeholder where that name goes; it is filled in before a script
+// reaches a page.
+inline constexpr std::string_view page_api_placeholder = "@PAGE_API@";
 
 }  // namespace shellkit::bridge

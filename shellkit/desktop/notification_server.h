@@ -9,7 +9,8 @@
 // the process that posted the message, or as the application action
 // notification_click_action (ApplicationBus, application_bus.h) whose target
 // is the message's identifier, from a server that activates the application
-// itself, starting it first when it no longer runs.
+// itself, starting it first when it no longer runs (the target is the
+// message's action_target, or its identifier).
 //
 // Threading: every method is called on the UI thread and every callback is
 // made there. No call blocks: answers come back through the callbacks, each
@@ -46,6 +47,10 @@ struct DesktopNotification {
   std::string title;       // shown as plain text
   std::string body;        // shown as plain text (escaped for servers that read markup)
   std::string identifier;  // messages: what a click on it reports
+  // Messages: the target of the application action a click invokes, where
+  // the server activates the application (anyone on the bus may invoke it,
+  // so the caller may seal it); the identifier when empty.
+  std::string action_target;
 };
 
 class NotificationServer {

@@ -16,7 +16,7 @@
 #include <optional>
 #include <string>
 
-#include "shellkit/desktop/image.h"
+#include "shellkit/image/image.h"
 #include "shellkit/menu/menu.h"
 
 namespace shellkit {

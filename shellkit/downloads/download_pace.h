@@ -5,10 +5,11 @@
 // Not thread-safe: the UI thread.
 
 #include <chrono>
+#include <cstddef>
 #include <deque>
 #include <map>
 
-#include "shellkit/app/backend.h"
+#include "shellkit/support/window_id.h"
 
 namespace shellkit {
 

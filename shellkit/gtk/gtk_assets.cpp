@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "shellkit/bridge/bridge_protocol.h"
+#include "shellkit/access/access.h"
 #include "shellkit/gtk/gtk_guard.h"
 #include "shellkit/gtk/gtk_handles.h"
 
@@ -30,16 +30,18 @@ bool on_local_host(WebKitURISchemeRequest* request) {
     return false;
   }
   const char* host = g_uri_get_host(uri);
-  const bool local = host != nullptr && std::string_view(host) == bridge::local_host;
+  const bool local = host != nullptr && std::string_view(host) == local_host;
   g_uri_unref(uri);
   return local;
 }
 
 }  // namespace
 
-std::shared_ptr<AssetServer> AssetServer::register_on(WebKitWebContext* context) {
+std::shared_ptr<AssetServer> AssetServer::register_on(WebKitWebContext* context, const std::string& scheme) {
   auto server = std::make_shared<AssetServer>();
-  const std::string scheme(bridge::local_scheme);
+  if (scheme.empty()) {
+    return server;
+  }
   webkit_web_context_register_uri_scheme(
       context, scheme.c_str(), on_request, new std::shared_ptr<AssetServer>(server),
       [](gpointer data) { delete static_cast<std::shared_ptr<AssetServer>*>(data); });

@@ -76,9 +76,11 @@ class GtkBackend final : public Backend, public ActivationTokenFocus {
       : m_compositing(std::move(compositing)),
         m_app(adopt(gtk_application_new(nullptr, G_APPLICATION_NON_UNIQUE))),
         m_context(make_web_context(options.desktop_id)),
-        m_assets(AssetServer::register_on(m_context.get())),
+        m_assets(AssetServer::register_on(m_context.get(), options.local_scheme)),
         m_badge(options.desktop_id),
         m_desktop_id(options.desktop_id),
+        m_application_name(options.application_name),
+        m_debug{options.web_console, options.context_menu_trace, options.find_trace},
         m_mock_capture_devices(options.mock_capture_devices),
         m_downloads(
             m_context.get(), [this] { return m_events; },
@@ -111,7 +113,7 @@ class GtkBackend final : public Backend, public ActivationTokenFocus {
   std::shared_ptr<NotificationServer> notification_server() override {
     // Connected at first use, not at start: the bus is not on the first window's way.
     if (!m_notifications) {
-      m_notifications = make_notification_server(m_desktop_id);
+      m_notifications = make_notification_server(m_desktop_id, m_application_name);
     }
     return m_notifications;
   }
@@ -230,7 +232,7 @@ class GtkBackend final : public Backend, public ActivationTokenFocus {
           m_windows.erase(gone);
           m_window_menus.erase(gone);
         },
-        WindowFurniture{m_texts, m_find_texts, m_mock_capture_devices, [this] { m_typing.start(); },
+        WindowFurniture{m_texts, m_find_texts, m_mock_capture_devices, m_debug, [this] { m_typing.start(); },
                         [this] {
                           // Once, before the first window is shown (GTK would
                           // give it a generic icon for good), but after its
@@ -525,6 +527,8 @@ class GtkBackend final : public Backend, public ActivationTokenFocus {
   FindBarTexts m_find_texts;
   LauncherBadge m_badge;
   std::string m_desktop_id;
+  std::string m_application_name;
+  WindowDebugAids m_debug;
   std::shared_ptr<NotificationServer> m_notifications;
   std::shared_ptr<ApplicationBus> m_application_bus;
   std::shared_ptr<TrayHost> m_tray;
@@ -545,7 +549,7 @@ std::expected<std::unique_ptr<Backend>, std::string> make_backend(const GtkBacke
     g_set_prgname(options.desktop_id.c_str());
   }
   // Decided while the toolkit starts; the first window waits for it.
-  auto compositing = std::make_unique<CompositingChoice>();
+  auto compositing = std::make_unique<CompositingChoice>(options.compositing);
   if (!gtk_init_check(nullptr, nullptr)) {
     return std::unexpected("cannot open the display");
   }

@@ -136,8 +136,8 @@ bool has_gpu_device() {
   return false;
 }
 
-CompositingChoice::CompositingChoice() {
-  if ((m_chosen = compositing_override(std::getenv(COMPOSITING_VARIABLE)))) {
+CompositingChoice::CompositingChoice(std::optional<Compositing> decided) {
+  if ((m_chosen = decided)) {
     return;
   }
   const char* software = std::getenv("LIBGL_ALWAYS_SOFTWARE");

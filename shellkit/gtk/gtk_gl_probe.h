@@ -30,15 +30,15 @@ GlRenderer probe_gl_renderer();
 // or the NVIDIA driver's device, which works without one.
 bool has_gpu_device();
 
-// The rendering path for this process: the KESTRUNE_COMPOSITING override when
-// it decides, else off without a GPU device or with Mesa forced to software,
+// The rendering path for this process: the application's choice when it
+// makes one, else off without a GPU device or with Mesa forced to software,
 // else the probe's verdict. The probe runs on a thread of its own
 // from construction (loading a GL driver takes tens of milliseconds, which
 // overlap the toolkit's start); get() waits for it, when the first web view is
 // made. The thread is joined when the choice goes. UI thread only.
 class CompositingChoice {
  public:
-  CompositingChoice();
+  explicit CompositingChoice(std::optional<Compositing> decided);
   ~CompositingChoice();
   CompositingChoice(const CompositingChoice&) = delete;
   CompositingChoice& operator=(const CompositingChoice&) = delete;

@@ -14,9 +14,9 @@ void guarded(const char* where, F&& body) noexcept {
   try {
     std::forward<F>(body)();
   } catch (const std::exception& error) {
-    g_warning("kestrune: %s failed: %s", where, error.what());
+    g_warning("shellkit: %s failed: %s", where, error.what());
   } catch (...) {
-    g_warning("kestrune: %s failed", where);
+    g_warning("shellkit: %s failed", where);
   }
 }
 
@@ -27,9 +27,9 @@ T guarded_or(const char* where, T fallback, F&& body) noexcept {
   try {
     return std::forward<F>(body)();
   } catch (const std::exception& error) {
-    g_warning("kestrune: %s failed: %s", where, error.what());
+    g_warning("shellkit: %s failed: %s", where, error.what());
   } catch (...) {
-    g_warning("kestrune: %s failed", where);
+    g_warning("shellkit: %s failed", where);
   }
   return fallback;
 }

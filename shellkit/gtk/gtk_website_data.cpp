@@ -35,7 +35,7 @@ GObjectPtr<WebKitWebContext> make_web_context(const std::string& identifier) {
     manager = adopt(webkit_website_data_manager_new("base-data-directory", folders.data.c_str(), "base-cache-directory",
                                                     folders.cache.c_str(), nullptr));
   } else {
-    g_warning("kestrune: website data (cookies, storage) is kept in memory for this run only: %s",
+    g_warning("shellkit: website data (cookies, storage) is kept in memory for this run only: %s",
               prepared.error().c_str());
     manager = adopt(webkit_website_data_manager_new_ephemeral());
   }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "shellkit/desktop/image.h"
+#include "shellkit/image/image.h"
 
 namespace shellkit {
 

@@ -23,7 +23,7 @@
 #include <string>
 #include <string_view>
 
-#include "shellkit/app/backend.h"
+#include "shellkit/navigation/page_load.h"
 
 namespace shellkit {
 

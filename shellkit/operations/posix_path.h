@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "shellkit/app/backend.h"
+#include "shellkit/support/result.h"
 
 namespace shellkit::operations::path {
 

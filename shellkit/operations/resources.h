@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "shellkit/app/backend.h"
-#include "shellkit/desktop/image.h"
+#include "shellkit/image/image.h"
 #include "shellkit/menu/menu.h"
 #include "shellkit/operations/document_budget.h"
 

@@ -4,14 +4,14 @@
 // that made it as the event "shellkit://tray-event", a click on an item of
 // its menu as the menu's "shellkit://menu-event".
 
-#include <unistd.h>
-
-#include <cstdlib>
+#include <optional>
 
 #include "shellkit/app/app.h"
 #include "shellkit/operations/groups.h"
+#include "shellkit/operations/posix_path.h"
 #include "shellkit/operations/reply.h"
 #include "shellkit/operations/resources.h"
+#include "shellkit/support/private_folder.h"
 
 namespace shellkit::operations {
 
@@ -19,19 +19,56 @@ namespace {
 
 constexpr char no_tray[] = "the desktop has no tray";
 
-// Where icon pictures are written unless the page names a folder: the
-// user's runtime folder, else one of the user's own under the temporary folder.
-std::filesystem::path default_icon_folder() {
-  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && runtime[0] == '/') {
-    return std::filesystem::path(runtime) / "com.kestrune.desktop" / "tray";
+// The folders a tray picture may be written in as a file, for hosts that
+// read icons by name: the shell's own runtime folder and its cache folder,
+// and folders below them. Without a runtime folder there is no default one:
+// hosts get the pixels (IconPixmap) only.
+struct IconFolders {
+  std::optional<std::filesystem::path> runtime;
+  std::optional<std::filesystem::path> cache;
+
+  explicit IconFolders(const App& app) {
+    const auto env = path::process_environment();
+    const std::string& identifier = app.settings().identifier;
+    if (const auto folder = path::known_folder("runtime", identifier, env)) {
+      runtime = std::filesystem::path(*folder) / identifier;
+    }
+    if (const auto folder = path::known_folder("appCache", identifier, env)) {
+      cache = std::filesystem::path(*folder);
+    }
   }
-  std::error_code error;
-  std::filesystem::path temp = std::filesystem::temp_directory_path(error);
-  if (error) {
-    temp = "/tmp";
+
+  // The folder under the runtime folder that pictures go to unless the page
+  // names one; empty when it cannot be made.
+  std::filesystem::path standard() const {
+    if (!runtime || !make_folder_under(*runtime, *runtime / "tray")) {
+      return {};
+    }
+    return *runtime / "tray";
   }
-  return temp / ("com.kestrune.desktop-tray-" + std::to_string(::getuid()));
-}
+
+  // The root that folder lies in, if any.
+  std::optional<std::filesystem::path> root_of(const std::filesystem::path& folder) const {
+    for (const auto& root : {runtime, cache}) {
+      if (root && lies_under(*root, folder)) {
+        return root;
+      }
+    }
+    return std::nullopt;
+  }
+
+  std::string refusal() const {
+    std::string text = "the tray's folder must be in the shell's ";
+    if (runtime) {
+      text += "runtime folder (" + runtime->string() + ") or its ";
+    }
+    text += "cache folder";
+    if (cache) {
+      text += " (" + cache->string() + ")";
+    }
+    return text;
+  }
+};
 
 TrayIcon to_icon(Resources& table, const Owner& owner, const TrayEntry& entry) {
   TrayIcon icon;
@@ -184,9 +221,12 @@ struct Context {
     return true;
   }
 
+  // Only a folder of the shell's own (IconFolders); it is made there, owner-only,
+  // when missing, and nothing is made for a folder anywhere else.
   bool folder(const nlohmann::json& value, TrayEntry& entry) const {
+    const IconFolders folders(app);
     if (value.is_null()) {
-      entry.icon_folder = default_icon_folder();
+      entry.icon_folder = folders.standard();
       return true;
     }
     const std::filesystem::path path = value.get<std::string>();
@@ -194,7 +234,17 @@ struct Context {
       fail("the tray's folder must be an absolute path");
       return false;
     }
-    entry.icon_folder = path.lexically_normal();
+    const std::filesystem::path normal = path.lexically_normal();
+    const auto root = folders.root_of(normal);
+    if (!root) {
+      fail(folders.refusal());
+      return false;
+    }
+    if (const auto made = make_folder_under(*root, normal); !made) {
+      fail("the tray's folder cannot be used: " + made.error());
+      return false;
+    }
+    entry.icon_folder = normal;
     return true;
   }
 };
@@ -211,9 +261,14 @@ void create(const Context& c) {
     c.fail(std::string(no_tray) + " (this program cannot reach one)");
     return;
   }
+  // Each icon is an object and a name on the session bus, and the desktop's
+  // tray shows every one: a document keeps to a few.
+  if (const auto room = c.state.table.room_for(c.owner, Holding::tray_icons, 1); !room) {
+    c.fail(room.error());
+    return;
+  }
   const nlohmann::json& args = c.call.args;
   TrayEntry entry;
-  entry.icon_folder = default_icon_folder();
   const auto optional = [&](const char* key, auto check, const char* expected) -> std::optional<nlohmann::json> {
     if (!args.contains(key)) {
       return nlohmann::json();  // absent: null

@@ -29,7 +29,7 @@
       return;
     }
     event.preventDefault();
-    var ipc = window.__QV_DESKTOP_IPC;
+    var ipc = window['@PAGE_API@'];
     if (ipc) {
       ipc.invoke('opener.open_url', { url: url.href }).catch(function () {});
     }
@@ -47,7 +47,7 @@
     } catch (e) {
       return null;
     }
-    var ipc = window.__QV_DESKTOP_IPC;
+    var ipc = window['@PAGE_API@'];
     if ((url.protocol === 'http:' || url.protocol === 'https:') && ipc) {
       ipc.invoke('opener.open_url', { url: url.href }).catch(function () {});
     }

@@ -66,6 +66,7 @@ Status Updater::on_build(App& app) {
   }
   std::string install_dir, ca_file;
   std::int64_t connect = 30, low_speed = 30;
+  std::int64_t longest = m_package_limits.longest.count();
   std::int64_t manifest_deadline = m_manifest_limits.deadline.count();
   std::int64_t package_deadline = m_package_limits.deadline.count();
   std::int64_t package_rate = static_cast<std::int64_t>(m_package_limits.deadline_rate);
@@ -78,6 +79,7 @@ Status Updater::on_build(App& app) {
         read_optional(plugin, "manifestTimeoutSeconds", manifest_deadline),
         read_optional(plugin, "packageTimeoutSeconds", package_deadline),
         read_optional(plugin, "packageMinimumBytesPerSecond", package_rate),
+        read_optional(plugin, "longestTransferSeconds", longest),
         read_optional(plugin, "maxManifestBytes", max_manifest), read_optional(plugin, "maxPackageBytes", max_package),
         read_optional(plugin, "maxUnpackedBytes", m_max_unpacked)}) {
     if (!read) {
@@ -97,7 +99,8 @@ Status Updater::on_build(App& app) {
     }
     m_key = *key;
   }
-  if (connect <= 0 || low_speed <= 0 || manifest_deadline <= 0 || package_deadline <= 0 || package_rate <= 0) {
+  if (connect <= 0 || low_speed <= 0 || manifest_deadline <= 0 || package_deadline <= 0 || package_rate <= 0 ||
+      longest <= 0) {
     return std::unexpected("updater time-outs and rates must be positive");
   }
   m_install_dir = install_dir;
@@ -105,6 +108,7 @@ Status Updater::on_build(App& app) {
     limits->connect_timeout = std::chrono::seconds(connect);
     limits->low_speed_time = std::chrono::seconds(low_speed);
     limits->ca_file = ca_file;
+    limits->longest = std::chrono::seconds(longest);
   }
   m_manifest_limits.max_body = static_cast<std::size_t>(max_manifest);
   m_manifest_limits.deadline = std::chrono::seconds(manifest_deadline);

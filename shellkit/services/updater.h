@@ -17,6 +17,8 @@
 //                           (default 120) and its announced size at the second
 //                           (default 64 KiB/s); without an announced size, as
 //                           for the largest package allowed
+//   "longestTransferSeconds"   no transfer of a manifest or a package takes
+//                           longer, whatever size is announced; default 300
 //   "maxManifestBytes", "maxPackageBytes", "maxUnpackedBytes"
 //                           default 1 MiB, 512 MiB, 2 GiB
 //

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "shellkit/app/backend.h"
+#include "shellkit/support/result.h"
 
 namespace shellkit {
 
@@ -13,6 +13,17 @@ namespace shellkit {
 // (a few bytes are written and removed: a read-only or full file system
 // fails). The error says what went wrong, with the path.
 Status make_private_folder(const std::filesystem::path& folder);
+
+// Makes folder, which must be root or a folder below it, from root down,
+// one owner-only (0700) part at a time; root's parent is never made. Every
+// part found is looked at with lstat, never followed: it must be a folder
+// of the user's own (an existing one keeps its modes). Nothing is made when
+// folder is not under root.
+Status make_folder_under(const std::filesystem::path& root, const std::filesystem::path& folder);
+
+// Whether folder lies lexically in root or is root (both absolute; "." and
+// ".." resolved first).
+bool lies_under(const std::filesystem::path& root, const std::filesystem::path& folder);
 
 // Creates the file empty and owner-only (0600) when it is missing, and makes
 // an existing one owner-only. A symbolic link is refused, not followed.

@@ -3,6 +3,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -49,6 +50,8 @@ double process_start_ms() {
   return per_second > 0 ? ticks * 1000.0 / static_cast<double>(per_second) : -1;
 }
 
+std::atomic<bool> wanted{false};
+
 struct Trace {
   bool on = false;
   double started_ms = -1;  // boot-time clock
@@ -59,8 +62,7 @@ struct Trace {
 Trace& trace() {
   static Trace* const instance = [] {
     auto* made = new Trace;  // never destroyed: marks may come from threads at exit
-    const char* value = std::getenv("KESTRUNE_TRACE_STARTUP");
-    made->on = value != nullptr && std::strcmp(value, "1") == 0;
+    made->on = wanted.load();
     if (made->on) {
       made->started_ms = process_start_ms();
     }
@@ -70,6 +72,8 @@ Trace& trace() {
 }
 
 }  // namespace
+
+void start() { wanted.store(true); }
 
 void mark(std::string_view phase) {
   Trace& state = trace();

@@ -4,8 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "src/auth/challenge.h"
 #include "shellkit/support/random_hex.h"
+#include "src/auth/challenge.h"
 
 namespace kestrune::auth {
 

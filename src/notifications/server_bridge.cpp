@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "src/notifications/activate.h"
+#include "src/notifications/click_seal.h"
 
 namespace kestrune::notifications {
 
@@ -25,6 +26,7 @@ class ServerBridge final : public Bridge, public std::enable_shared_from_this<Se
     {
       std::lock_guard lock(m_app_mutex);
       m_app = app;
+      m_click_key = click_key(app->config_dir());
     }
     std::weak_ptr<shellkit::App> weak = app;
     m_server->on_click([weak](const std::string& identifier, std::optional<std::string> token) {
@@ -54,8 +56,19 @@ class ServerBridge final : public Bridge, public std::enable_shared_from_this<Se
   }
 
   void send(const Notification& notification, SendDone done) override {
-    shellkit::DesktopNotification shown{shellkit::NotificationKind::message, notification.title, notification.body,
-                                        write_destination(notification.destination)};
+    shellkit::DesktopNotification shown{shellkit::NotificationKind::message,
+                                        notification.title,
+                                        notification.body,
+                                        write_destination(notification.destination),
+                                        {}};
+    {
+      // Without a key no click through the application action is taken:
+      // the target is left unsealed.
+      std::lock_guard lock(m_app_mutex);
+      if (m_click_key) {
+        shown.action_target = seal_click_target(*m_click_key, shown.identifier);
+      }
+    }
     on_ui([server = m_server, shown = std::move(shown), done = std::move(done)] {
       server->show(shown, answer_limit, [done](shellkit::NotificationResult answer) {
         if (answer) {
@@ -90,7 +103,8 @@ class ServerBridge final : public Bridge, public std::enable_shared_from_this<Se
   std::shared_ptr<shellkit::NotificationServer> m_server;
   std::atomic<bool> m_set_up{false};
   std::mutex m_app_mutex;
-  std::weak_ptr<shellkit::App> m_app;  // under m_app_mutex
+  std::weak_ptr<shellkit::App> m_app;   // under m_app_mutex
+  std::optional<ClickKey> m_click_key;  // under m_app_mutex: seals the action targets
 };
 
 }  // namespace

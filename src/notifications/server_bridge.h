@@ -7,7 +7,9 @@
 //   again), else "notification_permission_timeout" or
 //   "notification_permission". There is no question to ask the user.
 // - Send: title and body as plain text, the destination's JSON as the
-//   identifier (replacing a shown notification with the same one). A
+//   identifier (replacing a shown notification with the same one), and that
+//   identifier sealed (click_seal.h) as the target of the application
+//   action a click invokes. A
 //   refusal or a missing server is "notification_delivery", no answer
 //   within 10 s "notification_delivery_timeout".
 // - Clicks: a click on one of them hands its destination to activate, with

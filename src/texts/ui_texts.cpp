@@ -59,8 +59,6 @@ shellkit::UiTexts localized_ui_texts(UiLanguage language) {
   texts.download_open_failed = download_open_failed.in(language);
   texts.download_show_failed = download_show_failed.in(language);
   texts.close = close.in(language);
-  texts.notice_done_title = notice_done_title.in(language);
-  texts.notice_failed_title = notice_failed_title.in(language);
   texts.permission_camera = permission_camera.in(language);
   texts.permission_microphone = permission_microphone.in(language);
   texts.permission_camera_and_microphone = permission_camera_and_microphone.in(language);
@@ -71,6 +69,10 @@ shellkit::UiTexts localized_ui_texts(UiLanguage language) {
   texts.permission_allow = permission_allow.in(language);
   texts.permission_deny = permission_deny.in(language);
   return texts;
+}
+
+DownloadNoticeTexts localized_download_notice_texts(UiLanguage language) {
+  return {.done_title = notice_done_title.in(language), .failed_title = notice_failed_title.in(language)};
 }
 
 }  // namespace kestrune

@@ -3,10 +3,12 @@
 // notices in the UI language.
 
 #include "shellkit/app/ui_texts.h"
+#include "src/downloads/download_notices.h"
 #include "src/texts/language.h"
 
 namespace kestrune {
 
 shellkit::UiTexts localized_ui_texts(UiLanguage language);
+DownloadNoticeTexts localized_download_notice_texts(UiLanguage language);
 
 }  // namespace kestrune

@@ -12,7 +12,7 @@
 
 int main() {
   auto settings = kestrune::make_settings();
-  shellkit::gtk::GtkBackendOptions options;
+  auto options = kestrune::backend_options<shellkit::gtk::GtkBackendOptions>();
   options.mock_capture_devices = true;
   auto backend = shellkit::gtk::make_backend(options);
   if (!settings || !backend) {

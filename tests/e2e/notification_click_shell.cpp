@@ -17,7 +17,7 @@
 
 int main() {
   auto settings = kestrune::make_settings();
-  auto backend = shellkit::gtk::make_backend();
+  auto backend = shellkit::gtk::make_backend(kestrune::backend_options<shellkit::gtk::GtkBackendOptions>());
   if (!settings || !backend) {
     std::cerr << "notification_click_shell: cannot start: " << (settings ? backend.error() : settings.error())
               << std::endl;

@@ -187,7 +187,10 @@ class ApplicationBus(unittest.TestCase):
         self.assertEqual(fields["title"], "Zażółć ✓")
         self.assertEqual(fields["body"], "<b>& text")
         self.assertEqual(fields["default-action"], "app.notification-click")
-        self.assertEqual(fields["default-action-target"], notification_id)
+        # The click's target is the identifier behind the shell's seal: only that one is taken.
+        target = fields["default-action-target"]
+        self.assertRegex(target, r"^[0-9a-f]{64}\.")
+        self.assertEqual(target[65:], notification_id)
 
         # Running: the click goes to this copy.
         self.click(0)
@@ -210,10 +213,20 @@ class ApplicationBus(unittest.TestCase):
         # A click for another account changes nothing.
         self.call_application("ActivateAction", "notification-click",
                               f"[<'{json.dumps(destination('acct-b'), separators=(',', ':'))}'>]", "{}")
+        # Nor does one the shell did not post, for the signed-in account: a bare
+        # destination, or the posted seal on another destination.
+        forged = json.dumps(dict(destination("acct-a"), href="/dashboard/websites/reference/settings/delete"),
+                            separators=(",", ":"))
+        for made_up in (forged, target[:65] + forged):
+            self.call_application("ActivateAction", "notification-click", f"[<'{made_up}'>]", "{}")
         self.call_application("Activate", "{}")  # answered after the click: that one is handled
         state = self.app.value(inbox, "state")
         self.assertEqual(state["href"], f"{APP_ORIGIN}{INBOX}")
         self.assertEqual(self.shell_pids(), [started])
+        # The posted one still works after them, and nothing asked for the made-up page.
+        self.click(0)
+        self.ready(INBOX, after=(first_inbox, inbox))
+        self.assertFalse([r for r in self.app.records("REQUEST") if "/settings/" in r.get("path", "")])
 
     def test_activate_shows_main_and_links_leave_windows_as_they_are(self):
         self.start_shell()

@@ -104,8 +104,9 @@ class TrayTest(PrivateBusTestCase):
         self.assertEqual(sorted(p[0] for p in props["IconPixmap"][1:]), [16, 22, 24])
         icon_file = Path(props["IconThemePath"]) / (props["IconName"] + ".png")
         self.assertTrue(icon_file.is_file(), icon_file)
-        # A folder the page names: the picture is written there, and the folder keeps its modes.
-        folder = Path(self.work) / "tray-icons"
+        # A folder the page names in the shell's runtime folder: the picture is written
+        # there, and the folder keeps its modes.
+        folder = Path(self.shell.env["XDG_RUNTIME_DIR"]) / "com.kestrune.desktop" / "tray-icons"
         folder.mkdir(mode=0o755)
         folder.chmod(0o755)
         self.app.value(main, "invoke", name="tray.set_temp_dir_path", args={"rid": rid, "path": str(folder)})
@@ -154,6 +155,52 @@ class TrayTest(PrivateBusTestCase):
         self.app.command(main, "navigate-calling", url="/dashboard", calls=[])
         wait_until(lambda: again.events("unregistered"), 15, "the icon to go with its document")
         self.wait_ready("/dashboard", after=(main,))
+
+    def test_a_folder_outside_the_shells_own_is_refused_and_nothing_is_made(self):
+        panel = self.start_panel()
+        main = self.wait_ready("/dashboard")["documentId"]
+        rid = self.app.value(main, "invoke", name="tray.new", args={"id": "folders"})
+        wait_until(lambda: panel.events("registered"), 10, "the icon's registration")
+        home = Path(self.shell.env["HOME"])
+        config = Path(self.shell.env["XDG_CONFIG_HOME"])
+        for path in (home / "a" / "deep" / "new" / "tree", config / "mimeapps.list",
+                     config / "com.kestrune.desktop" / ".window-state.json", config / "autostart"):
+            existed = path.is_file()  # the harness writes mimeapps.list; the others are absent
+            for name, args in (("tray.set_temp_dir_path", {"rid": rid, "path": str(path)}),
+                               ("tray.new", {"tempDirPath": str(path)})):
+                outcome = self.app.command(main, "invoke", name=name, args=args)
+                self.assertFalse(outcome["ok"], (name, path))
+                self.assertIn("must be in the shell's runtime folder", outcome["error"])
+                self.assertEqual((path.exists(), path.is_file()), (existed, existed), path)
+        self.assertFalse((home / "a").exists())
+        # The icon's picture is still in its own folder, under the runtime folder.
+        props = panel.ask(do="read")["properties"]
+        self.assertEqual(props["IconThemePath"], "")  # no picture: no file
+        self.assertEqual(self.app.value(main, "invoke", name="tray.remove_by_id", args={"id": "folders"}), True)
+
+    def test_a_few_hundred_icons_share_one_connection_and_the_rest_are_refused(self):
+        panel = self.start_panel()
+        main = self.wait_ready("/dashboard")["documentId"]
+        pid = self.shell.process.pid
+        descriptors = lambda: len(os.listdir(f"/proc/{pid}/fd"))  # noqa: E731
+        first = self.app.value(main, "invoke", name="tray.new", args={"title": "first"})
+        wait_until(lambda: panel.events("registered"), 10, "the first icon's registration")
+        before = descriptors()
+        answers = self.app.value(main, "invoke-repeated", name="tray.new", args={"title": "more"}, times=300,
+                                 timeout=120)
+        self.assertEqual(len(answers["resolved"]), 31)  # 32 in all
+        self.assertEqual(answers["rejected"], {"a page holds at most 32 tray icons": 269})
+        self.shell.check_running()
+        # Every icon is a name of its own on the one connection: no descriptor more.
+        self.assertLessEqual(descriptors(), before + 2)
+        names = wait_until(lambda: (lambda n: n if len(n) == 32 else None)(
+            {r["service"] for r in panel.events("registered")}), 20, "every icon's registration")
+        self.assertTrue(all(name.startswith("org.kde.StatusNotifierItem-") for name in names), names)
+        # Removing one is seen by the watcher; the others stay.
+        self.app.value(main, "invoke", name="resources.close", args={"rid": first})
+        gone = wait_until(lambda: panel.events("unregistered"), 10, "the removal")
+        self.assertEqual(len(gone), 1)
+        self.assertEqual(panel.ask(do="read")["properties"]["Title"], "more")
 
     def test_a_predefined_item_acts_as_in_the_menu_bar(self):
         panel = self.start_panel()

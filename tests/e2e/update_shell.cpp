@@ -48,7 +48,7 @@ int main() {
       settings->capability = std::move(*capability);
     }
   }
-  auto backend = shellkit::gtk::make_backend();
+  auto backend = shellkit::gtk::make_backend(kestrune::backend_options<shellkit::gtk::GtkBackendOptions>());
   if (!backend) {
     std::cerr << "update_shell: " << backend.error() << std::endl;
     return 1;

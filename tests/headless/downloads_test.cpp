@@ -203,7 +203,7 @@ TEST(DownloadTexts, FollowTheUiLanguage) {
   EXPECT_EQ(polish.permission_question(PermissionKind::camera, "https://kestrune.com"),
             "https://kestrune.com chce u\u017cy\u0107 Twojej kamery.");
   setenv("LANGUAGE", "sv", 1);
-  const auto swedish = localized_ui_texts(ui_language());
+  const auto swedish = localized_download_notice_texts(ui_language());
   const auto notice = download_notice(swedish, {shellkit::DownloadEnd::failed, "main", "a.txt", "/tmp/a.txt"});
   ASSERT_TRUE(notice);
   EXPECT_EQ(notice->title, "Nedladdningen misslyckades");

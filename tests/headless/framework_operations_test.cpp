@@ -29,12 +29,40 @@ class FrameworkOperationsTest : public ShellTest {
  protected:
   void SetUp() override {
     ShellTest::SetUp();
+    // The user's folders, private to the test: the tray writes its pictures there.
+    user_home = config_dir().parent_path() / "home";
+    for (const char* name : {"runtime", ".cache", ".config"}) {
+      std::filesystem::create_directories(user_home / name);
+    }
+    std::filesystem::permissions(user_home / "runtime", std::filesystem::perms::owner_all);
+    for (const char* name : {"HOME", "XDG_RUNTIME_DIR", "XDG_CACHE_HOME"}) {
+      if (const char* value = std::getenv(name)) {
+        saved_env[name] = value;
+      }
+    }
+    setenv("HOME", user_home.c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", (user_home / "runtime").c_str(), 1);
+    unsetenv("XDG_CACHE_HOME");
     // No update server and no notification server: both commands answer
     // without leaving the machine.
     start({}, [](shellkit::Settings& settings) { settings.plugins["updater"]["endpoints"] = json::array(); });
     ASSERT_EQ(status, 0) << errors.str();
     load("main", "https://kestrune.com/dashboard");
   }
+
+  void TearDown() override {
+    for (const char* name : {"HOME", "XDG_RUNTIME_DIR", "XDG_CACHE_HOME"}) {
+      if (const auto it = saved_env.find(name); it != saved_env.end()) {
+        setenv(name, it->second.c_str(), 1);
+      } else {
+        unsetenv(name);
+      }
+    }
+    ShellTest::TearDown();
+  }
+
+  std::filesystem::path user_home;
+  std::map<std::string, std::string> saved_env;
 
   // The reply of one call, waiting for the asynchronous ones.
   json call(std::string_view command, const json& args, std::string_view label = "main") {
@@ -146,7 +174,7 @@ TEST_F(FrameworkOperationsTest, EveryGrantedOperationIsServed) {
       {"tray.set_icon_with_as_template", {{"rid", tray}, {"icon", image}, {"asTemplate", false}}},
       {"tray.set_menu", {{"rid", tray}, {"menu", menu}}},
       {"tray.set_show_menu_on_left_click", {{"rid", tray}, {"show", false}}},
-      {"tray.set_temp_dir_path", {{"rid", tray}, {"path", "/tmp/kestrune-tray-test"}}},
+      {"tray.set_temp_dir_path", {{"rid", tray}, {"path", (user_home / "runtime/com.kestrune.desktop/t").string()}}},
       {"tray.set_title", {{"rid", tray}, {"title", "Title"}}},
       {"tray.set_tooltip", {{"rid", tray}, {"tooltip", "Tip"}}},
       {"tray.set_visible", {{"rid", tray}, {"visible", false}}},
@@ -720,10 +748,8 @@ TEST_F(FrameworkOperationsTest, ATrayIconShowsWhatThePageGaveIt) {
   EXPECT_EQ(shown().menu->submenus[0].kind, shellkit::MenuItem::Kind::check);
   EXPECT_EQ(shown().menu->submenus[1].kind, shellkit::MenuItem::Kind::separator);
   EXPECT_EQ(shown().menu->submenus[2].children.at(0).label, "About");
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  EXPECT_EQ(shown().icon_folder, runtime != nullptr && runtime[0] == '/'
-                                     ? std::filesystem::path(runtime) / "com.kestrune.desktop" / "tray"
-                                     : shown().icon_folder);
+  EXPECT_EQ(shown().icon_folder, user_home / "runtime/com.kestrune.desktop/tray");
+  EXPECT_TRUE(std::filesystem::is_directory(shown().icon_folder));
   EXPECT_EQ(ok(call("tray.get_by_id", {{"id", "inbox"}})), rid);
   EXPECT_EQ(ok(call("tray.get_by_id", {{"id", "other"}})), nullptr);
   EXPECT_EQ(error(call("tray.new", {{"id", "inbox"}})), "a tray icon with id inbox exists already");
@@ -750,8 +776,8 @@ TEST_F(FrameworkOperationsTest, ATrayIconShowsWhatThePageGaveIt) {
        [](const auto& i) { return i.picture && i.picture->width == 2; }},
       {"tray.set_icon", {{"icon", nullptr}}, [](const auto& i) { return !i.picture; }},
       {"tray.set_temp_dir_path",
-       {{"path", "/var/tmp//icons/"}},
-       [](const auto& i) { return i.icon_folder == "/var/tmp/icons/"; }},
+       {{"path", (user_home / ".cache//com.kestrune.desktop/icons/").string()}},
+       [&](const auto& i) { return i.icon_folder == user_home / ".cache/com.kestrune.desktop/icons/"; }},
       {"tray.set_menu", {{"menu", nullptr}}, [](const auto& i) { return !i.menu; }},
   };
   for (const auto& c : cases) {
@@ -791,6 +817,81 @@ TEST_F(FrameworkOperationsTest, ATrayIconShowsWhatThePageGaveIt) {
   EXPECT_EQ(ok(call("tray.remove_by_id", {{"id", "inbox"}})), true);
   EXPECT_EQ(ok(call("tray.remove_by_id", {{"id", "inbox"}})), false);
   EXPECT_TRUE(tray.icons().empty());
+}
+
+// A page may name a folder for the tray's pictures only in the shell's own
+// runtime or cache folder: anywhere else the call is refused and nothing is
+// made, and a link found on the way is not followed.
+TEST_F(FrameworkOperationsTest, TheTrayFolderIsOneOfTheShellsOwn) {
+  namespace fs = std::filesystem;
+  const json rid = ok(call("tray.new", {{"id", "t"}}));
+  const fs::path runtime = user_home / "runtime/com.kestrune.desktop";
+  fs::create_directories(user_home / "elsewhere");
+  fs::create_directories(runtime);
+  fs::create_symlink(user_home / "elsewhere", runtime / "link");
+  const auto everything = [&] {
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::recursive_directory_iterator(user_home)) {
+      found.push_back(entry.path());
+    }
+    std::ranges::sort(found);
+    return found;
+  };
+  const auto before = everything();
+  const std::string refusal = "the tray's folder must be in the shell's runtime folder (" + runtime.string() +
+                              ") or its cache folder (" + (user_home / ".cache/com.kestrune.desktop").string() + ")";
+  struct Case {
+    const char* what;
+    fs::path path;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"a new tree in user_home", user_home / "a/deep/new/tree", refusal},
+      {"a file of the user's configuration", user_home / ".config/mimeapps.list", refusal},
+      {"the shell's own window state", user_home / ".config/com.kestrune.desktop/.window-state.json", refusal},
+      {"a way out with ..", runtime / "../../.config/autostart", refusal},
+      {"a folder beside the runtime one", user_home / "runtime/com.kestrune.desktop-other", refusal},
+      {"a link in the runtime folder", runtime / "link/icons",
+       "the tray's folder cannot be used: not a folder of the user's own: " + (runtime / "link").string()},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(error(call("tray.set_temp_dir_path", {{"rid", rid}, {"path", c.path.string()}})), c.error) << c.what;
+    EXPECT_EQ(everything(), before) << c.what;
+    EXPECT_EQ(error(call("tray.new", {{"tempDirPath", c.path.string()}})), c.error) << c.what;
+    EXPECT_EQ(everything(), before) << c.what;
+  }
+  // Under the runtime folder, a missing folder is made owner-only.
+  EXPECT_EQ(ok(call("tray.set_temp_dir_path", {{"rid", rid}, {"path", (runtime / "a/b").string()}})), nullptr);
+  EXPECT_EQ(fs::status(runtime / "a/b").permissions(), fs::perms::owner_all);
+  EXPECT_EQ(backend->tray().icon(rid.get<std::uint64_t>())->icon.icon_folder, runtime / "a/b");
+
+  // Without a runtime folder there is no default one (the tray shows the
+  // pixels only), and no folder under the temporary one either.
+  unsetenv("XDG_RUNTIME_DIR");
+  const json bare = ok(call("tray.new", {{"id", "bare"}}));
+  EXPECT_EQ(backend->tray().icon(bare.get<std::uint64_t>())->icon.icon_folder, fs::path());
+  EXPECT_EQ(error(call("tray.set_temp_dir_path", {{"rid", bare}, {"path", (runtime / "c").string()}})),
+            "the tray's folder must be in the shell's cache folder (" +
+                (user_home / ".cache/com.kestrune.desktop").string() + ")");
+  EXPECT_FALSE(fs::exists(runtime / "c"));
+}
+
+// A document keeps to a few tray icons; the next is refused and the tray
+// gets nothing more. A new document starts afresh.
+TEST_F(FrameworkOperationsTest, ADocumentShowsAFewTrayIconsAtMost) {
+  const auto most = shellkit::operations::document_budget::tray_icons;
+  for (std::size_t i = 0; i < most; ++i) {
+    ASSERT_TRUE(ok(call("tray.new", json::object())).is_number_unsigned()) << i;
+  }
+  for (int i = 0; i < 200; ++i) {
+    ASSERT_EQ(error(call("tray.new", {{"title", "one more"}})),
+              "a page holds at most " + std::to_string(most) + " tray icons")
+        << i;
+  }
+  EXPECT_EQ(backend->tray().icons().size(), most);
+  load("main", "https://kestrune.com/dashboard");
+  EXPECT_TRUE(backend->tray().icons().empty());
+  EXPECT_TRUE(ok(call("tray.new", json::object())).is_number_unsigned());
 }
 
 TEST_F(FrameworkOperationsTest, TrayClicksReachOnlyThePageThatMadeTheIcon) {

@@ -7,6 +7,7 @@
 
 #include "shellkit/desktop/notification_server.h"
 #include "shellkit/services/deep_link.h"
+#include "src/notifications/click_seal.h"
 #include "src/notifications/records.h"
 
 namespace kestrune::testing {
@@ -126,11 +127,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 class BusRequestTest : public ShellTest {
  protected:
-  static ApplicationRequest click(const std::string& account, std::optional<std::string> token = std::nullopt) {
+  // A click on a message this shell posted: its destination under the shell's seal.
+  ApplicationRequest click(const std::string& account, std::optional<std::string> token = std::nullopt,
+                           const std::string& href = inbox) {
     ApplicationRequest request;
     request.kind = Kind::action;
     request.action = shellkit::notification_click_action;
-    request.target = notifications::write_destination({"e1", account, "w1", "acme", inbox});
+    const auto key = notifications::click_key(app->config_dir());
+    EXPECT_TRUE(key.has_value());
+    request.target = notifications::seal_click_target(
+        key.value_or(notifications::ClickKey{}), notifications::write_destination({"e1", account, "w1", "acme", href}));
     request.activation_token = std::move(token);
     return request;
   }
@@ -175,7 +181,20 @@ TEST_F(BusRequestTest, ActionsThatAreNoClickChangeNothing) {
   no_target.target.reset();
   auto not_a_destination = click("acc");
   not_a_destination.target = "{\"id\":\"e1\"}";
-  for (const auto& request : {other_action, no_target, not_a_destination, click("other")}) {
+  // Anyone on the bus may invoke the action: a destination the shell did not
+  // post, bare or under another key's seal or with our seal moved onto it, is no click.
+  const std::string forged_href = "/dashboard/websites/acme/settings/delete?confirm=yes&by=peer";
+  const std::string forged = notifications::write_destination({"e1", "acc", "w1", "acme", forged_href});
+  auto bare = click("acc", std::nullopt, forged_href);
+  bare.target = forged;
+  notifications::ClickKey other_key;
+  other_key.bytes.fill(1);
+  auto other_seal = bare;
+  other_seal.target = notifications::seal_click_target(other_key, forged);
+  auto moved_seal = bare;
+  moved_seal.target = click("acc").target->substr(0, 65) + forged;
+  for (const auto& request :
+       {other_action, no_target, not_a_destination, click("other"), bare, other_seal, moved_seal}) {
     ASSERT_TRUE(backend->bus_request(request));
   }
   backend->drain();

@@ -664,6 +664,48 @@ TEST_F(UpdateTest, PackageDeadlinesScaleWithTheAnnouncedSize) {
   EXPECT_EQ(shellkit::services::update::transfer_deadline(limits, 0), std::chrono::seconds(16));
 }
 
+// Whatever size a server announces, or leaves out, a transfer ends at the
+// longest time allowed; a body past the size limit ends while it streams.
+TEST_F(UpdateTest, EveryTransferEndsAtTheLongestTimeAndTheSizeLimit) {
+  std::ofstream(s_work / "served" / "dribbled.bin") << std::string(2000, 'x');
+  using shellkit::services::update::HttpsLimits;
+  struct Case {
+    const char* what;
+    std::string path;
+    std::size_t max_body;
+    const char* error;
+  };
+  // At 400 B/s the 2000 bytes take 5 s; 100 B/s of deadline rate would allow
+  // 20 s for them, and 10,000 s for the largest body allowed.
+  const Case cases[] = {
+      {"an announced size", "/trickle/dribbled.bin?rate=400", 1 << 20, "too long"},
+      {"no announced size", "/dribble/dribbled.bin?rate=400", 1 << 20, "too long"},
+      {"no announced size, past the size limit", "/dribble/dribbled.bin?rate=400", 500, "larger than 500 bytes"},
+  };
+  for (const auto& c : cases) {
+    HttpsLimits limits;
+    limits.ca_file = s_server->ca_file();
+    limits.low_speed_time = std::chrono::seconds(30);
+    limits.deadline = std::chrono::seconds(1);
+    limits.deadline_rate = 100;
+    limits.longest = std::chrono::seconds(2);
+    limits.max_body = c.max_body;
+    const auto response =
+        shellkit::services::update::https_get(s_server->url(c.path), "application/octet-stream", "test", limits);
+    ASSERT_FALSE(response.has_value()) << c.what;
+    EXPECT_NE(response.error().find(c.error), std::string::npos) << c.what << ": " << response.error();
+    EXPECT_EQ(shellkit::services::update::transfer_deadline(limits, 2000), std::chrono::seconds(2)) << c.what;
+  }
+  // The package defaults: 512 MiB at 64 KiB/s would be over two hours.
+  HttpsLimits package;
+  package.deadline = std::chrono::seconds(120);
+  package.deadline_rate = 64 * 1024;
+  package.max_body = std::size_t{512} << 20;
+  EXPECT_EQ(shellkit::services::update::transfer_deadline(package, 0), std::chrono::minutes(5));
+  EXPECT_EQ(shellkit::services::update::transfer_deadline(package, std::uint64_t{1} << 62), std::chrono::minutes(5));
+  EXPECT_EQ(shellkit::services::update::transfer_deadline(package, 1000), std::chrono::seconds(120));
+}
+
 TEST_F(UpdateTest, InstallRestartsIntoTheNewVersion) {
   const auto package = make_package("new.tar.gz", "2.0.0");
   publish("latest.json",

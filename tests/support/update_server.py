@@ -15,6 +15,9 @@ Routes:
   /trickle/NAME?rate=B
                      the file ROOT/NAME with its length announced, B bytes a second
                      (a tenth of that every 0.1 s)
+  /dribble/NAME?rate=B
+                     the same without announcing its length (the body ends
+                     when the connection closes)
   /stall             reads the request and never answers
   /redirect-loop     redirects to itself, for ever
 """
@@ -97,11 +100,14 @@ class Handler(BaseHTTPRequestHandler):
         self.end_headers()
         self.wfile.write(body)
 
-    def trickle(self, file, rate):
+    def trickle(self, file, rate, announced=True):
         body = file.read_bytes()
         self.send_response(200)
         self.send_header("Content-Type", "application/octet-stream")
-        self.send_header("Content-Length", str(len(body)))
+        if announced:
+            self.send_header("Content-Length", str(len(body)))
+        else:
+            self.send_header("Connection", "close")
         self.end_headers()
         step = max(1, rate // 10)
         try:
@@ -124,11 +130,11 @@ class Handler(BaseHTTPRequestHandler):
                 self.answer(200, file.read_bytes(), [("Content-Type", "application/octet-stream")])
             else:
                 self.answer(404)
-        elif path.startswith("/trickle/") and NAME.match(path[len("/trickle/"):]):
+        elif (path.startswith("/trickle/") or path.startswith("/dribble/")) and NAME.match(path[len("/trickle/"):]):
             file = self.server.root / path[len("/trickle/"):]
             rate = int(parse_qs(parts.query).get("rate", ["1100"])[0])
             if file.is_file():
-                self.trickle(file, rate)
+                self.trickle(file, rate, announced=path.startswith("/trickle/"))
             else:
                 self.answer(404)
         elif path.startswith("/status/") and path[len("/status/"):].isdigit():

@@ -150,4 +150,26 @@ TEST(Capability, TheShellsCommandsAreUnknownToTheFrameworkAlone) {
       R"({"identifier":"x","windows":["main"],"permissions":["allow-desktop-update-check"]})"));
 }
 
+// Local pages are those of the application's own scheme at localhost, and
+// none when the application has no local scheme.
+TEST(AccessCheck, LocalPagesAreOnTheApplicationsOwnScheme) {
+  struct Case {
+    std::string_view local_scheme, page;
+    bool admitted;
+  };
+  const Case cases[] = {
+      {"kestrune", "kestrune://localhost/index.html", true},  {"kestrune", "kestrune://localhost/", true},
+      {"kestrune", "kestrune://elsewhere/index.html", false}, {"kestrune", "lantern://localhost/index.html", false},
+      {"lantern", "lantern://localhost/index.html", true},    {"lantern", "kestrune://localhost/index.html", false},
+      {"", "kestrune://localhost/index.html", false},         {"", "lantern://localhost/index.html", false},
+  };
+  for (const auto& c : cases) {
+    shellkit::Capability cap = capability();
+    cap.local_scheme = c.local_scheme;
+    const auto page = Url::parse(c.page);
+    ASSERT_TRUE(page) << c.page;
+    EXPECT_EQ(shellkit::page_is_admitted(cap, "main", *page), c.admitted) << c.local_scheme << " " << c.page;
+  }
+}
+
 }  // namespace

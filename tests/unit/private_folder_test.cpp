@@ -82,3 +82,51 @@ TEST_F(PrivateFolder, FilesAreCreatedOwnerOnlyKeptAndNeverFollowedThroughALink) 
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FolderUnder, OnlyTheRootAndWhatLiesBelowIt) {
+  struct Case {
+    const char* root;
+    const char* folder;
+    bool under;
+  };
+  const Case cases[] = {
+      {"/run/user/1/app", "/run/user/1/app", true},
+      {"/run/user/1/app", "/run/user/1/app/", true},
+      {"/run/user/1/app/", "/run/user/1/app/tray//icons/", true},
+      {"/run/user/1/app", "/run/user/1/app/./a/../b", true},
+      {"/run/user/1/app", "/run/user/1/app/../app-other", false},
+      {"/run/user/1/app", "/run/user/1/app-other", false},
+      {"/run/user/1/app", "/run/user/1", false},
+      {"/run/user/1/app", "/home/u/.config/autostart", false},
+      {"/run/user/1/app", "relative/app", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(shellkit::lies_under(c.root, c.folder), c.under) << c.root << " " << c.folder;
+  }
+}
+
+TEST_F(PrivateFolder, AFolderUnderItsRootIsMadeThereAndNowhereElse) {
+  const auto root = m_root / "runtime" / "app";
+  EXPECT_FALSE(shellkit::make_folder_under(root, root / "tray"));  // the root's parent is never made
+  EXPECT_FALSE(fs::exists(m_root / "runtime"));
+  fs::create_directory(m_root / "runtime");
+  EXPECT_FALSE(shellkit::make_folder_under(root, m_root / "elsewhere"));
+  EXPECT_FALSE(fs::exists(m_root / "elsewhere"));
+  ASSERT_TRUE(shellkit::make_folder_under(root, root / "a" / "b"));
+  EXPECT_EQ(mode_of(root), 0700u);
+  EXPECT_EQ(mode_of(root / "a" / "b"), 0700u);
+  // What is found keeps its modes; a link on the way is not followed, a file is no folder.
+  fs::permissions(root / "a", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+  EXPECT_TRUE(shellkit::make_folder_under(root, root / "a" / "c"));
+  EXPECT_EQ(mode_of(root / "a"), 0750u);
+  fs::create_directory(m_root / "target");
+  fs::create_directory_symlink(m_root / "target", root / "link");
+  EXPECT_FALSE(shellkit::make_folder_under(root, root / "link" / "d"));
+  EXPECT_FALSE(fs::exists(m_root / "target" / "d"));
+  std::ofstream(root / "file") << "x";
+  EXPECT_FALSE(shellkit::make_folder_under(root, root / "file" / "e"));
+}
+
+}  // namespace

@@ -1,4 +1,5 @@
-// The page API of the desktop shell: one frozen global, window.__QV_DESKTOP_IPC.
+// The page API of the desktop shell: one frozen global, named by the
+// application (the framework fills the name in before the script is added).
 // Runs in the page's world, in the top frame only, at the start of every
 // document, after the bridge relay and before any script of the document.
 //
@@ -30,7 +31,7 @@
   const line = document.createElement('span');
 
   const then = (promise, onFulfilled, onRejected) => apply(promiseThen, promise, [onFulfilled, onRejected]);
-  const post = (text) => apply(dispatch, line, [new CustomEventCtor('kestrune-bridge-request', { detail: text })]);
+  const post = (text) => apply(dispatch, line, [new CustomEventCtor('shellkit-bridge-request', { detail: text })]);
 
   // Hand the line to the relay, which cancels the event to say it took it.
   // The relay may run after this script (see bridge_relay.js); then it
@@ -41,10 +42,10 @@
   let waiting = [];
   const connect = () => {
     const taken = !document.dispatchEvent(
-      new FocusEvent('kestrune-bridge-connect', { relatedTarget: line, cancelable: true }));
+      new FocusEvent('shellkit-bridge-connect', { relatedTarget: line, cancelable: true }));
     if (taken) {
       state = 'connected';
-      document.removeEventListener('kestrune-bridge-relay', connect, true);
+      document.removeEventListener('shellkit-bridge-relay', connect, true);
       for (const text of waiting) {
         post(text);
       }
@@ -169,7 +170,7 @@
   };
 
   // Native to page: the relay dispatches each envelope on the line.
-  line.addEventListener('kestrune-bridge-envelope', (message) => {
+  line.addEventListener('shellkit-bridge-envelope', (message) => {
     let envelope;
     try {
       envelope = parse(apply(detailOf, message, []));
@@ -196,13 +197,13 @@
   });
 
   if (!connect()) {
-    document.addEventListener('kestrune-bridge-relay', connect, true);
+    document.addEventListener('shellkit-bridge-relay', connect, true);
     schedule(() => {
       if (state !== 'waiting') {
         return;
       }
       state = 'unavailable';
-      document.removeEventListener('kestrune-bridge-relay', connect, true);
+      document.removeEventListener('shellkit-bridge-relay', connect, true);
       waiting = [];
       for (const id of keys(pending)) {
         pending[id].reject('bridge_unavailable');
@@ -211,7 +212,7 @@
     }, 0);
   }
 
-  defineProperty(window, '__QV_DESKTOP_IPC', {
+  defineProperty(window, '@PAGE_API@', {
     value: freeze({ invoke, emit, emitTo, listen }),
     writable: false,
     enumerable: false,

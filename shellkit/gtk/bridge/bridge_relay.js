@@ -25,9 +25,9 @@
 (() => {
   'use strict';
 
-  const handler = window.webkit.messageHandlers.kestrune;
-  const maxMessageBytes = KESTRUNE_MAX_MESSAGE_BYTES;
-  const oversizedError = KESTRUNE_OVERSIZED_ERROR;
+  const handler = window.webkit.messageHandlers.shellkit;
+  const maxMessageBytes = SHELLKIT_MAX_MESSAGE_BYTES;
+  const oversizedError = SHELLKIT_OVERSIZED_ERROR;
   let line = null;
 
   const words = crypto.getRandomValues(new Uint32Array(4));
@@ -37,7 +37,7 @@
     handler.postMessage(envelope === undefined ? header : header + '\n' + envelope);
   };
   const answer = (envelope) => {
-    line.dispatchEvent(new CustomEvent('kestrune-bridge-envelope', { detail: JSON.stringify(envelope) }));
+    line.dispatchEvent(new CustomEvent('shellkit-bridge-envelope', { detail: JSON.stringify(envelope) }));
   };
   post({ hello: true });
 
@@ -46,12 +46,12 @@
         event.relatedTarget.isConnected) {
       return;
     }
-    document.removeEventListener('kestrune-bridge-connect', accept, true);
+    document.removeEventListener('shellkit-bridge-connect', accept, true);
     event.stopImmediatePropagation();
     event.preventDefault();  // tells the page API the line was taken
     line = event.relatedTarget;
     // Page to native: envelope text only.
-    line.addEventListener('kestrune-bridge-request', (message) => {
+    line.addEventListener('shellkit-bridge-request', (message) => {
       if (!(message instanceof CustomEvent) || typeof message.detail !== 'string') {
         return;
       }
@@ -67,15 +67,15 @@
       post({ envelope: true }, text);
     });
   };
-  document.addEventListener('kestrune-bridge-connect', accept, true);
+  document.addEventListener('shellkit-bridge-connect', accept, true);
   // If the page API ran first, it waits for this to hand its line over.
-  document.dispatchEvent(new Event('kestrune-bridge-relay'));
+  document.dispatchEvent(new Event('shellkit-bridge-relay'));
 
   // Native to page: native code calls this, in this world, with one envelope.
-  Object.defineProperty(window, '__kestruneBridgeDeliver', {
+  Object.defineProperty(window, '__shellkitBridgeDeliver', {
     value: (text) => {
       if (line !== null && typeof text === 'string') {
-        line.dispatchEvent(new CustomEvent('kestrune-bridge-envelope', { detail: text }));
+        line.dispatchEvent(new CustomEvent('shellkit-bridge-envelope', { detail: text }));
       }
     },
   });

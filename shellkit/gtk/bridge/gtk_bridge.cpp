@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "shellkit/app/ui_texts.h"
 #include "shellkit/bridge/bridge_protocol.h"
 #include "shellkit/gtk/bridge/gtk_bridge_scripts.h"
 #include "shellkit/gtk/gtk_guard.h"
@@ -13,8 +14,8 @@ namespace shellkit::gtk {
 namespace {
 
 // The names the relay script uses; they exist only inside the bridge world.
-constexpr const char* world_name = "kestrune-bridge";
-constexpr const char* handler_name = "kestrune";
+constexpr const char* world_name = "shellkit-bridge";
+constexpr const char* handler_name = "shellkit";
 
 void on_function_returned(GObject* source, GAsyncResult* result, gpointer) {
   GError* raw_error = nullptr;
@@ -27,15 +28,9 @@ void on_function_returned(GObject* source, GAsyncResult* result, gpointer) {
 
 // The relay with the message limit it enforces in the page's process.
 std::string relay_script() {
-  std::string source(scripts::bridge_relay);
-  const auto set = [&](std::string_view name, const std::string& value) {
-    if (const auto at = source.find(name); at != std::string::npos) {
-      source.replace(at, name.size(), value);
-    }
-  };
-  set("KESTRUNE_MAX_MESSAGE_BYTES", std::to_string(bridge::max_message_bytes));
-  set("KESTRUNE_OVERSIZED_ERROR", nlohmann::json(bridge::oversized_error).dump());
-  return source;
+  const std::string limited =
+      fill_text(scripts::bridge_relay, "SHELLKIT_MAX_MESSAGE_BYTES", std::to_string(bridge::max_message_bytes));
+  return fill_text(limited, "SHELLKIT_OVERSIZED_ERROR", nlohmann::json(bridge::oversized_error).dump());
 }
 
 }  // namespace
@@ -64,14 +59,14 @@ void add_document_start_script(WebKitUserContentManager* manager, std::string_vi
   webkit_user_script_unref(script);
 }
 
-PageBridge::PageBridge(WebKitUserContentManager* manager, MessageHandler on_message)
+PageBridge::PageBridge(WebKitUserContentManager* manager, const std::string& page_api_name, MessageHandler on_message)
     : m_manager(retain(manager)), m_on_message(std::move(on_message)), m_cancellable(adopt(g_cancellable_new())) {
   const std::string signal = std::string("script-message-received::") + handler_name;
   m_message_signal = SignalConnection(manager, signal.c_str(), G_CALLBACK(on_script_message), this);
   webkit_user_content_manager_register_script_message_handler_in_world(manager, handler_name, world_name);
   // Relay first: the page API hands its port over while it runs.
   add_document_start_script(manager, relay_script(), world_name);
-  add_document_start_script(manager, scripts::bridge_page);
+  add_document_start_script(manager, fill_text(scripts::bridge_page, bridge::page_api_placeholder, page_api_name));
 }
 
 PageBridge::~PageBridge() {

@@ -37,9 +37,9 @@ class PageBridge {
   using MessageHandler = std::function<void(const PageDocument& sender, std::optional<std::string_view> envelope)>;
 
   // Registers the handler and adds the relay and page API scripts to the
-  // manager. Add them before any other document-start script, so the page
-  // API exists when those run.
-  PageBridge(WebKitUserContentManager* manager, MessageHandler on_message);
+  // manager, the page API as window.<page_api_name>. Add them before any
+  // other document-start script, so the page API exists when those run.
+  PageBridge(WebKitUserContentManager* manager, const std::string& page_api_name, MessageHandler on_message);
   ~PageBridge();
   PageBridge(const PageBridge&) = delete;
   PageBridge& operator=(const PageBridge&) = delete;

@@ -1,6 +1,6 @@
 #pragma once
 // The bridge's page-side scripts, compiled in from bridge_relay.js,
-// bridge_page.js and bridge_deliver.js by kestrune_embed().
+// bridge_page.js and bridge_deliver.js by shellkit_embed().
 
 #include <string_view>
 

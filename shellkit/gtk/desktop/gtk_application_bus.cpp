@@ -119,7 +119,7 @@ class GtkApplicationBus final : public ApplicationBus {
 
   static void on_name_lost(GDBusConnection* connection, const gchar* name, gpointer) {
     if (connection != nullptr) {
-      g_warning("kestrune: the session bus name %s is not ours", name);
+      g_warning("shellkit: the session bus name %s is not ours", name);
     }
   }
 
@@ -141,7 +141,7 @@ class GtkApplicationBus final : public ApplicationBus {
     error.reset(raw_error);
     g_dbus_node_info_unref(node);
     if (m_registration == 0) {
-      g_warning("kestrune: cannot serve the application on the session bus: %s",
+      g_warning("shellkit: cannot serve the application on the session bus: %s",
                 error ? error->message : "unknown error");
       return;
     }

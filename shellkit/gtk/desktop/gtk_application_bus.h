@@ -1,7 +1,7 @@
 #pragma once
 // The application on the session bus: owns the name (the desktop entry's
 // identifier) and serves org.freedesktop.Application at the object path made
-// from it ("com.kestrune.desktop" at /com/kestrune/desktop), as desktop
+// from it ("org.example.app" at /org/example/app), as desktop
 // entries with DBusActivatable=true are activated:
 //
 //   Activate(a{sv} platform_data)                        -> activate

@@ -1,18 +1,20 @@
 #include "shellkit/gtk/desktop/gtk_badge.h"
 
+#include "shellkit/gtk/desktop/gtk_application_bus.h"
 #include "shellkit/gtk/gtk_guard.h"
 
 namespace shellkit::gtk {
 
 namespace {
 
-constexpr const char* object_path = "/com/kestrune/desktop/LauncherEntry";
 constexpr const char* interface_name = "com.canonical.Unity.LauncherEntry";
 
 }  // namespace
 
 LauncherBadge::LauncherBadge(std::string desktop_id)
-    : m_app_uri("application://" + desktop_id + ".desktop"), m_cancellable(adopt(g_cancellable_new())) {}
+    : m_app_uri("application://" + desktop_id + ".desktop"),
+      m_object_path(application_object_path(desktop_id) + "/LauncherEntry"),
+      m_cancellable(adopt(g_cancellable_new())) {}
 
 LauncherBadge::~LauncherBadge() { g_cancellable_cancel(m_cancellable.get()); }
 
@@ -51,7 +53,7 @@ void LauncherBadge::send() {
   g_variant_builder_add(&properties, "{sv}", "count", g_variant_new_int64(count));
   g_variant_builder_add(&properties, "{sv}", "count-visible", g_variant_new_boolean(count != 0));
   GError* raw_error = nullptr;
-  g_dbus_connection_emit_signal(m_bus.get(), nullptr, object_path, interface_name, "Update",
+  g_dbus_connection_emit_signal(m_bus.get(), nullptr, m_object_path.c_str(), interface_name, "Update",
                                 g_variant_new("(sa{sv})", m_app_uri.c_str(), &properties), &raw_error);
   GErrorPtr error(raw_error);
 }

@@ -30,6 +30,7 @@ class LauncherBadge {
   void send();
 
   std::string m_app_uri;
+  std::string m_object_path;  // the application's object path, then /LauncherEntry
   std::optional<std::int64_t> m_count;
   GObjectPtr<GDBusConnection> m_bus;
   GObjectPtr<GCancellable> m_cancellable;

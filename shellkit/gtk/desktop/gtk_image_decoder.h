@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "shellkit/desktop/image.h"
+#include "shellkit/image/image.h"
 
 namespace shellkit::gtk {
 

@@ -21,7 +21,6 @@ namespace {
 constexpr char bus_name[] = "org.freedesktop.Notifications";
 constexpr char object_path[] = "/org/freedesktop/Notifications";
 constexpr char interface_name[] = "org.freedesktop.Notifications";
-constexpr char application_name[] = "Kestrune";
 constexpr char default_action[] = "default";
 constexpr char default_action_label[] = "Open";
 constexpr char sound_name[] = "message-new-instant";  // the freedesktop sound theme's name
@@ -109,7 +108,8 @@ void gtk_server_present(const Bus& bus, gint timeout_ms,
 
 class Freedesktop final : public NotificationServer, public std::enable_shared_from_this<Freedesktop> {
  public:
-  explicit Freedesktop(std::string desktop_entry) : m_desktop_entry(std::move(desktop_entry)) {}
+  Freedesktop(std::string desktop_entry, std::string application_name)
+      : m_desktop_entry(std::move(desktop_entry)), m_application_name(std::move(application_name)) {}
 
   ~Freedesktop() override {
     if (m_bus && m_subscription != 0) {
@@ -245,7 +245,7 @@ class Freedesktop final : public NotificationServer, public std::enable_shared_f
         g_variant_builder_add(&hints, "{sv}", "sound-name", g_variant_new_string(sound_name));
       }
     }
-    GVariant* parameters = g_variant_new("(susssasa{sv}i)", application_name, replaces, "", n.title.c_str(),
+    GVariant* parameters = g_variant_new("(susssasa{sv}i)", m_application_name.c_str(), replaces, "", n.title.c_str(),
                                          body.c_str(), &actions, &hints, -1);
     const gint remaining = gint(std::max<gint64>(1, (deadline - g_get_monotonic_time()) / 1000));
     call_server(bus, "Notify", parameters, G_VARIANT_TYPE("(u)"), remaining,
@@ -264,7 +264,7 @@ class Freedesktop final : public NotificationServer, public std::enable_shared_f
 
   // GNOME's server: the identifier is the notification's id (an equal one
   // replaces it), and a click invokes the application's action
-  // notification_click_action with the identifier as target.
+  // notification_click_action with the action target.
   void add_gtk_notification(const Bus& bus, const DesktopNotification& n, gint timeout_ms, NotificationDone done) {
     GVariantBuilder fields;
     g_variant_builder_init(&fields, G_VARIANT_TYPE("a{sv}"));
@@ -272,7 +272,8 @@ class Freedesktop final : public NotificationServer, public std::enable_shared_f
     g_variant_builder_add(&fields, "{sv}", "body", g_variant_new_string(n.body.c_str()));
     const std::string action = std::string("app.") + notification_click_action;
     g_variant_builder_add(&fields, "{sv}", "default-action", g_variant_new_string(action.c_str()));
-    g_variant_builder_add(&fields, "{sv}", "default-action-target", g_variant_new_string(n.identifier.c_str()));
+    const std::string& target = n.action_target.empty() ? n.identifier : n.action_target;
+    g_variant_builder_add(&fields, "{sv}", "default-action-target", g_variant_new_string(target.c_str()));
     GVariant* parameters = g_variant_new("(ssa{sv})", m_desktop_entry.c_str(), n.identifier.c_str(), &fields);
     call_gtk_server(bus, "AddNotification", parameters, timeout_ms, [done](Reply reply) {
       if (!reply) {
@@ -331,6 +332,7 @@ class Freedesktop final : public NotificationServer, public std::enable_shared_f
   }
 
   std::string m_desktop_entry;
+  std::string m_application_name;
   ClickHandler m_clicked;
   Bus m_bus;
   guint m_subscription = 0;
@@ -341,8 +343,8 @@ class Freedesktop final : public NotificationServer, public std::enable_shared_f
 
 }  // namespace
 
-std::shared_ptr<NotificationServer> make_notification_server(std::string desktop_entry) {
-  return std::make_shared<Freedesktop>(std::move(desktop_entry));
+std::shared_ptr<NotificationServer> make_notification_server(std::string desktop_entry, std::string application_name) {
+  return std::make_shared<Freedesktop>(std::move(desktop_entry), std::move(application_name));
 }
 
 }  // namespace shellkit::gtk

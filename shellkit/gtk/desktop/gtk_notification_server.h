@@ -17,8 +17,8 @@
 //   no session bus or no server (one may appear later: every call looks
 //   again).
 // - show: the title as summary and the body as body, both shown as plain
-//   text (escaped when the server reads the body as markup), application
-//   name "Kestrune". A message also offers the `default` action, names the
+//   text (escaped when the server reads the body as markup), under the
+//   application's name. A message also offers the `default` action, names the
 //   desktop entry, asks for a sound where the server plays them, and
 //   replaces a message with the same identifier that the server still shows.
 // - Clicks: the server's `default` action on a message we showed reports its
@@ -36,7 +36,8 @@
 
 namespace shellkit::gtk {
 
-// desktop_entry: the application's identifier, as its desktop entry is named.
-std::shared_ptr<NotificationServer> make_notification_server(std::string desktop_entry);
+// desktop_entry: the application's identifier, as its desktop entry is named;
+// application_name: the name the server shows for it.
+std::shared_ptr<NotificationServer> make_notification_server(std::string desktop_entry, std::string application_name);
 
 }  // namespace shellkit::gtk

@@ -7,26 +7,12 @@
 // - The desktop's tray is whoever owns org.kde.StatusNotifierWatcher; the
 //   name is watched on the shared session connection from the first icon
 //   on. With no owner, add answers no_tray_host_error.
-// - Each icon has a connection of its own to the bus (as KDE's own items
-//   do), serving org.kde.StatusNotifierItem at /StatusNotifierItem and its
-//   menu as com.canonical.dbusmenu at /MenuBar, and registers its unique
-//   name with the watcher. Removing the icon closes its connection, which
-//   is how the watcher and the hosts learn it is gone.
+// - Every icon is served on that one connection, however many there are:
+//   each is a well-known name of its own registered with the watcher, which
+//   sees the icon go when the name is released (gtk_tray_item.h); its menu
+//   is com.canonical.dbusmenu (gtk_tray_menu.h).
 // - When the watcher's name gets a new owner (the panel restarted), every
 //   icon registers again.
-// - The item: Id the desktop entry's identifier, Category
-//   ApplicationStatus, Status Active (Passive while hidden), Title,
-//   ToolTip (its text as the tooltip's title), IconPixmap (ARGB32 in
-//   network byte order: the picture as given, and smaller copies at the
-//   panel sizes 16 to 64), IconName and IconThemePath (the picture as a PNG
-//   in the icon's folder, for hosts that read icons by name), ItemIsMenu
-//   (a left click shows the menu) and Menu. Activate, SecondaryActivate and
-//   ContextMenu are the left, middle and right clicks.
-// - The menu: labels, enabled and checked states, separators, submenus,
-//   shortcuts and item pictures; Event "clicked" on an item flips a check
-//   mark and reports the item's id; a predefined item (quit, hide, about,
-//   the editing commands) does what it does in the menu bar. Every change
-//   is a new layout revision (LayoutUpdated).
 //
 // Every call is asynchronous on the UI thread's main context.
 

@@ -19,7 +19,7 @@ DownloadRow::DownloadRow(const UiTexts& texts, std::string name, std::function<v
                          std::function<void(DownloadRow&)> on_close)
     : m_texts(texts), m_name(std::move(name)), m_on_cancel(std::move(on_cancel)), m_on_close(std::move(on_close)) {
   m_box = retain(gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6));
-  gtk_widget_set_name(m_box.get(), "kestrune-download");
+  gtk_widget_set_name(m_box.get(), "shellkit-download");
   m_label = gtk_label_new(fill_text(m_texts.download_running, "{name}", m_name).c_str());
   gtk_label_set_ellipsize(GTK_LABEL(m_label), PANGO_ELLIPSIZE_MIDDLE);
   gtk_label_set_xalign(GTK_LABEL(m_label), 0);
@@ -100,7 +100,7 @@ void DownloadRow::failed() {
 
 DownloadBar::DownloadBar(GtkBox* layout, const UiTexts& texts) : m_texts(texts) {
   m_bar = retain(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0));
-  gtk_widget_set_name(m_bar.get(), "kestrune-download-bar");
+  gtk_widget_set_name(m_bar.get(), "shellkit-download-bar");
   gtk_box_pack_start(GTK_BOX(m_bar.get()), gtk_separator_new(GTK_ORIENTATION_HORIZONTAL), FALSE, FALSE, 0);
   m_rows = gtk_box_new(GTK_ORIENTATION_VERTICAL, 4);
   gtk_container_set_border_width(GTK_CONTAINER(m_rows), 6);

@@ -57,12 +57,8 @@ GtkWidget* find_close_button(GtkWidget* widget, GtkWidget* row) {
 
 }  // namespace
 
-FindBar::FindBar(WebKitWebView* view, FindBarTexts texts)
-    : m_view(view), m_controller(webkit_web_view_get_find_controller(view)), m_texts(std::move(texts)) {
-  // A debugging aid, also what the real-engine tests read: each count the
-  // bar shows, on standard output.
-  m_trace = g_getenv("KESTRUNE_FIND_TRACE") != nullptr;
-
+FindBar::FindBar(WebKitWebView* view, FindBarTexts texts, bool trace)
+    : m_view(view), m_controller(webkit_web_view_get_find_controller(view)), m_texts(std::move(texts)), m_trace(trace) {
   // Our own reference; the container it is packed into takes another.
   m_bar = adopt(GTK_WIDGET(g_object_ref_sink(gtk_search_bar_new())));
   GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);

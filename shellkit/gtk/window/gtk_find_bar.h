@@ -22,7 +22,7 @@ namespace shellkit::gtk {
 
 class FindBar {
  public:
-  FindBar(WebKitWebView* view, FindBarTexts texts);
+  FindBar(WebKitWebView* view, FindBarTexts texts, bool trace);
   FindBar(const FindBar&) = delete;
   FindBar& operator=(const FindBar&) = delete;
 

@@ -197,7 +197,7 @@ std::expected<GMenuItem*, std::string> MenuBar::make_item(const MenuItem& item) 
   auto action = std::make_unique<Action>();
   action->owner = this;
   action->item = item;
-  action->name = "kestrune-menu-" + std::to_string(next_action++);
+  action->name = "shellkit-menu-" + std::to_string(next_action++);
   const char* shown_accelerator = nullptr;
   const bool own_item = item.kind == MenuItem::Kind::text || item.kind == MenuItem::Kind::check;
   if (own_item) {

@@ -108,7 +108,7 @@ void PermissionPrompts::ask(GObjectPtr<WebKitPermissionRequest> request, Permiss
   question->origin = std::move(origin);
   question->bar = retain(gtk_info_bar_new());
   GtkInfoBar* bar = GTK_INFO_BAR(question->bar.get());
-  gtk_widget_set_name(question->bar.get(), "kestrune-permission-prompt");
+  gtk_widget_set_name(question->bar.get(), "shellkit-permission-prompt");
   gtk_info_bar_set_message_type(bar, GTK_MESSAGE_QUESTION);
   GtkWidget* label = gtk_label_new(m_texts.permission_question(kind, question->origin).c_str());
   gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);

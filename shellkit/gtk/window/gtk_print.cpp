@@ -68,7 +68,7 @@ void PrintJob::on_finished(WebKitPrintOperation*, gpointer data) {
 
 void PrintJob::on_failed(WebKitPrintOperation*, GError* error, gpointer) {
   // "finished" follows and ends the job.
-  g_warning("kestrune: printing failed: %s", error != nullptr ? error->message : "unknown error");
+  g_warning("shellkit: printing failed: %s", error != nullptr ? error->message : "unknown error");
 }
 
 }  // namespace

@@ -9,7 +9,7 @@ namespace shellkit::gtk {
 namespace {
 
 // The shell's own script world: the page's scripts do not see its names.
-constexpr const char* world_name = "kestrune-shell";
+constexpr const char* world_name = "shellkit-shell";
 
 bool is_tab(const GdkEventKey* event) {
   return event->keyval == GDK_KEY_Tab || event->keyval == GDK_KEY_ISO_Left_Tab || event->keyval == GDK_KEY_KP_Tab;

@@ -47,11 +47,12 @@ NativeWindow::NativeWindow(GtkApplication* app, WebKitWebContext* context, Compo
       m_rule(rule),
       m_on_gone(std::move(on_gone)),
       m_on_key_press(furniture.on_key_press),
+      m_debug(furniture.debug),
       m_loads([this](const std::string& uri) { return m_events.on_navigation(m_id, uri); },
               [this](const std::string& uri) { return rule_allows(uri); }) {
   m_content = adopt(webkit_user_content_manager_new());
   // The bridge's scripts go first, so the page API exists for the scripts below.
-  m_bridge = std::make_unique<PageBridge>(m_content.get(),
+  m_bridge = std::make_unique<PageBridge>(m_content.get(), blueprint.page_api_name,
                                           [this](const PageDocument& sender, std::optional<std::string_view> envelope) {
                                             if (gone()) {
                                               return;
@@ -82,7 +83,7 @@ NativeWindow::NativeWindow(GtkApplication* app, WebKitWebContext* context, Compo
   // them (PermissionPrompts decides who is).
   webkit_settings_set_enable_media_stream(settings.get(), TRUE);
   webkit_settings_set_enable_mock_capture_devices(settings.get(), furniture.mock_capture_devices ? TRUE : FALSE);
-  if (g_getenv("KESTRUNE_WEB_CONSOLE") != nullptr) {
+  if (furniture.debug.web_console) {
     // A debugging aid: the pages' console output on standard output.
     webkit_settings_set_enable_write_console_messages_to_stdout(settings.get(), TRUE);
   }
@@ -268,7 +269,8 @@ GtkWidget* NativeWindow::on_create(WebKitWebView*, WebKitNavigationAction* actio
 }
 
 gboolean NativeWindow::on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*,
-                                       gpointer) {
+                                       gpointer data) {
+  auto* self = static_cast<NativeWindow*>(data);
   guarded("context menu", [&] {
     // The engine's "open in a new window" items ask for a window the shell
     // never makes, from a frame the engine does not name (see on_create):
@@ -288,7 +290,7 @@ gboolean NativeWindow::on_context_menu(WebKitWebView*, WebKitContextMenu* menu, 
     for (WebKitContextMenuItem* item : doomed) {
       webkit_context_menu_remove(menu, item);
     }
-    if (g_getenv("KESTRUNE_CONTEXT_MENU_TRACE") != nullptr) {
+    if (self->m_debug.context_menu_trace) {
       // A debugging aid, also what the real-engine tests read: the engine's
       // actions the menu offers, on standard output.
       std::string line = "context menu:";
@@ -929,7 +931,7 @@ FindBar& NativeWindow::ensure_find_bar() {
   if (!m_find_bar) {
     // Packed at the end as the last one, so it sits where it always did:
     // above the page, below the menu bar and any permission prompt.
-    m_find_bar = std::make_unique<FindBar>(m_view.get(), m_find_texts);
+    m_find_bar = std::make_unique<FindBar>(m_view.get(), m_find_texts, m_debug.find_trace);
     gtk_box_pack_end(GTK_BOX(m_layout), m_find_bar->widget(), FALSE, FALSE, 0);
     gtk_widget_show_all(m_find_bar->widget());
   }

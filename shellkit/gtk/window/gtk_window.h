@@ -32,10 +32,19 @@ namespace shellkit::gtk {
 // What every window gets beside its blueprint: the texts of its download
 // bar, permission prompts and find bar (outliving the window), and whether the engine
 // offers made-up capture devices instead of real ones (tests).
+// Debugging aids, on standard output: the pages' console messages, the
+// engine's actions each context menu offers, each count the find bar shows.
+struct WindowDebugAids {
+  bool web_console = false;
+  bool context_menu_trace = false;
+  bool find_trace = false;
+};
+
 struct WindowFurniture {
   const UiTexts& texts;
   const FindBarTexts& find_texts;
   bool mock_capture_devices = false;
+  WindowDebugAids debug;
   // Each key press in the page that types a character, before the page
   // gets it.
   std::function<void()> on_key_press;
@@ -156,6 +165,7 @@ class NativeWindow {
   std::unique_ptr<DownloadBar> m_download_bar;
   std::unique_ptr<PermissionPrompts> m_prompts;
   std::unique_ptr<FindBar> m_find_bar;  // built at its first opening
+  WindowDebugAids m_debug;
   FindBarTexts m_find_texts;
   std::unique_ptr<TabFocus> m_tab_focus;
   std::vector<SignalConnection> m_signals;

@@ -1,6 +1,6 @@
 #pragma once
 // The window's page-side scripts, compiled in from their .js files by
-// kestrune_embed().
+// shellkit_embed().
 
 #include <string_view>
 

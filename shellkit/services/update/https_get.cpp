@@ -107,14 +107,19 @@ std::size_t collect(char* data, std::size_t size, std::size_t count, void* user)
 }  // namespace
 
 std::chrono::milliseconds transfer_deadline(const HttpsLimits& limits, std::uint64_t announced) {
-  const std::chrono::milliseconds floor = limits.deadline;
+  const std::chrono::milliseconds ceiling = limits.longest;
+  const std::chrono::milliseconds floor = std::min<std::chrono::milliseconds>(limits.deadline, ceiling);
   if (limits.deadline_rate == 0) {
     return floor;
   }
   const std::uint64_t size = announced > 0 ? announced : limits.max_body;
+  // Whole seconds first, so that a size announced near 2^64 cannot overflow.
+  if (size / limits.deadline_rate >= static_cast<std::uint64_t>(ceiling.count()) / 1000) {
+    return ceiling;
+  }
   const auto scaled = std::chrono::milliseconds(size / limits.deadline_rate * 1000 +
                                                 size % limits.deadline_rate * 1000 / limits.deadline_rate);
-  return std::max(floor, scaled);
+  return std::clamp(scaled, floor, ceiling);
 }
 
 std::expected<HttpsResponse, std::string> https_get(const std::string& url, std::string_view accept,

@@ -25,10 +25,12 @@ struct HttpsLimits {
   std::size_t max_body = 1 << 20;
   // The whole transfer, redirects included, ends after `deadline`. With a
   // deadline_rate (bytes per second) it may take longer, as long as the
-  // size the server announces (Content-Length) needs at that rate; without
-  // an announced size, as long as max_body needs.
+  // size the server announces (Content-Length) needs at that rate (without
+  // an announced size, as long as max_body needs); but never longer than
+  // `longest`, whatever the size.
   std::chrono::seconds deadline{60};
   std::uint64_t deadline_rate = 0;
+  std::chrono::seconds longest{300};
   long max_redirects = 5;
   // Certificate authorities to trust instead of the system's; empty: the system's.
   std::filesystem::path ca_file;

@@ -1,4 +1,4 @@
-#include "shellkit/desktop/image.h"
+#include "shellkit/image/image.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

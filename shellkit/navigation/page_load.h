@@ -1,0 +1,20 @@
+#pragma once
+// What a web engine reports of a window's top-frame loads, and what the
+// framework answers to a navigation.
+
+namespace shellkit {
+
+// The phases of a top-frame load, in the order they happen:
+//   requested  the load began; the old document, if any, still runs
+//   started    the new document replaced the old one (nothing of the old runs any more)
+//   finished   the new document finished loading
+//   abandoned  the load was given up without a new document: refused (at its
+//              request, a redirect or its response), stopped, or turned into
+//              a download; the old document stays
+//   failed     the load ended without a new document because what it asked
+//              for did not arrive (no network, no answer, a broken
+//              connection); the old document stays
+enum class PageLoadPhase { requested, started, finished, abandoned, failed };
+enum class NavigationVerdict { allow, cancel };
+
+}  // namespace shellkit
