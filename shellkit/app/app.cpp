@@ -79,6 +79,7 @@ void App::release(App* app) {
 
 App::~App() {
   m_async.shutdown();
+  m_blocking.shutdown();
   m_backend->attach(nullptr);
 }
 
@@ -319,6 +320,27 @@ void App::send_to_page(WindowId window, nlohmann::ordered_json envelope) {
       app->deliver(window, envelope);
     }
   });
+}
+
+void App::send_text_to_page(WindowId window, std::string envelope_text) {
+  if (on_ui_thread()) {
+    deliver_text(window, envelope_text);
+    return;
+  }
+  post([weak = weak_from_this(), window, text = std::move(envelope_text)] {
+    if (auto app = weak.lock()) {
+      app->deliver_text(window, text);
+    }
+  });
+}
+
+bool App::current_document(WindowId window, std::string_view document_id) const {
+  return m_calls.gate().standing(window, PageDocument{std::string(), std::string(document_id)}) ==
+         DocumentStanding::current;
+}
+
+void App::deliver_text(WindowId window, const std::string& envelope_text) {
+  (void)m_backend->deliver_to_page(window, envelope_text);
 }
 
 // Page bridge ---------------------------------------------------------------

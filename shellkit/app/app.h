@@ -28,13 +28,13 @@
 
 #include "shellkit/app/backend.h"
 #include "shellkit/app/event_hub.h"
+#include "shellkit/app/operation.h"
 #include "shellkit/app/page_calls.h"
 #include "shellkit/app/settings.h"
 #include "shellkit/app/window.h"
 #include "shellkit/app/window_registry.h"
 #include "shellkit/bridge/bridge.h"
 #include "shellkit/bridge/event_bus.h"
-#include "shellkit/app/operation.h"
 #include "shellkit/downloads/download_pace.h"
 #include "shellkit/support/executor.h"
 #include "shellkit/url/url.h"
@@ -188,6 +188,7 @@ class App final : public std::enable_shared_from_this<App>, public PageOutbox {
 
   // Any thread: the envelope reaches the window's page on the UI thread.
   void send_to_page(WindowId window, nlohmann::ordered_json envelope) override;
+  void send_text_to_page(WindowId window, std::string envelope_text) override;
 
   // Jobs on the UI thread.
   void post(std::function<void()> job);
@@ -200,6 +201,12 @@ class App final : public std::enable_shared_from_this<App>, public PageOutbox {
   std::chrono::nanoseconds now() const { return m_backend->now(); }
   bool on_ui_thread() const;
   Executor& async_runtime() { return m_async; }
+  // Workers for calls that may block for long (file reads of a page's
+  // choosing); their results come back to the UI thread through post.
+  Executor& blocking_pool() { return m_blocking; }
+  // UI thread. Whether the document with this id is the window's current
+  // one, whose calls are served (a result that arrives for any other is dropped).
+  bool current_document(WindowId window, std::string_view document_id) const;
 
   // Downloads and permissions. The listener hears every download that ends
   // (UI thread); the texts go to the backend's download bar and prompts.
@@ -268,6 +275,7 @@ class App final : public std::enable_shared_from_this<App>, public PageOutbox {
   void dispatch_event(std::optional<std::string> target, std::string event, std::string payload_text,
                       std::optional<EventSource> source = std::nullopt);
   void deliver(WindowId window, const nlohmann::ordered_json& envelope);
+  void deliver_text(WindowId window, const std::string& envelope_text);
   void window_destroyed(WindowId window);
   void notify_services(const Window& window, const WindowEvent& event);
 
@@ -290,6 +298,7 @@ class App final : public std::enable_shared_from_this<App>, public PageOutbox {
 
   std::atomic<std::thread::id> m_ui_thread{};
   Executor m_async{2};
+  Executor m_blocking{2};
 };
 
 }  // namespace shellkit

@@ -35,6 +35,19 @@ void Responder::reject(std::string error) const {
            {"kind", bridge::kind_reply}, {"id", m_state->call_id}, {"ok", false}, {"error", std::move(error)}});
 }
 
+void Responder::resolve_text(std::string value_text) const {
+  if (!m_state || m_state->settled.exchange(true)) {
+    return;
+  }
+  // The envelope resolve writes, with the value's text in its place.
+  std::string envelope = R"({"kind":")" + std::string(bridge::kind_reply) + R"(","id":)" +
+                         std::to_string(m_state->call_id) + R"(,"ok":true,"value":)";
+  envelope.reserve(envelope.size() + value_text.size() + 1);
+  envelope += value_text;
+  envelope += '}';
+  send_text(*m_state, std::move(envelope));
+}
+
 bool Responder::settled() const { return m_state && m_state->settled.load(); }
 
 Responder::State::~State() {
@@ -52,6 +65,12 @@ Responder::State::~State() {
 void Responder::send(const State& state, nlohmann::ordered_json envelope) {
   if (auto outbox = state.outbox.lock()) {
     outbox->send_to_page(state.window, std::move(envelope));
+  }
+}
+
+void Responder::send_text(const State& state, std::string envelope_text) {
+  if (auto outbox = state.outbox.lock()) {
+    outbox->send_text_to_page(state.window, std::move(envelope_text));
   }
 }
 
@@ -110,10 +129,78 @@ DocumentStanding DocumentGate::standing(WindowId window, const PageDocument& sen
   return DocumentStanding::current;
 }
 
+namespace {
+
+// The call id of an envelope, read without building anything: the reader
+// stops at the envelope's own "id" (the page API writes it second, after
+// "kind"), and skips whatever comes before it.
+class IdReader : public nlohmann::json_sax<json> {
+ public:
+  std::optional<std::uint64_t> id;
+
+  bool null() override { return value(); }
+  bool boolean(bool) override { return value(); }
+  bool number_integer(number_integer_t) override { return value(); }
+  bool number_unsigned(number_unsigned_t v) override {
+    if (m_depth == 1 && m_key_is_id) {
+      id = v;
+      return false;  // found: stop reading
+    }
+    return value();
+  }
+  bool number_float(number_float_t, const string_t&) override { return value(); }
+  bool string(string_t&) override { return value(); }
+  bool binary(binary_t&) override { return value(); }
+  bool start_object(std::size_t) override { return open(); }
+  bool key(string_t& name) override {
+    m_key_is_id = m_depth == 1 && name == "id";
+    return true;
+  }
+  bool end_object() override { return close(); }
+  bool start_array(std::size_t) override { return open(); }
+  bool end_array() override { return close(); }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+ private:
+  bool value() {
+    // Any other value of the envelope's "id" means it has none to answer.
+    return !(m_depth == 1 && m_key_is_id);
+  }
+  bool open() {
+    if (m_depth == 1 && m_key_is_id) {
+      return false;
+    }
+    ++m_depth;
+    return true;
+  }
+  bool close() {
+    --m_depth;
+    return true;
+  }
+  std::size_t m_depth = 0;
+  bool m_key_is_id = false;
+};
+
+// The call id of a message too long to parse; nullopt when it names none.
+std::optional<std::uint64_t> oversized_message_id(std::string_view message) {
+  IdReader reader;
+  (void)json::sax_parse(message, &reader);
+  return reader.id;
+}
+
+}  // namespace
+
 std::optional<AdmittedCall> DocumentGate::admit(const std::weak_ptr<PageOutbox>& outbox, WindowId window,
                                                 std::string_view window_label, const PageDocument& sender,
                                                 std::string_view message) const {
-  const json envelope = json::parse(message, nullptr, false);
+  // Too long to parse: answered, when it names its call, and nothing more.
+  if (message.size() > bridge::max_message_bytes) {
+    if (const auto id = oversized_message_id(message)) {
+      Responder(outbox, window, *id).reject(std::string(bridge::oversized_error));
+    }
+    return std::nullopt;
+  }
+  json envelope = json::parse(message, nullptr, false);
   if (!envelope.is_object() || envelope.value("kind", "") != bridge::kind_invoke) {
     return std::nullopt;
   }
@@ -128,7 +215,7 @@ std::optional<AdmittedCall> DocumentGate::admit(const std::weak_ptr<PageOutbox>&
       call.responder.reject(arguments::not_an_object(*args_it, call.command));
       return std::nullopt;
     }
-    call.args = *args_it;
+    call.args = std::move(*args_it);  // the envelope goes: its arguments are not copied
   }
 
   // Judged on the sending document's own address and standing.

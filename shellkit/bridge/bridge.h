@@ -37,6 +37,8 @@ class PageOutbox {
   virtual ~PageOutbox() = default;
   // Any thread; the envelope reaches the window's page on the UI thread.
   virtual void send_to_page(WindowId window, nlohmann::ordered_json envelope) = 0;
+  // The same for an envelope already written as JSON text.
+  virtual void send_text_to_page(WindowId window, std::string envelope_text) = 0;
 };
 
 // The answer to one page call. Any thread; the reply reaches the page on the
@@ -51,6 +53,9 @@ class Responder {
   // Objects keep the member order in which they were built (ordered_json).
   void resolve(nlohmann::ordered_json value) const;
   void reject(std::string error) const;
+  // Resolves with a value already written as JSON text, for values too
+  // large to build as JSON first (a picture's bytes); the text must be JSON.
+  void resolve_text(std::string value_text) const;
   bool settled() const;
 
   static constexpr std::string_view unanswered_error = "command ended without an answer";
@@ -67,6 +72,7 @@ class Responder {
     std::atomic<bool> settled{false};
   };
   static void send(const State& state, nlohmann::ordered_json envelope);
+  static void send_text(const State& state, std::string envelope_text);
   std::shared_ptr<State> m_state;
 };
 

@@ -2,6 +2,8 @@
 // bytes or from such a file, and reads back. Bytes travel as arrays of
 // numbers 0..255.
 
+#include <charconv>
+
 #include "shellkit/app/app.h"
 #include "shellkit/operations/groups.h"
 #include "shellkit/operations/reply.h"
@@ -16,7 +18,7 @@ arguments::Decoded<std::vector<std::uint8_t>> bytes_arg(const nlohmann::json& ar
     return std::unexpected(arguments::refusal(args, key, command, "an array of bytes"));
   }
   if (it->size() > image_limits::max_bytes) {
-    return std::unexpected("image data larger than 64 MiB");
+    return std::unexpected("image data larger than " + std::string(image_limits::max_bytes_text));
   }
   std::vector<std::uint8_t> bytes;
   bytes.reserve(it->size());
@@ -60,12 +62,40 @@ arguments::Decoded<const RgbaImage*> image(const PageCall& c) {
   return found;
 }
 
-void keep(const PageCall& c, Result<RgbaImage> image) {
+void keep(PageResources& state, const Responder& responder, const Owner& owner, Result<RgbaImage> image) {
   if (!image) {
-    c.reject(image.error());
+    responder.reject(image.error());
     return;
   }
-  c.responder().resolve(c.app.page_resources().table.add(owner_of(c), std::move(*image)));
+  if (auto room = state.table.room_for(owner, Holding::picture_bytes, image->rgba.size()); !room) {
+    responder.reject(room.error());
+    return;
+  }
+  responder.resolve(state.table.add(owner, std::move(*image)));
+}
+
+void keep(const PageCall& c, Result<RgbaImage> image) {
+  keep(c.app.page_resources(), c.responder(), owner_of(c), std::move(image));
+}
+
+// The bytes as a JSON array of numbers, written directly: a picture's worth
+// of JSON values would take sixteen times its size.
+std::string json_array_text(const PixelBytes& bytes) {
+  std::string text;
+  text.reserve(bytes.size() * 4 + 2);
+  text += '[';
+  char digits[4];
+  bool first = true;
+  for (const std::uint8_t byte : bytes) {
+    if (!first) {
+      text += ',';
+    }
+    first = false;
+    const auto [end, error] = std::to_chars(digits, digits + sizeof digits, byte);
+    text.append(digits, end);
+  }
+  text += ']';
+  return text;
 }
 
 }  // namespace
@@ -85,17 +115,38 @@ std::span<const Operation> image_operations() {
       operation(
           "image.from_path", permission,
           [](const PageCall& c, const std::string& path) {
-            auto bytes = read_image_file(path);
-            if (!bytes) {
-              c.reject(bytes.error());
-              return;
-            }
-            keep(c, c.backend.decode_image(*bytes));
+            // Read on the blocking pool; decoded and kept on the UI thread,
+            // for the document that asked if it is still the window's.
+            std::weak_ptr<App> weak = c.app.weak_from_this();
+            Backend* desktop = &c.backend;  // the application's, alive while it is
+            c.app.blocking_pool().spawn([weak, desktop, responder = c.responder(), owner = owner_of(c), path] {
+              auto bytes = read_image_file(path);
+              auto app_now = weak.lock();
+              if (!app_now) {
+                return;
+              }
+              app_now->post([weak, desktop, responder, owner, bytes = std::move(bytes)]() mutable {
+                auto live = weak.lock();
+                if (!live || !live->current_document(owner.window, owner.document)) {
+                  return;  // the document is gone: nobody waits for the picture
+                }
+                if (!bytes) {
+                  responder.reject(bytes.error());
+                  return;
+                }
+                // Not a picture is as unusable as no file: the answer says nothing more.
+                auto decoded = desktop->decode_image(*bytes);
+                keep(live->page_resources(), responder, owner,
+                     decoded ? std::move(decoded)
+                             : Result<RgbaImage>(std::unexpected(std::string(image_limits::unusable_file))));
+              });
+            });
           },
           arguments::string("path")),
       operation(
           "image.rgba", permission,
-          [](const PageCall& c, const RgbaImage* image) { c.responder().resolve(json(image->rgba)); }, image),
+          [](const PageCall& c, const RgbaImage* image) { c.responder().resolve_text(json_array_text(image->rgba)); },
+          image),
       operation(
           "image.size", permission,
           [](const PageCall& c, const RgbaImage* image) {

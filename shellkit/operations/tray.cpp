@@ -161,6 +161,9 @@ struct Context {
         fail(decoded.error());
         return false;
       }
+      if (!fits(*decoded, entry)) {
+        return false;
+      }
       entry.picture = std::move(*decoded);
       return true;
     }
@@ -170,7 +173,21 @@ struct Context {
       fail("no image with id " + value.dump());
       return false;
     }
+    if (!fits(*image, entry)) {
+      return false;
+    }
     entry.picture = *image;
+    return true;
+  }
+
+  // The document has room for the picture in place of the icon's own.
+  bool fits(const RgbaImage& picture, const TrayEntry& entry) const {
+    const std::size_t replaced = entry.picture ? entry.picture->rgba.size() : 0;
+    const std::size_t more = picture.rgba.size() > replaced ? picture.rgba.size() - replaced : 0;
+    if (auto room = state.table.room_for(owner, Holding::picture_bytes, more); !room) {
+      fail(room.error());
+      return false;
+    }
     return true;
   }
 
