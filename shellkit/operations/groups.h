@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "shellkit/app/backend.h"
-#include "shellkit/bridge/arguments.h"
 #include "shellkit/app/operation.h"
+#include "shellkit/bridge/arguments.h"
 
 namespace shellkit {
 class App;
