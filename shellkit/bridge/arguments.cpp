@@ -171,15 +171,16 @@ Decoded<std::vector<std::string>> Strings::operator()(const json& args, std::str
   return out;
 }
 
-Decoded<json> Value::operator()(const json& args, std::string_view command) const {
+Decoded<std::reference_wrapper<const json>> Value::operator()(const json& args, std::string_view command) const {
+  static const json absent;
   const auto it = args.find(key);
   if (it == args.end() && absent_is_null) {
-    return json();
+    return std::cref(absent);
   }
   if (it == args.end() || !accepts(*it)) {
     return std::unexpected(refusal(args, key, command, expected));
   }
-  return *it;
+  return std::cref(*it);
 }
 
 }  // namespace shellkit::arguments

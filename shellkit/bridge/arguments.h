@@ -77,14 +77,16 @@ struct Strings {
   std::string_view key;
   Decoded<std::vector<std::string>> operator()(const nlohmann::json& args, std::string_view command) const;
 };
-// The value itself when present and `accepts` takes it; with `absent_is_null`
-// an absent key reads as null.
+// The value itself (not copied: it lives as long as the call's arguments)
+// when present and `accepts` takes it; with `absent_is_null` an absent key
+// reads as null.
 struct Value {
   std::string_view key;
   bool (*accepts)(const nlohmann::json&);
   std::string_view expected;
   bool absent_is_null = false;
-  Decoded<nlohmann::json> operator()(const nlohmann::json& args, std::string_view command) const;
+  Decoded<std::reference_wrapper<const nlohmann::json>> operator()(const nlohmann::json& args,
+                                                                   std::string_view command) const;
 };
 
 inline String string(std::string_view key) { return {key}; }

@@ -418,13 +418,8 @@ Status refresh(PageResources& state, Backend& backend) {
 // Items a page passes to append, prepend and insert: one or an array.
 // The entries described are made (and listed in `made`); the document must
 // have room for them and for their places in the menu.
-std::optional<std::vector<ResourceId>> items_arg(const Context& c, std::vector<ResourceId>& made) {
-  const auto it = c.args().find("items");
-  if (it == c.args().end()) {
-    c.reject(arguments::refusal(c.args(), "items", c.command(), "a menu item or an array of them"));
-    return std::nullopt;
-  }
-  const nlohmann::json& given = *it;
+std::optional<std::vector<ResourceId>> items_arg(const Context& c, const nlohmann::json& given,
+                                                 std::vector<ResourceId>& made) {
   const std::size_t count = given.is_array() ? given.size() : 1;
   if (auto room = room_for_described(c.state.table, c.owner, given, count); !room) {
     c.fail(room.error());
@@ -568,9 +563,9 @@ Operation install(std::string_view name, bool bar, std::optional<ResourceId> Pag
 }
 
 // Items added to a menu at a place: first, last, or a position.
-void add_items(const Context& c, const Entry& e, std::size_t at) {
+void add_items(const Context& c, const Entry& e, std::size_t at, const nlohmann::json& described) {
   std::vector<ResourceId> made;
-  auto items = items_arg(c, made);
+  auto items = items_arg(c, described, made);
   if (!items) {
     c.state.table.discard(made);
     return;
@@ -593,6 +588,10 @@ void add_items(const Context& c, const Entry& e, std::size_t at) {
 }
 
 const auto is_text_or_null = [](const nlohmann::json& v) { return v.is_string() || v.is_null(); };
+
+// The items append, prepend and insert describe: one or an array (made by items_arg).
+const arguments::Value described_items = arguments::value(
+    "items", [](const nlohmann::json&) { return true; }, "a menu item or an array of them");
 const auto is_image_or_null = [](const nlohmann::json& v) { return v.is_number_unsigned() || v.is_null(); };
 
 // Where a pop-up opens: the page's point in whole pixels, or none.
@@ -699,15 +698,21 @@ std::span<const Operation> menu_operations() {
           "menu.is_checked",
           [](const Context& c, const Entry& e) { c.responder().resolve(e->kind == Kind::check && e->checked); }, entry),
       menu_operation(
-          "menu.append", [](const Context& c, const Entry& e) { add_items(c, e, e->items.size()); }, holder),
+          "menu.append",
+          [](const Context& c, const Entry& e, const nlohmann::json& items) {
+            add_items(c, e, e->items.size(), items);
+          },
+          holder, described_items),
       menu_operation(
-          "menu.prepend", [](const Context& c, const Entry& e) { add_items(c, e, 0); }, holder),
+          "menu.prepend",
+          [](const Context& c, const Entry& e, const nlohmann::json& items) { add_items(c, e, 0, items); }, holder,
+          described_items),
       menu_operation(
           "menu.insert",
-          [](const Context& c, const Entry& e, std::uint64_t position) {
-            add_items(c, e, std::min<std::size_t>(position, e->items.size()));
+          [](const Context& c, const Entry& e, std::uint64_t position, const nlohmann::json& items) {
+            add_items(c, e, std::min<std::size_t>(position, e->items.size()), items);
           },
-          holder, arguments::unsigned_integer("position")),
+          holder, arguments::unsigned_integer("position"), described_items),
       menu_operation(
           "menu.remove",
           [](const Context& c, const Entry& e, ResourceId item) {

@@ -398,41 +398,47 @@ std::span<const Operation> tray_operations() {
           },
           arguments::string("id")),
       setter(
-          "tray.set_icon", [](const Context& c, TrayEntry& e, const json& v) { return c.picture("icon", v, e); },
+          "tray.set_icon",
+          [](const Context& c, TrayEntry& e, const nlohmann::json& v) { return c.picture("icon", v, e); },
           value("icon", is_icon, icon_expected)),
       setter(
           "tray.set_icon_with_as_template",
-          [](const Context& c, TrayEntry& e, const json& v, const json&) { return c.picture("icon", v, e); },
+          [](const Context& c, TrayEntry& e, const nlohmann::json& v, const nlohmann::json&) {
+            return c.picture("icon", v, e);
+          },
           value("icon", is_icon, icon_expected), value("asTemplate", is_flag, "a boolean")),
       // Template pictures are a macOS notion: accepted, nothing changes.
       setter(
-          "tray.set_icon_as_template", [](const Context&, TrayEntry&, const json&) { return true; },
+          "tray.set_icon_as_template", [](const Context&, TrayEntry&, const nlohmann::json&) { return true; },
           value("asTemplate", is_flag, "a boolean")),
       setter(
-          "tray.set_menu", [](const Context& c, TrayEntry& e, const json& v) { return c.menu(v, e); },
+          "tray.set_menu", [](const Context& c, TrayEntry& e, const nlohmann::json& v) { return c.menu(v, e); },
           value("menu", is_rid_or_null, "a menu id or null")),
       setter(
           "tray.set_show_menu_on_left_click",
-          [](const Context&, TrayEntry& e, const json& v) { return (e.menu_on_left_click = v.get<bool>(), true); },
+          [](const Context&, TrayEntry& e, const nlohmann::json& v) {
+            return (e.menu_on_left_click = v.get<bool>(), true);
+          },
           value("show", is_flag, "a boolean")),
       setter(
-          "tray.set_temp_dir_path", [](const Context& c, TrayEntry& e, const json& v) { return c.folder(v, e); },
+          "tray.set_temp_dir_path",
+          [](const Context& c, TrayEntry& e, const nlohmann::json& v) { return c.folder(v, e); },
           value("path", is_text_or_null, "a string or null")),
       setter(
           "tray.set_title",
-          [](const Context&, TrayEntry& e, const json& v) {
+          [](const Context&, TrayEntry& e, const nlohmann::json& v) {
             return (e.title = v.is_string() ? v.get<std::string>() : "", true);
           },
           value("title", is_text_or_null, "a string or null")),
       setter(
           "tray.set_tooltip",
-          [](const Context&, TrayEntry& e, const json& v) {
+          [](const Context&, TrayEntry& e, const nlohmann::json& v) {
             return (e.tooltip = v.is_string() ? v.get<std::string>() : "", true);
           },
           value("tooltip", is_text_or_null, "a string or null")),
       setter(
           "tray.set_visible",
-          [](const Context&, TrayEntry& e, const json& v) { return (e.visible = v.get<bool>(), true); },
+          [](const Context&, TrayEntry& e, const nlohmann::json& v) { return (e.visible = v.get<bool>(), true); },
           value("visible", is_flag, "a boolean")),
   };
   return table;

@@ -155,14 +155,15 @@ std::span<const Operation> window_operations() {
              [](Backend& backend, const Window& w) { return backend.toggle_maximize(w.id()); }),
       operation(
           "window.set_badge_count", "window:allow-set-badge-count",
-          [](const PageCall& c, const Window&) {
-            std::optional<std::int64_t> count;
-            if (const auto it = c.args().find("count"); it != c.args().end() && it->is_number_integer()) {
-              count = it->get<std::int64_t>();
-            }
-            reply(c.responder(), c.backend.set_badge_count(count));
+          [](const PageCall& c, const Window&, const nlohmann::json& count) {
+            // A whole number shows as the badge; anything else takes it away.
+            reply(c.responder(),
+                  c.backend.set_badge_count(count.is_number_integer() ? std::optional(count.get<std::int64_t>())
+                                                                      : std::nullopt));
           },
-          target_window),
+          target_window,
+          arguments::optional_value(
+              "count", [](const nlohmann::json&) { return true; }, "")),
       // Actions a page may not take on its window: listed so that a
       // capability may name them, never granted by the application's rules.
       listed("window.set_size", "window:allow-set-size"),
