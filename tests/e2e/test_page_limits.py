@@ -3,13 +3,19 @@ out of hand are refused as they are made, one too long a message is refused
 without the shell parsing it, and the shell answers the page's next call at
 once (the commands' time-outs are what holds each step to seconds)."""
 
+import os
+import struct
+import threading
 import unittest
+import zlib
+from pathlib import Path
 
 from harness import ShellTestCase
 
 TOO_MANY = "a menu holds at most 2048 entries, counting an item once for each place it appears"
 TOO_DEEP = "submenus nest at most 32 levels deep"
 OVERSIZED = "message larger than 4 MiB"
+UNUSABLE = "not a readable image file"
 MIB = 1 << 20
 
 
@@ -65,6 +71,39 @@ class PageLimits(ShellTestCase):
         self.assertEqual(basename_of("x", 5 * MIB), {"ok": False, "error": OVERSIZED})
         self.assertEqual(basename_of("\u20ac", 3 * MIB // 2), {"ok": False, "error": OVERSIZED})
         self.assertEqual(basename_of("x", 3 * MIB), {"ok": True, "length": 3 * MIB})
+        self.answers(page)
+
+    def test_image_from_path_opens_only_regular_files_and_answers_the_rest_alike(self):
+        self.shell_window()
+        page = self.wait_ready("/dashboard")["documentId"]
+        folder = Path(self.work) / "pictures"
+        folder.mkdir()
+        picture = folder / "dot.png"
+        row = b"\0" + bytes([255, 0, 0, 255]) * 3
+        def chunk(kind, data):
+            return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+        picture.write_bytes(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 3, 2, 8, 6, 0, 0, 0)) +
+                            chunk(b"IDAT", zlib.compress(row * 2)) + chunk(b"IEND", b""))
+        secret = folder / "id_ed25519"
+        secret.write_text("-----BEGIN OPENSSH PRIVATE KEY-----\n")
+        pipe = folder / "pipe"
+        os.mkfifo(pipe)
+        released = threading.Event()
+        def writer():
+            with open(pipe, "wb"):
+                released.set()
+        threading.Thread(target=writer, daemon=True).start()
+
+        def from_path(path):
+            return self.app.command(page, "invoke", name="image.from_path", args={"path": str(path)})
+
+        rid = from_path(picture)["value"]
+        self.assertEqual(self.app.value(page, "invoke", name="image.size", args={"rid": rid}),
+                         {"width": 3, "height": 2})
+        for path in (pipe, "/dev/zero", folder / "missing.png", secret, folder, "/proc/self/pagemap"):
+            self.assertEqual(from_path(path), {"ok": False, "error": UNUSABLE}, path)
+        self.assertFalse(released.is_set(), "the shell opened the pipe and released its writer")
+        os.close(os.open(pipe, os.O_RDONLY | os.O_NONBLOCK))  # lets the writer go
         self.answers(page)
 
 
