@@ -73,6 +73,11 @@ struct WindowTraits {
 // The desktop's colour scheme.
 enum class Theme { light, dark };
 
+// What the desktop's network monitor says of this machine's network: down
+// (no route beyond the machine, or one that does not reach the internet),
+// up, or unknown where the backend has no monitor to ask.
+enum class NetworkState { unknown, down, up };
+
 // A page asks for a device or service (permissions.h). page_url: the
 // window's committed top-frame document.
 struct PermissionRequest {
@@ -234,6 +239,8 @@ class Backend {
   virtual Result<Position> cursor_position() = 0;
   // The desktop's colour-scheme setting (light when it states no preference).
   virtual Result<Theme> theme() = 0;
+  // The network as the desktop's monitor sees it now.
+  virtual NetworkState network_state() { return NetworkState::unknown; }
 
   // Whether the window system lets the application place its windows. X11
   // does; Wayland leaves positions to the compositor, where placing a
