@@ -168,9 +168,16 @@ int run(std::unique_ptr<shellkit::Backend> backend) {
       std::move(backend), std::move(*settings), std::cerr,
       [](const shellkit::AppHandle& app) {
         if (auto server = app->notification_server()) {
-          install_download_notices(app, [server](const std::string& title, const std::string& body) {
-            server->show({shellkit::NotificationKind::notice, title, body, {}, {}}, notice_limit,
-                         [](shellkit::NotificationResult) {});
+          install_download_notices(app, [server](const DownloadNotice& notice) {
+            server->show({shellkit::NotificationKind::notice,
+                          notice.title,
+                          notice.body,
+                          {},
+                          {},
+                          notice.file,
+                          notice.open_label,
+                          notice.show_label},
+                         notice_limit, [](shellkit::NotificationResult) {});
           });
         }
       },

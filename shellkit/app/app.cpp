@@ -99,6 +99,13 @@ void App::on_loop_ended() {
   if (m_run_handler) {
     m_run_handler(shared_from_this(), RunEvent::exit);
   }
+  withdraw_notifications();
+}
+
+void App::withdraw_notifications() {
+  if (auto server = m_backend->notification_server()) {
+    server->withdraw();
+  }
 }
 
 void App::on_ready() {
@@ -130,6 +137,8 @@ Status App::restart(const std::filesystem::path& executable) {
   for (const auto& service : m_parts.services) {
     service->on_exit(*this);
   }
+  // Whatever the old process showed that only it could answer goes with it.
+  withdraw_notifications();
   std::error_code ec;
   const auto self = executable.empty() ? std::filesystem::read_symlink("/proc/self/exe", ec) : executable;
   if (ec) {
@@ -383,6 +392,7 @@ Status App::show_application() { return m_backend->show_application(); }
 
 bool App::places_windows() const { return m_backend->places_windows(); }
 Result<std::vector<Display>> App::displays() const { return m_backend->displays(); }
+NetworkState App::network_state() const { return m_backend->network_state(); }
 Result<std::optional<Display>> App::primary_display() const { return m_backend->primary_display(); }
 
 Status App::open_external(std::string_view text) {

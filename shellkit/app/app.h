@@ -140,7 +140,8 @@ class App : public std::enable_shared_from_this<App> {
   // ends the loop with status 1.
   int run(RunEventHandler handler);
   void exit(int status);
-  // Saves what the services keep, then replaces the process with a fresh copy
+  // Saves what the services keep, takes back the notifications only this
+  // process could answer, then replaces the process with a fresh copy
   // of the executable: `executable` when given (an updated installation),
   // else the running one. Returns only on failure.
   Status restart(const std::filesystem::path& executable = {});
@@ -223,6 +224,8 @@ class App : public std::enable_shared_from_this<App> {
   void when_typing_starts(std::function<void()> callback);
   Status show_application();
   bool places_windows() const;
+  // The network as the desktop's monitor sees it now (backend.h).
+  NetworkState network_state() const;
   // The displays, and the primary one, before any window exists.
   Result<std::vector<Display>> displays() const;
   Result<std::optional<Display>> primary_display() const;
@@ -266,6 +269,8 @@ class App : public std::enable_shared_from_this<App> {
 
   void on_ready();
   void on_loop_ended();
+  // The notifications only this process could answer go (NotificationServer::withdraw).
+  void withdraw_notifications();
   void dispatch_event(std::optional<std::string> target, std::string event, std::string payload_text,
                       std::optional<EventSource> source = std::nullopt);
   void handle_page_message(WindowId window, const PageDocument& sender, std::string_view message);

@@ -73,6 +73,11 @@ struct WindowTraits {
 // The desktop's colour scheme.
 enum class Theme { light, dark };
 
+// What the desktop's network monitor says of this machine's network: down
+// (no route beyond the machine, or one that does not reach the internet),
+// up, or unknown where the backend has no monitor to ask.
+enum class NetworkState { unknown, down, up };
+
 // The top-frame document a page message came from, as the window's bridge
 // saw it in that document: its own address at the time it sent the message
 // (never the web view's, which moves ahead to a load still on its way) and
@@ -243,6 +248,8 @@ class Backend {
   virtual Result<Position> cursor_position() = 0;
   // The desktop's colour-scheme setting (light when it states no preference).
   virtual Result<Theme> theme() = 0;
+  // The network as the desktop's monitor sees it now.
+  virtual NetworkState network_state() { return NetworkState::unknown; }
 
   // Whether the window system lets the application place its windows. X11
   // does; Wayland leaves positions to the compositor, where placing a

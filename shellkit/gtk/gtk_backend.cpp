@@ -18,6 +18,7 @@
 #include "shellkit/gtk/desktop/gtk_displays.h"
 #include "shellkit/gtk/desktop/gtk_identity.h"
 #include "shellkit/gtk/desktop/gtk_image_decoder.h"
+#include "shellkit/gtk/desktop/gtk_network.h"
 #include "shellkit/gtk/desktop/gtk_notification_server.h"
 #include "shellkit/gtk/desktop/gtk_tray.h"
 #include "shellkit/gtk/gtk_assets.h"
@@ -88,8 +89,10 @@ class GtkBackend final : public Backend, public ActivationTokenFocus {
               for (const auto& [id, window] : m_windows) {
                 if (window->web_view() == view) {
                   NativeWindow* native = window.get();
-                  return DownloadWindow{id, window->document_uri(), window->download_bar(),
-                                        [native](std::string_view uri) { return native->take_download_gesture(uri); }};
+                  return DownloadWindow{
+                      id, window->document_uri(), window->download_bar(),
+                      [native](std::string_view uri) { return native->take_download_gesture(uri); },
+                      [native](WebKitDownload* download) { return native->take_menu_download(download); }};
                 }
               }
               return std::nullopt;
@@ -303,6 +306,7 @@ class GtkBackend final : public Backend, public ActivationTokenFocus {
   Result<std::optional<Display>> primary_display() override { return gtk::primary_display(); }
   Result<Position> cursor_position() override { return gtk::cursor_position(); }
   Result<Theme> theme() override { return gtk::desktop_theme(); }
+  NetworkState network_state() override { return gtk::network_state(); }
 
   Status set_menu(const Menu& menu) override {
     auto bar = MenuBar::build(menu, [this](const MenuItem& item) { on_menu_item(item); });

@@ -137,6 +137,7 @@ class HeadlessBackend final : public Backend, public ActivationTokenFocus {
   Result<std::optional<Display>> primary_display() override;
   Result<Position> cursor_position() override { return m_cursor; }
   Result<Theme> theme() override { return m_theme; }
+  NetworkState network_state() override { return m_network; }
   Status set_menu(const Menu& menu) override;
   Status set_window_menu(WindowId window, const std::optional<Menu>& menu) override;
   Status popup_menu(WindowId window, const Menu& menu, std::optional<Position> position) override;
@@ -227,6 +228,8 @@ class HeadlessBackend final : public Backend, public ActivationTokenFocus {
   void set_displays(std::vector<Display> displays, std::optional<std::size_t> primary = 0);
   void set_cursor_position(Position at) { m_cursor = at; }
   void set_theme(Theme theme) { m_theme = theme; }
+  // What the network monitor says (unknown until set).
+  void set_network_state(NetworkState state) { m_network = state; }
   // A download started by the window's committed document: the framework
   // admits it and claims a file, the engine writes the bytes to the partial
   // file and the download ends as told. The saved file's path, or the
@@ -321,6 +324,7 @@ class HeadlessBackend final : public Backend, public ActivationTokenFocus {
   std::optional<std::size_t> m_primary;
   Position m_cursor;
   Theme m_theme = Theme::light;
+  NetworkState m_network = NetworkState::unknown;
   Failures m_failures;
   std::optional<int> m_exit_status;
   std::function<void()> m_on_exit;

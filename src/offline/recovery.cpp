@@ -51,9 +51,10 @@ void recover_from_crash(const shellkit::Window& window, const SharedPendingLoad&
       (void)window.navigate(address);
       return;
     }
+    const auto message = offline_message_now(window, OfflineCause::crashed);  // before the lock
     (void)record->with([&](PendingLoad& load) {
       load.url = address;
-      show_offline(window, address);
+      show_offline(window, address, message);
     });
   });
 }

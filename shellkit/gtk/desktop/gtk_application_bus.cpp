@@ -21,7 +21,6 @@ constexpr char interface_xml[] = R"(<node>
     </method>
     <method name="Open">
       <arg type="as" name="uris" direction="in"/>
-      <arg type="s" name="hint" direction="in"/>
       <arg type="a{sv}" name="platform_data" direction="in"/>
     </method>
     <method name="ActivateAction">
@@ -52,7 +51,7 @@ std::optional<ApplicationRequest> read_request(std::string_view method, GVariant
     request.activation_token = activation_token(data.get());
   } else if (method == "Open") {
     GVariantPtr uris(g_variant_get_child_value(parameters, 0));
-    GVariantPtr data(g_variant_get_child_value(parameters, 2));
+    GVariantPtr data(g_variant_get_child_value(parameters, 1));
     request.kind = ApplicationRequest::Kind::open;
     GVariantIter iter;
     g_variant_iter_init(&iter, uris.get());

@@ -47,6 +47,7 @@ NativeWindow::NativeWindow(GtkApplication* app, WebKitWebContext* context, Compo
       m_rule(rule),
       m_on_gone(std::move(on_gone)),
       m_on_key_press(furniture.on_key_press),
+      m_texts(furniture.texts),
       m_debug(furniture.debug),
       m_loads([this](const std::string& uri) { return m_events.on_navigation(m_id, uri); },
               [this](const std::string& uri) { return rule_allows(uri); }) {
@@ -197,6 +198,55 @@ bool NativeWindow::take_download_gesture(std::string_view uri) {
   return m_download_gestures.take(uri, std::chrono::microseconds(g_get_monotonic_time()));
 }
 
+bool NativeWindow::take_menu_download(WebKitDownload* download) {
+  const auto found = std::ranges::find_if(m_menu_downloads, [&](const auto& held) { return held.get() == download; });
+  if (found == m_menu_downloads.end()) {
+    return false;
+  }
+  m_menu_downloads.erase(found);
+  return true;
+}
+
+namespace {
+
+// The shell's own Download Linked File: what it saves, and for which view.
+struct LinkDownload {
+  GWeakRef view;
+  NativeWindow* window = nullptr;  // lives as long as the view
+  std::string uri;
+};
+
+void on_download_link(GSimpleAction*, GVariant*, gpointer data) {
+  auto* link = static_cast<LinkDownload*>(data);
+  guarded("download linked file", [&] {
+    GObjectPtr<WebKitWebView> view = adopt(static_cast<WebKitWebView*>(g_weak_ref_get(&link->view)));
+    if (view) {
+      link->window->download_link(link->uri);
+    }
+  });
+}
+
+void free_link_download(gpointer data, GClosure*) {
+  auto* link = static_cast<LinkDownload*>(data);
+  g_weak_ref_clear(&link->view);
+  delete link;
+}
+
+}  // namespace
+
+void NativeWindow::download_link(const std::string& uri) {
+  if (gone()) {
+    return;
+  }
+  // Started by the user from the shell's own menu, not by the page: the
+  // download is judged as one the user asked for in the page shown
+  // (Downloads takes it back by this object when it starts).
+  m_menu_downloads.push_back(adopt(webkit_web_view_download_uri(m_view.get(), uri.c_str())));
+  while (m_menu_downloads.size() > 16) {
+    m_menu_downloads.erase(m_menu_downloads.begin());
+  }
+}
+
 // --- engine and window signals ---
 
 gboolean NativeWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
@@ -268,8 +318,8 @@ GtkWidget* NativeWindow::on_create(WebKitWebView*, WebKitNavigationAction* actio
   return nullptr;  // never an engine-made window
 }
 
-gboolean NativeWindow::on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*,
-                                       gpointer data) {
+gboolean NativeWindow::on_context_menu(WebKitWebView* view, WebKitContextMenu* menu, GdkEvent*,
+                                       WebKitHitTestResult* hit, gpointer data) {
   auto* self = static_cast<NativeWindow*>(data);
   guarded("context menu", [&] {
     // The engine's "open in a new window" items ask for a window the shell
@@ -289,6 +339,30 @@ gboolean NativeWindow::on_context_menu(WebKitWebView*, WebKitContextMenu* menu, 
     }
     for (WebKitContextMenuItem* item : doomed) {
       webkit_context_menu_remove(menu, item);
+    }
+    // The engine's Download Linked File starts a download no page gesture
+    // stands behind, which the download rule refuses: the shell's own item
+    // takes its place and starts it as the user's.
+    const char* link = hit != nullptr ? webkit_hit_test_result_get_link_uri(hit) : nullptr;
+    guint position = 0;
+    for (GList* node = webkit_context_menu_get_items(menu); node != nullptr; node = node->next, ++position) {
+      auto* item = static_cast<WebKitContextMenuItem*>(node->data);
+      if (webkit_context_menu_item_get_stock_action(item) != WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_LINK_TO_DISK) {
+        continue;
+      }
+      webkit_context_menu_remove(menu, item);
+      if (link != nullptr && !self->gone()) {
+        GObjectPtr<GSimpleAction> action = adopt(g_simple_action_new("shellkit-download-link", nullptr));
+        auto* target = new LinkDownload{{}, self, link};
+        g_weak_ref_init(&target->view, view);
+        g_signal_connect_data(action.get(), "activate", G_CALLBACK(on_download_link), target, free_link_download,
+                              GConnectFlags(0));
+        webkit_context_menu_insert(menu,
+                                   webkit_context_menu_item_new_from_gaction(
+                                       G_ACTION(action.get()), self->m_texts.download_link.c_str(), nullptr),
+                                   static_cast<gint>(position));
+      }
+      break;
     }
     if (self->m_debug.context_menu_trace) {
       // A debugging aid, also what the real-engine tests read: the engine's
