@@ -220,6 +220,11 @@ std::expected<void, std::string> room_for_described(const Resources& table, cons
   } else {
     count_described(described, counted, described.is_object() ? 0 : 1);
   }
+  // Everything described ends up in one menu: more than a menu holds is
+  // refused before any of it is made.
+  if (counted.entries > max_entries) {
+    return std::unexpected(MenuMeter::too_many());
+  }
   if (auto room = table.room_for(owner, Holding::menu_entries, counted.entries); !room) {
     return room;
   }
