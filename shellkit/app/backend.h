@@ -78,15 +78,6 @@ enum class Theme { light, dark };
 // up, or unknown where the backend has no monitor to ask.
 enum class NetworkState { unknown, down, up };
 
-// The top-frame document a page message came from, as the window's bridge
-// saw it in that document: its own address at the time it sent the message
-// (never the web view's, which moves ahead to a load still on its way) and
-// the identifier the bridge drew for it when the document started.
-struct PageDocument {
-  std::string url;
-  std::string id;
-};
-
 // A page asks for a device or service (permissions.h). page_url: the
 // window's committed top-frame document.
 struct PermissionRequest {

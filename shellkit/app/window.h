@@ -13,13 +13,12 @@
 #include <vector>
 
 #include "shellkit/app/backend.h"
+#include "shellkit/bridge/event_bus.h"
 #include "shellkit/url/url.h"
 
 namespace shellkit {
 
 class App;
-using ListenerId = std::uint64_t;
-using EventHandler = std::function<void(std::string_view payload)>;
 
 class Window {
  public:
