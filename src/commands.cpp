@@ -1,6 +1,9 @@
 #include "src/commands.h"
 
+#include <algorithm>
 #include <array>
+#include <string>
+#include <vector>
 
 #include "src/notifications/send.h"
 #include "src/notifications/state_commands.h"
@@ -18,6 +21,22 @@ std::span<const Command> shell_commands() {
       Command{"desktop_update_install", Execution::asynchronous, run_update_install},
   };
   return commands;
+}
+
+std::span<const shellkit::Permission> command_permissions() {
+  static const std::vector<shellkit::Permission> permissions = [] {
+    std::vector<shellkit::Permission> list;
+    for (const std::string_view verb : {"allow-", "deny-"}) {
+      for (const auto& command : shell_commands()) {
+        std::string identifier(verb);
+        identifier += command.name;
+        std::ranges::replace(identifier, '_', '-');
+        list.push_back(shellkit::Permission{std::move(identifier), {command.name}});
+      }
+    }
+    return list;
+  }();
+  return permissions;
 }
 
 bool dispatch_command(const shellkit::AppHandle& app, const shellkit::Invocation& call,

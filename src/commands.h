@@ -1,5 +1,6 @@
 #pragma once
-// The one command handler of the shell's six commands.
+// The shell's six commands, in one table: the access rules' permissions of
+// the commands and the handler that serves them both come from it.
 
 #include <functional>
 #include <span>
@@ -24,6 +25,11 @@ struct Command {
 
 // The shell's commands.
 std::span<const Command> shell_commands();
+
+// The permissions of the shell's commands, as the access rules name them:
+// "allow-<command>" grants one command, "deny-<command>" takes it back
+// (the command's name with "-" for "_").
+std::span<const shellkit::Permission> command_permissions();
 
 // Dispatches a call that passed the access check. Returns false for a name
 // that is not in the table, so the framework rejects the call as unknown.

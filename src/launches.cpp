@@ -2,7 +2,6 @@
 
 #include <span>
 
-#include "shellkit/app/activation_token.h"
 #include "shellkit/desktop/notification_server.h"
 #include "shellkit/services/deep_link.h"
 #include "shellkit/services/deep_link_arguments.h"
@@ -42,7 +41,7 @@ void bring_main_back(const shellkit::AppHandle& app, std::optional<std::string> 
     if (auto main = handle->get_window(main_label)) {
       (void)main->unminimize();
       (void)main->show();
-      (void)(token ? shellkit::focus_with_token(*handle, *main, *token) : main->set_focus());
+      (void)main->set_focus(token);
     }
   });
 }

@@ -4,7 +4,6 @@
 #include <iostream>
 
 #include "shellkit/services/deep_link.h"
-#include "shellkit/services/notification.h"
 #include "shellkit/services/opener.h"
 #include "shellkit/services/os_info.h"
 #include "shellkit/services/overlay.h"
@@ -20,8 +19,7 @@
 #include "src/launches.h"
 #include "src/menu/menu.h"
 #include "src/menu/zoom.h"
-#include "src/notifications/bridge.h"
-#include "src/notifications/server_bridge.h"
+#include "src/notifications/server.h"
 #include "src/notifications/state.h"
 #include "src/settings.h"
 #include "src/spelling/spell_checking.h"
@@ -52,17 +50,16 @@ shellkit::url::Url choose_app_url(const char* override_value) {
   return *shellkit::url::Url::parse(default_app_url());
 }
 
-shellkit::AppBuilder assemble(std::shared_ptr<notifications::Bridge> notification_bridge) {
+shellkit::AppBuilder assemble() {
   services::WindowState::Config window_state;
   window_state.flags = services::WindowState::flags_size_position_maximized;
   window_state.no_auto_restore = {main_label};
   window_state.tracked = [](std::string_view label) { return label == main_label; };
 
   shellkit::AppBuilder builder;
-  builder.manage(std::make_shared<notifications::NotificationState>(std::move(notification_bridge)))
+  builder.manage(std::make_shared<notifications::NotificationState>())
       .invoke_handler(handle_command)
       .plugin(std::make_unique<services::Opener>(services::LinkScript::on))
-      .plugin(std::make_unique<services::Notification>())
       .plugin(std::make_unique<services::OsInfo>())
       .plugin(std::make_unique<services::DeepLink>())
       .plugin(std::make_unique<services::Overlay>())
@@ -140,9 +137,8 @@ void on_second_launch(const shellkit::AppHandle& app, std::vector<std::string> a
 }
 
 int run_with(std::unique_ptr<shellkit::Backend> backend, shellkit::Settings settings, std::ostream& errors,
-             std::function<void(const shellkit::AppHandle&)> on_built,
-             std::shared_ptr<notifications::Bridge> notification_bridge) {
-  auto builder = assemble(std::move(notification_bridge));
+             std::function<void(const shellkit::AppHandle&)> on_built) {
+  auto builder = assemble();
   auto app = builder.build(std::move(settings), std::move(backend));
   if (!app) {
     errors << "error while building the Kestrune desktop app: " << app.error() << std::endl;
@@ -163,18 +159,21 @@ int run(std::unique_ptr<shellkit::Backend> backend) {
     std::cerr << "error while building the Kestrune desktop app: " << settings.error() << std::endl;
     return 1;
   }
-  auto bridge = notifications::server_bridge(backend->notification_server());
-  return run_with(
-      std::move(backend), std::move(*settings), std::cerr,
-      [](const shellkit::AppHandle& app) {
-        if (auto server = app->notification_server()) {
-          install_download_notices(app, [server](const std::string& title, const std::string& body) {
-            server->show({shellkit::NotificationKind::notice, title, body, {}, {}}, notice_limit,
-                         [](shellkit::NotificationResult) {});
-          });
-        }
-      },
-      std::move(bridge));
+  return run_with(std::move(backend), std::move(*settings), std::cerr, [](const shellkit::AppHandle& app) {
+    if (auto server = app->notification_server()) {
+      install_download_notices(app, [server](const DownloadNotice& notice) {
+        server->show({shellkit::NotificationKind::notice,
+                      notice.title,
+                      notice.body,
+                      {},
+                      {},
+                      notice.file,
+                      notice.open_label,
+                      notice.show_label},
+                     notice_limit, [](shellkit::NotificationResult) {});
+      });
+    }
+  });
 }
 
 }  // namespace kestrune

@@ -11,25 +11,20 @@
 
 namespace kestrune {
 
-namespace notifications {
-class Bridge;
-}
-
 // Runs the desktop shell on the platform's backend, with the desktop's
 // notification server that the backend offers. Returns the loop's exit
 // status once the application has ended (1 when it could not be built).
 int run(std::unique_ptr<shellkit::Backend> backend);
 
 // Builds and runs the application on the given backend with the given
-// settings, and the bridge to the desktop's notification server (none: a
-// desktop without one). Returns the exit status; a failing build prints
-// "error while building the Kestrune desktop app: <error>" and returns 1.
+// settings (the desktop's notification server is the backend's). Returns
+// the exit status; a failing build prints "error while building the
+// Kestrune desktop app: <error>" and returns 1.
 int run_with(std::unique_ptr<shellkit::Backend> backend, shellkit::Settings settings, std::ostream& errors,
-             std::function<void(const shellkit::AppHandle&)> on_built = {},
-             std::shared_ptr<notifications::Bridge> notification_bridge = nullptr);
+             std::function<void(const shellkit::AppHandle&)> on_built = {});
 
 // The registrations of the assembly, in their fixed order.
-shellkit::AppBuilder assemble(std::shared_ptr<notifications::Bridge> notification_bridge = nullptr);
+shellkit::AppBuilder assemble();
 
 // The app URL: the environment's override when it is Unicode text that parses
 // as an absolute URL, else the built-in default.

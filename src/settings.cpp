@@ -4,7 +4,8 @@
 #include <string_view>
 
 #include "kestrune/deployment_config.h"
-#include "src/command_permissions.h"
+#include "shellkit/operations/catalog.h"
+#include "src/commands.h"
 #include "src/offline/policy.h"
 
 namespace kestrune {

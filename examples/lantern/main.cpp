@@ -14,12 +14,10 @@
 #include "shellkit/access/capability.h"
 #include "shellkit/app/app.h"
 #include "shellkit/app/settings.h"
-#include "shellkit/bridge/operations.h"
 #include "shellkit/gtk/gtk_backend.h"
+#include "shellkit/operations/catalog.h"
 
 namespace lantern {
-
-using namespace std::string_view_literals;
 
 // The local page, Brotli-compressed at build time.
 extern const std::string_view index_html_br;
@@ -30,8 +28,7 @@ constexpr std::string_view local_scheme = "lantern";
 constexpr std::string_view greet_command = "lantern_greet";
 constexpr std::string_view greet_item = "lantern.greet";
 
-constexpr std::array greet_operations = {"lantern_greet"sv};
-constexpr std::array permissions = {shellkit::operations::Permission{"allow-greet", greet_operations}};
+const std::array permissions = {shellkit::Permission{"allow-greet", {greet_command}}};
 
 // The local page in the main window may greet and use the event bus; no
 // other page may do anything.

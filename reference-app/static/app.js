@@ -803,6 +803,58 @@
       };
     },
     invoke: ({ name, args }) => ipc.invoke(name, args ?? {}),
+    // One call with an argument made here, too large for the control
+    // channel: args[key] is text repeated, or count copies of number. The
+    // outcome as {ok, value | error}; a text value by its length only.
+    'invoke-made': async ({ name, args, key, text, repeat, number, count }) => {
+      const outcome = await outcomeOf(ipc.invoke(name, {
+        ...(args ?? {}),
+        [key]: text !== undefined ? text.repeat(repeat) : new Array(count).fill(number),
+      }));
+      return outcome.ok && typeof outcome.value === 'string' ? { ok: true, length: outcome.value.length } : outcome;
+    },
+    // A menu of `entries` items (each showing the picture `icon`, if given)
+    // installed as the window's menu bar and then closed: the time of each
+    // step, as the page sees its answer.
+    'menu-at-limit': async ({ entries, icon }) => {
+      const items = new Array(entries - 1).fill(null).map((_, i) => ({ text: `item ${i}`, ...(icon ? { icon } : {}) }));
+      const rid = await ipc.invoke('menu.new', { items });
+      const timed = async (name, args) => {
+        const start = performance.now();
+        await ipc.invoke(name, args);
+        return performance.now() - start;
+      };
+      return { install: await timed('menu.set_as_window_menu', { rid }), close: await timed('resources.close', { rid }) };
+    },
+    // A picture of width x height from the page's own pixels (all zero),
+    // as image.new takes them; its rid.
+    'image-made': ({ width, height }) =>
+      ipc.invoke('image.new', { width, height, rgba: new Array(width * height * 4).fill(0) }),
+    // image.rgba of a picture, by the length of its answer only.
+    'image-read': async ({ rid }) => (await ipc.invoke('image.rgba', { rid })).length,
+    // Menus that grow out of hand: a submenu of two copies of the one before,
+    // `rounds` times (doubling), or of one copy (nesting); the last one the
+    // shell took goes into a menu installed as the window's menu bar, which
+    // is then closed. The outcome of every call, in order.
+    'menu-growth': async ({ rounds, copies }) => {
+      const outcomes = [];
+      const call = async (name, args) => {
+        const outcome = await outcomeOf(ipc.invoke(name, args));
+        outcomes.push({ name, ...outcome });
+        return outcome;
+      };
+      let last = (await call('menu.new', { kind: 'submenu', text: 'S', items: [{ text: 'item' }] })).value;
+      for (let round = 0; round < rounds; round += 1) {
+        const made = await call('menu.new', { kind: 'submenu', text: 'S', items: new Array(copies).fill(last) });
+        if (made.ok) {
+          last = made.value;
+        }
+      }
+      const top = (await call('menu.new', { items: [last] })).value;
+      await call('menu.set_as_window_menu', { rid: top });
+      await call('resources.close', { rid: top });
+      return outcomes;
+    },
     // The same call many times, one after another: what came back, counted.
     'invoke-repeated': async ({ name, args, times }) => {
       const answers = { resolved: [], rejected: {} };

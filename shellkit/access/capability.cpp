@@ -1,8 +1,9 @@
 #include "shellkit/access/capability.h"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
-#include "shellkit/bridge/operations.h"
 #include "shellkit/url/url.h"
 
 namespace shellkit {
@@ -29,8 +30,8 @@ std::expected<RemoteContext, std::string> parse_remote(const std::string& text) 
 
 }  // namespace
 
-std::expected<Capability, std::string> parse_capability(
-    std::string_view json_text, std::span<const operations::Permission> application_permissions) {
+std::expected<Capability, std::string> read_capability(std::string_view json_text,
+                                                       std::span<const Permission> permissions) {
   const json doc = json::parse(json_text, nullptr, /*allow_exceptions=*/false);
   if (!doc.is_object()) {
     return std::unexpected("capability is not a JSON object");
@@ -58,8 +59,8 @@ std::expected<Capability, std::string> parse_capability(
           cap.open_scope.push_back(allow.at("url").get<std::string>());
         }
       }
-      const auto* permission = operations::find_permission(identifier, application_permissions);
-      if (permission == nullptr) {
+      const auto permission = std::ranges::find(permissions, identifier, &Permission::identifier);
+      if (permission == permissions.end()) {
         return std::unexpected("unknown permission: " + identifier);
       }
       for (const auto op : permission->operations) {

@@ -8,8 +8,6 @@
 #include <unordered_set>
 #include <vector>
 
-#include "shellkit/bridge/operations.h"
-
 namespace shellkit {
 
 // A remote context: an origin written as a URL pattern. A bare origin stands
@@ -18,6 +16,12 @@ struct RemoteContext {
   std::string scheme;
   std::string hostname;
   std::string port;  // "" = the scheme's default port
+};
+
+// A permission as a capability file names it, and the operations it grants.
+struct Permission {
+  std::string identifier;
+  std::vector<std::string_view> operations;
 };
 
 struct StringHash {
@@ -37,11 +41,11 @@ struct Capability {
   std::vector<std::string> open_scope;                                   // URL globs for the system-open operation
 };
 
-// Reads a capability file. Permissions are the framework's and the
-// application's own (its commands'). Unknown permissions, a remote URL that
-// is not a bare origin, or a missing field make it malformed; the error names
-// what is wrong.
-std::expected<Capability, std::string> parse_capability(
-    std::string_view json_text, std::span<const operations::Permission> application_permissions = {});
+// Reads a capability file that may name the permissions given (the first
+// of an identifier counts). Unknown permissions, a remote URL that is not a
+// bare origin, or a missing field make it malformed; the error names what is
+// wrong.
+std::expected<Capability, std::string> read_capability(std::string_view json_text,
+                                                       std::span<const Permission> permissions);
 
 }  // namespace shellkit

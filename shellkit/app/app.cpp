@@ -8,9 +8,7 @@
 #include <cstring>
 #include <iostream>
 
-#include "shellkit/access/access.h"
 #include "shellkit/bridge/bridge_protocol.h"
-#include "shellkit/bridge/operations.h"
 #include "shellkit/operations/groups.h"
 #include "shellkit/operations/names.h"
 #include "shellkit/operations/resources.h"
@@ -51,12 +49,14 @@ Settings with_local_scheme(Settings settings) {
 App::App(Settings settings, std::unique_ptr<Backend> backend, Registrations parts)
     : m_settings(with_local_scheme(std::move(settings))),
       m_backend(std::move(backend)),
-      m_events(make_events(*this)),
+      m_callbacks(make_events(*this)),
       m_parts(std::move(parts)),
       m_errors(&std::cerr),
-      m_bridge(m_settings.capability) {
+      m_events(
+          m_windows, [this](WindowId id, const nlohmann::ordered_json& envelope) { deliver(id, envelope); }, m_errors),
+      m_calls(*this, *m_backend, m_settings.capability, m_parts.services, m_parts.command_handler) {
   m_resources = std::make_unique<operations::PageResources>();
-  m_backend->attach(m_events.get());
+  m_backend->attach(m_callbacks.get());
   m_backend->set_asset_resolver(make_asset_resolver(m_settings.assets));
   if (m_settings.navigation_rule) {
     m_backend->set_navigation_rule(*m_settings.navigation_rule);
@@ -79,6 +79,7 @@ void App::release(App* app) {
 
 App::~App() {
   m_async.shutdown();
+  m_blocking.shutdown();
   m_backend->attach(nullptr);
 }
 
@@ -97,6 +98,13 @@ void App::on_loop_ended() {
   }
   if (m_run_handler) {
     m_run_handler(shared_from_this(), RunEvent::exit);
+  }
+  withdraw_notifications();
+}
+
+void App::withdraw_notifications() {
+  if (auto server = m_backend->notification_server()) {
+    server->withdraw();
   }
 }
 
@@ -129,6 +137,8 @@ Status App::restart(const std::filesystem::path& executable) {
   for (const auto& service : m_parts.services) {
     service->on_exit(*this);
   }
+  // Whatever the old process showed that only it could answer goes with it.
+  withdraw_notifications();
   std::error_code ec;
   const auto self = executable.empty() ? std::filesystem::read_symlink("/proc/self/exe", ec) : executable;
   if (ec) {
@@ -251,8 +261,8 @@ void App::window_destroyed(WindowId window) {
     }
   }
   m_windows.remove(window);
-  m_bus.window_gone(window);
-  m_bridge.window_gone(window);
+  m_events.bus().window_gone(window);
+  m_calls.gate().window_gone(window);
   operations::forget_window_resources(*this, *m_backend, window);
 }
 
@@ -269,14 +279,14 @@ void App::notify_services(const Window& window, const WindowEvent& event) {
 // Event bus -----------------------------------------------------------------
 
 ListenerId App::listen_any(std::string event, EventHandler handler) {
-  return m_bus.listen(std::move(event), std::nullopt, std::move(handler));
+  return m_events.bus().listen(std::move(event), std::nullopt, std::move(handler));
 }
 
 ListenerId App::listen_window(WindowId window, std::string event, EventHandler handler) {
-  return m_bus.listen(std::move(event), window, std::move(handler));
+  return m_events.bus().listen(std::move(event), window, std::move(handler));
 }
 
-void App::unlisten(ListenerId id) { m_bus.unlisten(id); }
+void App::unlisten(ListenerId id) { m_events.bus().unlisten(id); }
 
 void App::emit(std::string_view event, const nlohmann::ordered_json& payload) {
   dispatch_event(std::nullopt, std::string(event), json_text(payload));
@@ -297,63 +307,56 @@ void App::dispatch_event(std::optional<std::string> target, std::string event, s
     });
     return;
   }
-  // Which windows the event is for: all, or the one with the target label.
-  const auto addressed = m_windows.addressed(target);
-  // Events that listeners emit meanwhile are native ones: each dispatch
-  // names its own source and gives back the outer one.
-  std::swap(m_event_source, source);
-  struct Restore {
-    std::optional<EventSource>& current;
-    std::optional<EventSource>& outer;
-    ~Restore() { std::swap(current, outer); }
-  } restore{m_event_source, source};
-  m_bus.dispatch(
-      addressed, event, payload_text,
-      [this](WindowId id, const nlohmann::ordered_json& envelope) { deliver(id, envelope); }, *m_errors);
+  m_events.dispatch(target, event, payload_text, std::move(source));
+}
+
+void App::emit_from_page(EventSource source, std::optional<std::string> target, std::string event,
+                         std::string payload_text) {
+  dispatch_event(std::move(target), std::move(event), std::move(payload_text), std::move(source));
 }
 
 void App::deliver(WindowId window, const nlohmann::ordered_json& envelope) {
   (void)m_backend->deliver_to_page(window, json_text(envelope));
 }
 
+void App::send_to_page(WindowId window, nlohmann::ordered_json envelope) {
+  if (on_ui_thread()) {
+    deliver(window, envelope);
+    return;
+  }
+  post([weak = weak_from_this(), window, envelope = std::move(envelope)] {
+    if (auto app = weak.lock()) {
+      app->deliver(window, envelope);
+    }
+  });
+}
+
+void App::send_text_to_page(WindowId window, std::string envelope_text) {
+  if (on_ui_thread()) {
+    deliver_text(window, envelope_text);
+    return;
+  }
+  post([weak = weak_from_this(), window, text = std::move(envelope_text)] {
+    if (auto app = weak.lock()) {
+      app->deliver_text(window, text);
+    }
+  });
+}
+
+bool App::current_document(WindowId window, std::string_view document_id) const {
+  return m_calls.gate().standing(window, PageDocument{std::string(), std::string(document_id)}) ==
+         DocumentStanding::current;
+}
+
+void App::deliver_text(WindowId window, const std::string& envelope_text) {
+  (void)m_backend->deliver_to_page(window, envelope_text);
+}
+
 // Page bridge ---------------------------------------------------------------
 
 App::Holdings App::holdings() const {
-  return Holdings{m_bus.listener_count(), m_bus.page_listener_count(), m_bridge.frame_count(),
+  return Holdings{m_events.bus().listener_count(), m_events.bus().page_listener_count(), m_calls.gate().frame_count(),
                   m_resources->table.count()};
-}
-
-void App::handle_page_message(WindowId window, const PageDocument& sender, std::string_view message) {
-  auto handle = get_window(window);
-  if (!handle) {
-    return;
-  }
-  if (auto call = m_bridge.admit(weak_from_this(), *handle, sender, message)) {
-    const PageDocument* outer = std::exchange(m_serving, &sender);
-    serve_call(*call);
-    m_serving = outer;
-  }
-}
-
-void App::serve_call(const Invocation& call) {
-  try {
-    if (serve_event_operation(call) || serve_builtin_operation(call)) {
-      return;
-    }
-    for (const auto& service : m_parts.services) {
-      if (service->serve(shared_from_this(), call)) {
-        return;
-      }
-    }
-    if (m_parts.command_handler && m_parts.command_handler(shared_from_this(), call)) {
-      return;
-    }
-    call.responder.reject("command " + call.command + " not found");
-  } catch (const std::exception& e) {
-    call.responder.reject(e.what());
-  } catch (...) {
-    call.responder.reject("command " + call.command + " failed");
-  }
 }
 
 Status App::set_menu(const Menu& menu) { return operations::install_default_menu(*this, *m_backend, menu); }
@@ -374,6 +377,7 @@ Status App::show_application() { return m_backend->show_application(); }
 
 bool App::places_windows() const { return m_backend->places_windows(); }
 Result<std::vector<Display>> App::displays() const { return m_backend->displays(); }
+NetworkState App::network_state() const { return m_backend->network_state(); }
 Result<std::optional<Display>> App::primary_display() const { return m_backend->primary_display(); }
 
 Status App::open_external(std::string_view text) {

@@ -1,7 +1,9 @@
 #pragma once
 // The application: built from a settings record and the caller's
-// registrations, it owns the backend, the windows registry, the event bus,
-// shared state, the executors and the page bridge.
+// registrations, it owns the backend, shared state and the executors, and
+// is made of parts with one job each: the windows (WindowRegistry), the
+// page calls (PageCalls) and the events (EventHub). It is the outbox of
+// the pages' answers and events (bridge.h, PageOutbox).
 //
 // Threading: the backend's UI thread runs the set-up step, every handler and
 // hook, page calls and event listeners. post(), post_after(), emit(),
@@ -25,6 +27,9 @@
 #include <nlohmann/json.hpp>
 
 #include "shellkit/app/backend.h"
+#include "shellkit/app/event_hub.h"
+#include "shellkit/app/operation.h"
+#include "shellkit/app/page_calls.h"
 #include "shellkit/app/settings.h"
 #include "shellkit/app/window.h"
 #include "shellkit/app/window_registry.h"
@@ -44,13 +49,6 @@ using AppHandle = std::shared_ptr<App>;
 
 enum class RunEvent { ready, reopen, exit };
 
-// The page document that emitted an event.
-struct EventSource {
-  WindowId window = 0;
-  std::string document;  // the document's id (backend.h, PageDocument)
-  bool operator==(const EventSource&) const = default;
-};
-
 struct WindowEvent {
   enum class Kind { close_requested, destroyed, focused, moved, resized };
   Kind kind = Kind::close_requested;
@@ -66,9 +64,8 @@ struct WindowEvent {
   bool m_close_prevented = false;
 };
 
-// Returns whether it recognised the command; an unrecognised call is rejected
-// by the framework.
-using CommandHandler = std::function<bool(const AppHandle&, const Invocation&)>;
+// A CommandHandler (page_calls.h) returns whether it recognised the
+// command; an unrecognised call is rejected by the framework.
 using SetupHook = std::function<Status(const AppHandle&)>;
 using MenuEventHandler = std::function<void(const AppHandle&, std::string_view id)>;
 using WindowEventHandler = std::function<void(const Window&, WindowEvent&)>;
@@ -88,8 +85,8 @@ class Service {
   virtual void on_window_event(const Window&, const WindowEvent&) {}
   // Scripts the service adds to every top-frame document, after the window's own.
   virtual std::vector<std::string> page_scripts() const { return {}; }
-  // Serves one of the service's own operations; false when it is not one.
-  virtual bool serve(const AppHandle&, const Invocation&) { return false; }
+  // The service's own page-callable operations (operation.h).
+  virtual std::span<const Operation> operations() const { return {}; }
   // When the event loop has ended (and before a restart).
   virtual void on_exit(App&) {}
 };
@@ -129,9 +126,9 @@ class AppBuilder {
   std::vector<std::string> m_registrations;
 };
 
-class App : public std::enable_shared_from_this<App> {
+class App final : public std::enable_shared_from_this<App>, public PageOutbox {
  public:
-  ~App();
+  ~App() override;
   App(const App&) = delete;
   App& operator=(const App&) = delete;
 
@@ -140,7 +137,8 @@ class App : public std::enable_shared_from_this<App> {
   // ends the loop with status 1.
   int run(RunEventHandler handler);
   void exit(int status);
-  // Saves what the services keep, then replaces the process with a fresh copy
+  // Saves what the services keep, takes back the notifications only this
+  // process could answer, then replaces the process with a fresh copy
   // of the executable: `executable` when given (an updated installation),
   // else the running one. Returns only on failure.
   Status restart(const std::filesystem::path& executable = {});
@@ -179,9 +177,19 @@ class App : public std::enable_shared_from_this<App> {
   ListenerId listen_any(std::string event, EventHandler handler);
   ListenerId listen_window(WindowId window, std::string event, EventHandler handler);
   void unlisten(ListenerId id);
+  // The bus itself, for the page's listen and unlisten (UI thread).
+  EventBus& event_bus() { return m_events.bus(); }
+  // An event a page emitted: to all windows, or to the one with the target
+  // label. UI thread.
+  void emit_from_page(EventSource source, std::optional<std::string> target, std::string event,
+                      std::string payload_text);
   // UI thread, while a native listener runs: the page document that emitted
   // the event it hears; nullopt for an event emitted by native code.
-  const std::optional<EventSource>& event_source() const { return m_event_source; }
+  const std::optional<EventSource>& event_source() const { return m_events.source(); }
+
+  // Any thread: the envelope reaches the window's page on the UI thread.
+  void send_to_page(WindowId window, nlohmann::ordered_json envelope) override;
+  void send_text_to_page(WindowId window, std::string envelope_text) override;
 
   // Jobs on the UI thread.
   void post(std::function<void()> job);
@@ -194,6 +202,12 @@ class App : public std::enable_shared_from_this<App> {
   std::chrono::nanoseconds now() const { return m_backend->now(); }
   bool on_ui_thread() const;
   Executor& async_runtime() { return m_async; }
+  // Workers for calls that may block for long (file reads of a page's
+  // choosing); their results come back to the UI thread through post.
+  Executor& blocking_pool() { return m_blocking; }
+  // UI thread. Whether the document with this id is the window's current
+  // one, whose calls are served (a result that arrives for any other is dropped).
+  bool current_document(WindowId window, std::string_view document_id) const;
 
   // Downloads and permissions. The listener hears every download that ends
   // (UI thread); the texts go to the backend's download bar and prompts.
@@ -217,6 +231,8 @@ class App : public std::enable_shared_from_this<App> {
   void when_typing_starts(std::function<void()> callback);
   Status show_application();
   bool places_windows() const;
+  // The network as the desktop's monitor sees it now (backend.h).
+  NetworkState network_state() const;
   // The displays, and the primary one, before any window exists.
   Result<std::vector<Display>> displays() const;
   Result<std::optional<Display>> primary_display() const;
@@ -246,9 +262,7 @@ class App : public std::enable_shared_from_this<App> {
  private:
   friend class AppBuilder;
   friend class Window;
-  friend class Responder;
-  friend Status focus_with_token(App& app, const Window& window, const std::string& token);
-  class Events;
+  class Callbacks;
   // The adapter of the backend's callbacks (app_events.cpp).
   static std::unique_ptr<BackendEvents> make_events(App& app);
   Backend& backend() { return *m_backend; }
@@ -260,31 +274,27 @@ class App : public std::enable_shared_from_this<App> {
 
   void on_ready();
   void on_loop_ended();
+  // The notifications only this process could answer go (NotificationServer::withdraw).
+  void withdraw_notifications();
   void dispatch_event(std::optional<std::string> target, std::string event, std::string payload_text,
                       std::optional<EventSource> source = std::nullopt);
-  void handle_page_message(WindowId window, const PageDocument& sender, std::string_view message);
-  void serve_call(const Invocation& call);
-  bool serve_event_operation(const Invocation& call);
-  bool serve_builtin_operation(const Invocation& call);
   void deliver(WindowId window, const nlohmann::ordered_json& envelope);
+  void deliver_text(WindowId window, const std::string& envelope_text);
   void window_destroyed(WindowId window);
   void notify_services(const Window& window, const WindowEvent& event);
 
   Settings m_settings;
   std::unique_ptr<Backend> m_backend;
-  std::unique_ptr<BackendEvents> m_events;
+  std::unique_ptr<BackendEvents> m_callbacks;
   Registrations m_parts;
   RunEventHandler m_run_handler;
   std::ostream* m_errors;
   bool m_setup_failed = false;
 
   WindowRegistry m_windows;
-
-  EventBus m_bus;
+  EventHub m_events;
+  PageCalls m_calls;
   std::unique_ptr<operations::PageResources> m_resources;
-  std::optional<EventSource> m_event_source;  // during the dispatch of a page's event
-  const PageDocument* m_serving = nullptr;    // the document whose message is being served
-  Bridge m_bridge;
   DownloadListener m_download_listener;
   DownloadPace m_download_pace;  // UI thread
   UiTexts m_ui_texts;
@@ -292,6 +302,7 @@ class App : public std::enable_shared_from_this<App> {
 
   std::atomic<std::thread::id> m_ui_thread{};
   Executor m_async{2};
+  Executor m_blocking{2};
 };
 
 }  // namespace shellkit

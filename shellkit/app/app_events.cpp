@@ -1,6 +1,6 @@
 // The adapter between the backend's callbacks and the application: every
 // callback arrives here on the UI thread, is matched to a window the
-// registry holds, and goes on to the bridge, the event bus, the window's
+// registry holds, and goes on to the page calls, the events, the window's
 // hooks, the services and the application's handlers. No exception leaves.
 
 #include <iostream>
@@ -11,9 +11,9 @@
 
 namespace shellkit {
 
-class App::Events final : public BackendEvents {
+class App::Callbacks final : public BackendEvents {
  public:
-  explicit Events(App& app) : m_app(app) {}
+  explicit Callbacks(App& app) : m_app(app) {}
 
   NavigationVerdict on_navigation(WindowId window, std::string_view url) override {
     auto parsed = url::Url::parse(url);
@@ -42,10 +42,10 @@ class App::Events final : public BackendEvents {
     }
     const auto& hook = record->hooks.on_page_load;
     const auto& label = record->label;
-    m_app.m_bridge.load_phase(window, phase);
+    m_app.m_calls.gate().load_phase(window, phase);
     if (phase == PageLoadPhase::started) {
       // A new document starts without listeners or resources of its own.
-      m_app.m_bus.document_gone(window);
+      m_app.m_events.bus().document_gone(window);
       operations::forget_window_resources(m_app, m_app.backend(), window);
     }
     if (hook) {
@@ -61,8 +61,8 @@ class App::Events final : public BackendEvents {
     const auto& hook = record->hooks.on_web_process_terminated;
     const auto& label = record->label;
     // The document went with its process: nothing it sent or registered counts any more.
-    m_app.m_bridge.process_gone(window);
-    m_app.m_bus.document_gone(window);
+    m_app.m_calls.gate().process_gone(window);
+    m_app.m_events.bus().document_gone(window);
     operations::forget_window_resources(m_app, m_app.backend(), window);
     if (hook) {
       guarded([&] { hook(Window(m_app.weak_from_this(), window, label)); });
@@ -71,12 +71,16 @@ class App::Events final : public BackendEvents {
 
   void on_document_ready(WindowId window, const PageDocument& document) override {
     if (m_app.get_window(window)) {
-      m_app.m_bridge.document_ready(window, document);
+      m_app.m_calls.gate().document_ready(window, document);
     }
   }
 
   void on_page_message(WindowId window, const PageDocument& sender, std::string_view message) override {
-    guarded([&] { m_app.handle_page_message(window, sender, message); });
+    guarded([&] {
+      if (const auto handle = m_app.get_window(window)) {
+        m_app.m_calls.receive(*handle, sender, message);
+      }
+    });
   }
 
   CloseDecision on_close_requested(WindowId window) override {
@@ -203,6 +207,6 @@ class App::Events final : public BackendEvents {
   App& m_app;
 };
 
-std::unique_ptr<BackendEvents> App::make_events(App& app) { return std::make_unique<Events>(app); }
+std::unique_ptr<BackendEvents> App::make_events(App& app) { return std::make_unique<Callbacks>(app); }
 
 }  // namespace shellkit

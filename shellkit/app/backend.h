@@ -73,14 +73,10 @@ struct WindowTraits {
 // The desktop's colour scheme.
 enum class Theme { light, dark };
 
-// The top-frame document a page message came from, as the window's bridge
-// saw it in that document: its own address at the time it sent the message
-// (never the web view's, which moves ahead to a load still on its way) and
-// the identifier the bridge drew for it when the document started.
-struct PageDocument {
-  std::string url;
-  std::string id;
-};
+// What the desktop's network monitor says of this machine's network: down
+// (no route beyond the machine, or one that does not reach the internet),
+// up, or unknown where the backend has no monitor to ask.
+enum class NetworkState { unknown, down, up };
 
 // A page asks for a device or service (permissions.h). page_url: the
 // window's committed top-frame document.
@@ -196,7 +192,12 @@ class Backend {
   virtual Status set_zoom(WindowId window, double factor) = 0;
   virtual Result<double> zoom(WindowId window) = 0;
   virtual Result<bool> is_focused(WindowId window) = 0;
-  virtual Status set_focus(WindowId window) = 0;
+  // Brings the window to the front with the keyboard focus. Under the
+  // activation token of another program's user action (a click on a desktop
+  // notification), where one was handed over and the backend can use it,
+  // the window may come to the front past the desktop's focus-stealing
+  // prevention.
+  virtual Status set_focus(WindowId window, const std::optional<std::string>& activation_token) = 0;
   virtual Status show(WindowId window) = 0;
   virtual Status hide(WindowId window) = 0;
   virtual Result<bool> is_visible(WindowId window) = 0;
@@ -243,6 +244,8 @@ class Backend {
   virtual Result<Position> cursor_position() = 0;
   // The desktop's colour-scheme setting (light when it states no preference).
   virtual Result<Theme> theme() = 0;
+  // The network as the desktop's monitor sees it now.
+  virtual NetworkState network_state() { return NetworkState::unknown; }
 
   // Whether the window system lets the application place its windows. X11
   // does; Wayland leaves positions to the compositor, where placing a

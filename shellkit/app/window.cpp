@@ -37,8 +37,8 @@ bool Window::exists() const {
 Result<std::string> Window::url() const {
   return on_backend(m_app, m_id, [&](Backend& b) { return b.url(m_id); });
 }
-Status Window::navigate(const std::string& url) const {
-  return on_backend(m_app, m_id, [&](Backend& b) { return b.navigate(m_id, url); });
+Status Window::navigate(const url::Url& url) const {
+  return on_backend(m_app, m_id, [&](Backend& b) { return b.navigate(m_id, url.href()); });
 }
 Status Window::reload() const {
   return on_backend(m_app, m_id, [&](Backend& b) { return b.reload(m_id); });
@@ -52,8 +52,8 @@ Result<double> Window::zoom() const {
 Result<bool> Window::is_focused() const {
   return on_backend(m_app, m_id, [&](Backend& b) { return b.is_focused(m_id); });
 }
-Status Window::set_focus() const {
-  return on_backend(m_app, m_id, [&](Backend& b) { return b.set_focus(m_id); });
+Status Window::set_focus(const std::optional<std::string>& activation_token) const {
+  return on_backend(m_app, m_id, [&](Backend& b) { return b.set_focus(m_id, activation_token); });
 }
 Status Window::show() const {
   return on_backend(m_app, m_id, [&](Backend& b) { return b.show(m_id); });

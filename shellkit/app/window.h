@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "shellkit/app/backend.h"
+#include "shellkit/bridge/event_bus.h"
+#include "shellkit/url/url.h"
 
 namespace shellkit {
 
 class App;
-using ListenerId = std::uint64_t;
-using EventHandler = std::function<void(std::string_view payload)>;
 
 class Window {
  public:
@@ -29,12 +29,14 @@ class Window {
   bool exists() const;
 
   Result<std::string> url() const;
-  Status navigate(const std::string& url) const;
+  // The caller has parsed and checked the address.
+  Status navigate(const url::Url& url) const;
   Status reload() const;
   Status set_zoom(double factor) const;
   Result<double> zoom() const;
   Result<bool> is_focused() const;
-  Status set_focus() const;
+  // activation_token: see Backend::set_focus.
+  Status set_focus(const std::optional<std::string>& activation_token = std::nullopt) const;
   Status show() const;
   Status hide() const;
   Result<bool> is_visible() const;

@@ -113,4 +113,74 @@ std::expected<json, std::string> required_object(const json& args, std::string_v
   return **value;
 }
 
+Decoded<std::string> String::operator()(const json& args, std::string_view command) const {
+  const auto it = args.find(key);
+  if (it == args.end() || !it->is_string()) {
+    return std::unexpected(refusal(args, key, command, "a string"));
+  }
+  return it->get<std::string>();
+}
+
+Decoded<std::string> StringOr::operator()(const json& args, std::string_view command) const {
+  const auto it = args.find(key);
+  if (it == args.end() || it->is_null()) {
+    return std::string(fallback);
+  }
+  if (!it->is_string()) {
+    return std::unexpected(refusal(args, key, command, "a string"));
+  }
+  return it->get<std::string>();
+}
+
+Decoded<std::uint64_t> Unsigned::operator()(const json& args, std::string_view command) const {
+  const auto it = args.find(key);
+  if (it == args.end() || !it->is_number_unsigned()) {
+    return std::unexpected(refusal(args, key, command, expected));
+  }
+  return it->get<std::uint64_t>();
+}
+
+Decoded<bool> Boolean::operator()(const json& args, std::string_view command) const {
+  const auto it = args.find(key);
+  if (it == args.end() || !it->is_boolean()) {
+    return std::unexpected(refusal(args, key, command, "a boolean"));
+  }
+  return it->get<bool>();
+}
+
+Decoded<double> Number::operator()(const json& args, std::string_view command) const {
+  const auto it = args.find(key);
+  if (it == args.end() || !it->is_number()) {
+    return std::unexpected(refusal(args, key, command, "a number"));
+  }
+  return it->get<double>();
+}
+
+Decoded<std::vector<std::string>> Strings::operator()(const json& args, std::string_view command) const {
+  const auto it = args.find(key);
+  if (it == args.end() || !it->is_array()) {
+    return std::unexpected(refusal(args, key, command, "an array of strings"));
+  }
+  std::vector<std::string> out;
+  for (const auto& part : *it) {
+    if (!part.is_string()) {
+      return std::unexpected(refusal(args, key, command, "an array of strings"));
+    }
+    out.push_back(part.get<std::string>());
+  }
+  return out;
+}
+
+Decoded<std::reference_wrapper<const json>> Value::operator()(const json& args, std::string_view command) const {
+  static const json absent;
+  const auto it = args.find(key);
+  if (it == args.end() && absent_is_null) {
+    return std::cref(absent);
+  }
+  if (it == args.end() || !accepts(*it)) {
+    return std::unexpected(refusal(args, key, command, expected));
+  }
+  return std::cref(*it);
+}
+
 }  // namespace shellkit::arguments

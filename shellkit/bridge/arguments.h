@@ -9,9 +9,11 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -38,5 +40,68 @@ std::string refusal(const nlohmann::json& args, std::string_view key, std::strin
 
 // The message for arguments that are not an object at all.
 std::string not_an_object(const nlohmann::json& args, std::string_view command);
+
+// Decoders for the operation tables (operation.h): each reads args[key] of
+// a call and refuses it with the message above, `expected` naming what the
+// operation takes.
+template <typename T>
+using Decoded = std::expected<T, std::string>;
+
+// A string; absent or null is refused.
+struct String {
+  std::string_view key;
+  Decoded<std::string> operator()(const nlohmann::json& args, std::string_view command) const;
+};
+// A string, or `fallback` when absent or null.
+struct StringOr {
+  std::string_view key;
+  std::string_view fallback;
+  Decoded<std::string> operator()(const nlohmann::json& args, std::string_view command) const;
+};
+// A JSON unsigned integer.
+struct Unsigned {
+  std::string_view key;
+  std::string_view expected;
+  Decoded<std::uint64_t> operator()(const nlohmann::json& args, std::string_view command) const;
+};
+struct Boolean {
+  std::string_view key;
+  Decoded<bool> operator()(const nlohmann::json& args, std::string_view command) const;
+};
+// Any JSON number.
+struct Number {
+  std::string_view key;
+  Decoded<double> operator()(const nlohmann::json& args, std::string_view command) const;
+};
+struct Strings {
+  std::string_view key;
+  Decoded<std::vector<std::string>> operator()(const nlohmann::json& args, std::string_view command) const;
+};
+// The value itself (not copied: it lives as long as the call's arguments)
+// when present and `accepts` takes it; with `absent_is_null` an absent key
+// reads as null.
+struct Value {
+  std::string_view key;
+  bool (*accepts)(const nlohmann::json&);
+  std::string_view expected;
+  bool absent_is_null = false;
+  Decoded<std::reference_wrapper<const nlohmann::json>> operator()(const nlohmann::json& args,
+                                                                   std::string_view command) const;
+};
+
+inline String string(std::string_view key) { return {key}; }
+inline StringOr string_or(std::string_view key, std::string_view fallback) { return {key, fallback}; }
+inline Unsigned unsigned_integer(std::string_view key, std::string_view expected = "an unsigned integer") {
+  return {key, expected};
+}
+inline Boolean boolean(std::string_view key) { return {key}; }
+inline Number number(std::string_view key) { return {key}; }
+inline Strings strings(std::string_view key) { return {key}; }
+inline Value value(std::string_view key, bool (*accepts)(const nlohmann::json&), std::string_view expected) {
+  return {key, accepts, expected};
+}
+inline Value optional_value(std::string_view key, bool (*accepts)(const nlohmann::json&), std::string_view expected) {
+  return {key, accepts, expected, true};
+}
 
 }  // namespace shellkit::arguments

@@ -1,9 +1,7 @@
 #include "shellkit/bridge/bridge.h"
 
-#include "shellkit/app/app.h"
 #include "shellkit/bridge/arguments.h"
 #include "shellkit/bridge/bridge_protocol.h"
-#include "shellkit/bridge/operations.h"
 
 namespace shellkit {
 
@@ -12,9 +10,9 @@ using json = nlohmann::json;
 // ---------------------------------------------------------------------------
 // Responder
 
-Responder::Responder(std::weak_ptr<App> app, WindowId window, std::uint64_t call_id)
+Responder::Responder(std::weak_ptr<PageOutbox> outbox, WindowId window, std::uint64_t call_id)
     : m_state(std::make_shared<State>()) {
-  m_state->app = std::move(app);
+  m_state->outbox = std::move(outbox);
   m_state->window = window;
   m_state->call_id = call_id;
 }
@@ -37,6 +35,19 @@ void Responder::reject(std::string error) const {
            {"kind", bridge::kind_reply}, {"id", m_state->call_id}, {"ok", false}, {"error", std::move(error)}});
 }
 
+void Responder::resolve_text(std::string value_text) const {
+  if (!m_state || m_state->settled.exchange(true)) {
+    return;
+  }
+  // The envelope resolve writes, with the value's text in its place.
+  std::string envelope = R"({"kind":")" + std::string(bridge::kind_reply) + R"(","id":)" +
+                         std::to_string(m_state->call_id) + R"(,"ok":true,"value":)";
+  envelope.reserve(envelope.size() + value_text.size() + 1);
+  envelope += value_text;
+  envelope += '}';
+  send_text(*m_state, std::move(envelope));
+}
+
 bool Responder::settled() const { return m_state && m_state->settled.load(); }
 
 Responder::State::~State() {
@@ -52,27 +63,21 @@ Responder::State::~State() {
 }
 
 void Responder::send(const State& state, nlohmann::ordered_json envelope) {
-  auto app = state.app.lock();
-  if (!app) {
-    return;
+  if (auto outbox = state.outbox.lock()) {
+    outbox->send_to_page(state.window, std::move(envelope));
   }
-  const WindowId window = state.window;
-  if (app->on_ui_thread()) {
-    app->deliver(window, envelope);
-    return;
+}
+
+void Responder::send_text(const State& state, std::string envelope_text) {
+  if (auto outbox = state.outbox.lock()) {
+    outbox->send_text_to_page(state.window, std::move(envelope_text));
   }
-  std::weak_ptr<App> weak = app;
-  app->post([weak, window, envelope = std::move(envelope)] {
-    if (auto a = weak.lock()) {
-      a->deliver(window, envelope);
-    }
-  });
 }
 
 // ---------------------------------------------------------------------------
-// Bridge
+// DocumentGate
 
-void Bridge::load_phase(WindowId window, PageLoadPhase phase) {
+void DocumentGate::load_phase(WindowId window, PageLoadPhase phase) {
   std::lock_guard lock(m_mutex);
   Frame& frame = m_frames[window];
   switch (phase) {
@@ -88,7 +93,7 @@ void Bridge::load_phase(WindowId window, PageLoadPhase phase) {
   }
 }
 
-void Bridge::document_ready(WindowId window, const PageDocument& document) {
+void DocumentGate::document_ready(WindowId window, const PageDocument& document) {
   std::lock_guard lock(m_mutex);
   Frame& frame = m_frames[window];
   // The first announcement after a document started names it; any later one
@@ -98,24 +103,24 @@ void Bridge::document_ready(WindowId window, const PageDocument& document) {
   }
 }
 
-void Bridge::process_gone(WindowId window) {
+void DocumentGate::process_gone(WindowId window) {
   std::lock_guard lock(m_mutex);
   Frame& frame = m_frames[window];
   frame.document.reset();
   frame.load_under_way = false;
 }
 
-void Bridge::window_gone(WindowId window) {
+void DocumentGate::window_gone(WindowId window) {
   std::lock_guard lock(m_mutex);
   m_frames.erase(window);
 }
 
-std::size_t Bridge::frame_count() const {
+std::size_t DocumentGate::frame_count() const {
   std::lock_guard lock(m_mutex);
   return m_frames.size();
 }
 
-DocumentStanding Bridge::standing(WindowId window, const PageDocument& sender) const {
+DocumentStanding DocumentGate::standing(WindowId window, const PageDocument& sender) const {
   std::lock_guard lock(m_mutex);
   const auto it = m_frames.find(window);
   if (it == m_frames.end() || it->second.load_under_way || !it->second.document || *it->second.document != sender.id) {
@@ -124,9 +129,78 @@ DocumentStanding Bridge::standing(WindowId window, const PageDocument& sender) c
   return DocumentStanding::current;
 }
 
-std::optional<Invocation> Bridge::admit(const std::weak_ptr<App>& app, const Window& window, const PageDocument& sender,
-                                        std::string_view message) const {
-  const json envelope = json::parse(message, nullptr, false);
+namespace {
+
+// The call id of an envelope, read without building anything: the reader
+// stops at the envelope's own "id" (the page API writes it second, after
+// "kind"), and skips whatever comes before it.
+class IdReader : public nlohmann::json_sax<json> {
+ public:
+  std::optional<std::uint64_t> id;
+
+  bool null() override { return value(); }
+  bool boolean(bool) override { return value(); }
+  bool number_integer(number_integer_t) override { return value(); }
+  bool number_unsigned(number_unsigned_t v) override {
+    if (m_depth == 1 && m_key_is_id) {
+      id = v;
+      return false;  // found: stop reading
+    }
+    return value();
+  }
+  bool number_float(number_float_t, const string_t&) override { return value(); }
+  bool string(string_t&) override { return value(); }
+  bool binary(binary_t&) override { return value(); }
+  bool start_object(std::size_t) override { return open(); }
+  bool key(string_t& name) override {
+    m_key_is_id = m_depth == 1 && name == "id";
+    return true;
+  }
+  bool end_object() override { return close(); }
+  bool start_array(std::size_t) override { return open(); }
+  bool end_array() override { return close(); }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+ private:
+  bool value() {
+    // Any other value of the envelope's "id" means it has none to answer.
+    return !(m_depth == 1 && m_key_is_id);
+  }
+  bool open() {
+    if (m_depth == 1 && m_key_is_id) {
+      return false;
+    }
+    ++m_depth;
+    return true;
+  }
+  bool close() {
+    --m_depth;
+    return true;
+  }
+  std::size_t m_depth = 0;
+  bool m_key_is_id = false;
+};
+
+// The call id of a message too long to parse; nullopt when it names none.
+std::optional<std::uint64_t> oversized_message_id(std::string_view message) {
+  IdReader reader;
+  (void)json::sax_parse(message, &reader);
+  return reader.id;
+}
+
+}  // namespace
+
+std::optional<AdmittedCall> DocumentGate::admit(const std::weak_ptr<PageOutbox>& outbox, WindowId window,
+                                                std::string_view window_label, const PageDocument& sender,
+                                                std::string_view message) const {
+  // Too long to parse: answered, when it names its call, and nothing more.
+  if (message.size() > bridge::max_message_bytes) {
+    if (const auto id = oversized_message_id(message)) {
+      Responder(outbox, window, *id).reject(std::string(bridge::oversized_error));
+    }
+    return std::nullopt;
+  }
+  json envelope = json::parse(message, nullptr, false);
   if (!envelope.is_object() || envelope.value("kind", "") != bridge::kind_invoke) {
     return std::nullopt;
   }
@@ -135,22 +209,21 @@ std::optional<Invocation> Bridge::admit(const std::weak_ptr<App>& app, const Win
   if (id_it == envelope.end() || !id_it->is_number_unsigned() || cmd_it == envelope.end() || !cmd_it->is_string()) {
     return std::nullopt;
   }
-  Invocation call{cmd_it->get<std::string>(), json::object(), window,
-                  Responder(app, window.id(), id_it->get<std::uint64_t>())};
+  AdmittedCall call{cmd_it->get<std::string>(), json::object(), Responder(outbox, window, id_it->get<std::uint64_t>())};
   if (const auto args_it = envelope.find("args"); args_it != envelope.end() && !args_it->is_null()) {
     if (!args_it->is_object()) {
       call.responder.reject(arguments::not_an_object(*args_it, call.command));
       return std::nullopt;
     }
-    call.args = *args_it;
+    call.args = std::move(*args_it);  // the envelope goes: its arguments are not copied
   }
 
   // Judged on the sending document's own address and standing.
   const auto page_url = url::Url::parse(sender.url);
-  AccessRequest request{call.command, window.label(), page_url ? &*page_url : nullptr, std::nullopt,
-                        standing(window.id(), sender)};
+  AccessRequest request{call.command, window_label, page_url ? &*page_url : nullptr, std::nullopt,
+                        standing(window, sender)};
   std::string open_url;
-  if (call.command == operations::open_url) {
+  if (call.command == open_url_operation) {
     const auto it = call.args.find("url");
     if (it == call.args.end() || !it->is_string()) {
       call.responder.reject(arguments::refusal(call.args, "url", call.command, "a string"));

@@ -1,15 +1,16 @@
 #pragma once
 // The page bridge: what a page's message must be, and pass, before anything
-// native runs for it.
+// native runs for it, and the answer that goes back.
 //
 // Every message names the document that sent it (backend.h, PageDocument).
-// The bridge keeps, per window, which top-frame document is the committed
-// one and whether a load of another is under way; a message from any other
-// document, or sent while the frame is between documents, is refused like a
-// page outside the access rules. The access check itself stays the pure
-// check_access (access.h), judged on the sending document's own URL.
+// The document gate keeps, per window, which top-frame document is the
+// committed one and whether a load of another is under way; a message from
+// any other document, or sent while the frame is between documents, is
+// refused like a page outside the access rules. The access check itself
+// stays the pure check_access (access.h), judged on the sending document's
+// own URL.
 //
-// Threading: the bridge's methods run on the UI thread (they are called from
+// Threading: the gate's methods run on the UI thread (they are called from
 // backend callbacks); a Responder may be used from any thread.
 
 #include <atomic>
@@ -25,26 +26,36 @@
 
 #include "shellkit/access/access.h"
 #include "shellkit/access/capability.h"
-#include "shellkit/app/backend.h"
-#include "shellkit/app/window.h"
+#include "shellkit/navigation/page_load.h"
+#include "shellkit/support/window_id.h"
 
 namespace shellkit {
 
-class App;
+// Where the envelopes for a window's page go (the application).
+class PageOutbox {
+ public:
+  virtual ~PageOutbox() = default;
+  // Any thread; the envelope reaches the window's page on the UI thread.
+  virtual void send_to_page(WindowId window, nlohmann::ordered_json envelope) = 0;
+  // The same for an envelope already written as JSON text.
+  virtual void send_text_to_page(WindowId window, std::string envelope_text) = 0;
+};
 
-// The one-shot reply channel of a page's call. Any thread; the reply reaches
-// the page on the UI thread. Only the first resolve or reject counts.
-// The answer to one page call. Copies share it; the first resolve or reject
+// The answer to one page call. Any thread; the reply reaches the page on the
+// UI thread. Copies share it; the first resolve or reject
 // answers, later ones do nothing. Every admitted call is answered exactly
 // once: when the last copy goes without an answer (a body that dropped it),
 // the call is rejected with `unanswered_error`.
 class Responder {
  public:
   Responder() = default;
-  Responder(std::weak_ptr<App> app, WindowId window, std::uint64_t call_id);
+  Responder(std::weak_ptr<PageOutbox> outbox, WindowId window, std::uint64_t call_id);
   // Objects keep the member order in which they were built (ordered_json).
   void resolve(nlohmann::ordered_json value) const;
   void reject(std::string error) const;
+  // Resolves with a value already written as JSON text, for values too
+  // large to build as JSON first (a picture's bytes); the text must be JSON.
+  void resolve_text(std::string value_text) const;
   bool settled() const;
 
   static constexpr std::string_view unanswered_error = "command ended without an answer";
@@ -55,26 +66,30 @@ class Responder {
     State(const State&) = delete;
     State& operator=(const State&) = delete;
     ~State();
-    std::weak_ptr<App> app;
+    std::weak_ptr<PageOutbox> outbox;
     WindowId window = 0;
     std::uint64_t call_id = 0;
     std::atomic<bool> settled{false};
   };
   static void send(const State& state, nlohmann::ordered_json envelope);
+  static void send_text(const State& state, std::string envelope_text);
   std::shared_ptr<State> m_state;
 };
 
-// A page's call that passed the access check.
-struct Invocation {
+// The system-open operation: the access check judges its "url" against the
+// capability's open scope.
+inline constexpr std::string_view open_url_operation = "opener.open_url";
+
+// A page's call that passed the access check, with its answer.
+struct AdmittedCall {
   std::string command;
   nlohmann::json args;  // always a JSON object
-  Window window;        // the calling window
   Responder responder;
 };
 
-class Bridge {
+class DocumentGate {
  public:
-  explicit Bridge(const Capability& capability) : m_capability(capability) {}
+  explicit DocumentGate(const Capability& capability) : m_capability(capability) {}
 
   // The top frame's load phases and the announcements of new documents.
   void load_phase(WindowId window, PageLoadPhase phase);
@@ -85,14 +100,15 @@ class Bridge {
   void window_gone(WindowId window);
 
   DocumentStanding standing(WindowId window, const PageDocument& sender) const;
-  // How many windows the bridge follows.
+  // How many windows the gate follows.
   std::size_t frame_count() const;
 
   // Reads one envelope and puts its call to the access check. Returns the
   // admitted call; a malformed envelope is dropped, and a refused or invalid
   // call is rejected on its responder (both give nullopt).
-  std::optional<Invocation> admit(const std::weak_ptr<App>& app, const Window& window, const PageDocument& sender,
-                                  std::string_view message) const;
+  std::optional<AdmittedCall> admit(const std::weak_ptr<PageOutbox>& outbox, WindowId window,
+                                    std::string_view window_label, const PageDocument& sender,
+                                    std::string_view message) const;
 
  private:
   struct Frame {

@@ -17,9 +17,17 @@
 // exactly what the page sent. A page receives "event" envelopes only for names
 // it listens to; its listeners end with its document.
 
+#include <cstddef>
 #include <string_view>
 
 namespace shellkit::bridge {
+
+// The most one page message may be, in bytes of its UTF-8 text. Larger ones
+// are refused before they are parsed (DocumentGate::admit), with oversized_error;
+// the relay of the WebKitGTK backend refuses them in the page's own process,
+// so their text never reaches the shell.
+inline constexpr std::size_t max_message_bytes = 4u << 20;
+inline constexpr std::string_view oversized_error = "message larger than 4 MiB";
 
 inline constexpr std::string_view kind_invoke = "invoke";
 inline constexpr std::string_view kind_reply = "reply";

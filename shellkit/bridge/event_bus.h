@@ -20,10 +20,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "shellkit/app/backend.h"
-#include "shellkit/app/window.h"
+#include "shellkit/support/window_id.h"
 
 namespace shellkit {
+
+using ListenerId = std::uint64_t;
+// A native listener: receives the event's payload as JSON text.
+using EventHandler = std::function<void(std::string_view payload)>;
 
 class EventBus {
  public:

@@ -24,6 +24,8 @@
 #include <string>
 #include <string_view>
 
+#include "shellkit/support/unique_fd.h"
+
 namespace shellkit {
 
 class DownloadFile {
@@ -49,10 +51,10 @@ class DownloadFile {
   void partial_created();
 
  private:
-  DownloadFile(std::filesystem::path folder, int folder_fd, std::string name, dev_t device, ino_t inode);
+  DownloadFile(std::filesystem::path folder, support::UniqueFd folder_fd, std::string name, dev_t device, ino_t inode);
 
   std::filesystem::path m_folder;
-  int m_folder_fd;
+  support::UniqueFd m_folder_fd;
   std::string m_name;
   std::string m_partial;
   dev_t m_device;

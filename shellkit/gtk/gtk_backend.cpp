@@ -11,13 +11,13 @@
 #include <map>
 #include <type_traits>
 
-#include "shellkit/app/activation_token.h"
 #include "shellkit/gtk/desktop/gtk_application_bus.h"
 #include "shellkit/gtk/desktop/gtk_badge.h"
 #include "shellkit/gtk/desktop/gtk_desktop_files.h"
 #include "shellkit/gtk/desktop/gtk_displays.h"
 #include "shellkit/gtk/desktop/gtk_identity.h"
 #include "shellkit/gtk/desktop/gtk_image_decoder.h"
+#include "shellkit/gtk/desktop/gtk_network.h"
 #include "shellkit/gtk/desktop/gtk_notification_server.h"
 #include "shellkit/gtk/desktop/gtk_tray.h"
 #include "shellkit/gtk/gtk_assets.h"
@@ -70,7 +70,7 @@ const char* editing_command(PredefinedItem item) {
   }
 }
 
-class GtkBackend final : public Backend, public ActivationTokenFocus {
+class GtkBackend final : public Backend {
  public:
   GtkBackend(const GtkBackendOptions& options, std::unique_ptr<CompositingChoice> compositing)
       : m_compositing(std::move(compositing)),
@@ -88,8 +88,10 @@ class GtkBackend final : public Backend, public ActivationTokenFocus {
               for (const auto& [id, window] : m_windows) {
                 if (window->web_view() == view) {
                   NativeWindow* native = window.get();
-                  return DownloadWindow{id, window->document_uri(), window->download_bar(),
-                                        [native](std::string_view uri) { return native->take_download_gesture(uri); }};
+                  return DownloadWindow{
+                      id, window->document_uri(), window->download_bar(),
+                      [native](std::string_view uri) { return native->take_download_gesture(uri); },
+                      [native](WebKitDownload* download) { return native->take_menu_download(download); }};
                 }
               }
               return std::nullopt;
@@ -258,10 +260,8 @@ class GtkBackend final : public Backend, public ActivationTokenFocus {
   Status set_zoom(WindowId window, double factor) override { return with(window, &NativeWindow::set_zoom, factor); }
   Result<double> zoom(WindowId window) override { return with(window, &NativeWindow::zoom); }
   Result<bool> is_focused(WindowId window) override { return with(window, &NativeWindow::is_focused); }
-  Status set_focus(WindowId window) override { return with(window, &NativeWindow::set_focus); }
-  // --- ActivationTokenFocus ---
-  Status set_focus_with_token(WindowId window, const std::string& token) override {
-    return with(window, &NativeWindow::set_focus_with_token, token);
+  Status set_focus(WindowId window, const std::optional<std::string>& activation_token) override {
+    return with(window, &NativeWindow::set_focus, activation_token);
   }
   Status show(WindowId window) override { return with(window, &NativeWindow::show); }
   Status hide(WindowId window) override { return with(window, &NativeWindow::hide); }
@@ -303,6 +303,7 @@ class GtkBackend final : public Backend, public ActivationTokenFocus {
   Result<std::optional<Display>> primary_display() override { return gtk::primary_display(); }
   Result<Position> cursor_position() override { return gtk::cursor_position(); }
   Result<Theme> theme() override { return gtk::desktop_theme(); }
+  NetworkState network_state() override { return gtk::network_state(); }
 
   Status set_menu(const Menu& menu) override {
     auto bar = MenuBar::build(menu, [this](const MenuItem& item) { on_menu_item(item); });

@@ -155,20 +155,11 @@ Result<bool> HeadlessBackend::is_focused(WindowId id) {
   return w->focused;
 }
 
-Status HeadlessBackend::set_focus_with_token(WindowId id, const std::string& token) {
+Status HeadlessBackend::set_focus(WindowId id, const std::optional<std::string>& activation_token) {
   if (find(id) == nullptr) {
     return std::unexpected(no_window);
   }
-  find(id)->requests_made.push_back("focus token=" + token);
-  user_focus(find(id)->blueprint.label);
-  return {};
-}
-
-Status HeadlessBackend::set_focus(WindowId id) {
-  if (find(id) == nullptr) {
-    return std::unexpected(no_window);
-  }
-  find(id)->requests_made.push_back("focus");
+  find(id)->requests_made.push_back(activation_token ? "focus token=" + *activation_token : "focus");
   user_focus(find(id)->blueprint.label);
   return {};
 }

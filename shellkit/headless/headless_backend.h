@@ -17,8 +17,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "shellkit/app/activation_token.h"
 #include "shellkit/app/backend.h"
+#include "shellkit/headless/headless_notifications.h"
 #include "shellkit/headless/headless_tray.h"
 #include "shellkit/support/once_signal.h"
 
@@ -71,7 +71,7 @@ struct HeadlessWindow {
   std::vector<Prompt> prompts;
 };
 
-class HeadlessBackend final : public Backend, public ActivationTokenFocus {
+class HeadlessBackend final : public Backend {
  public:
   HeadlessBackend();
   // A job may end the application, and with it this backend, from inside
@@ -103,10 +103,8 @@ class HeadlessBackend final : public Backend, public ActivationTokenFocus {
   Status set_zoom(WindowId window, double factor) override;
   Result<double> zoom(WindowId window) override;
   Result<bool> is_focused(WindowId window) override;
-  Status set_focus(WindowId window) override;
-  // Recorded as "focus token=<token>".
-  // --- ActivationTokenFocus ---
-  Status set_focus_with_token(WindowId window, const std::string& token) override;
+  // Recorded as "focus", or "focus token=<token>" under a token.
+  Status set_focus(WindowId window, const std::optional<std::string>& activation_token) override;
   Status show(WindowId window) override;
   Status hide(WindowId window) override;
   Result<bool> is_visible(WindowId window) override;
@@ -137,6 +135,7 @@ class HeadlessBackend final : public Backend, public ActivationTokenFocus {
   Result<std::optional<Display>> primary_display() override;
   Result<Position> cursor_position() override { return m_cursor; }
   Result<Theme> theme() override { return m_theme; }
+  NetworkState network_state() override { return m_network; }
   Status set_menu(const Menu& menu) override;
   Status set_window_menu(WindowId window, const std::optional<Menu>& menu) override;
   Status popup_menu(WindowId window, const Menu& menu, std::optional<Position> position) override;
@@ -151,8 +150,10 @@ class HeadlessBackend final : public Backend, public ActivationTokenFocus {
   Status set_badge_count(std::optional<std::int64_t> count) override;
   Result<std::filesystem::path> download_folder() override;
   void set_ui_texts(const UiTexts& texts) override { m_ui_texts = texts; }
-  // None: tests speak to the notification bridge directly.
-  std::shared_ptr<NotificationServer> notification_server() override { return nullptr; }
+  // The desktop's notification server (headless_notifications.h): none on
+  // the bus until the test sets its behaviour.
+  std::shared_ptr<NotificationServer> notification_server() override { return m_notifications; }
+  HeadlessNotifications& notifications() { return *m_notifications; }
   // The application's bus name, always there. The test plays the desktop:
   // bus_request hands a request to what the application serves, as a job on
   // the UI queue (run by drain()); false when the application serves nothing.
@@ -227,6 +228,8 @@ class HeadlessBackend final : public Backend, public ActivationTokenFocus {
   void set_displays(std::vector<Display> displays, std::optional<std::size_t> primary = 0);
   void set_cursor_position(Position at) { m_cursor = at; }
   void set_theme(Theme theme) { m_theme = theme; }
+  // What the network monitor says (unknown until set).
+  void set_network_state(NetworkState state) { m_network = state; }
   // A download started by the window's committed document: the framework
   // admits it and claims a file, the engine writes the bytes to the partial
   // file and the download ends as told. The saved file's path, or the
@@ -316,11 +319,20 @@ class HeadlessBackend final : public Backend, public ActivationTokenFocus {
   std::shared_ptr<Bus> m_application_bus = std::make_shared<Bus>();
   std::shared_ptr<HeadlessTray> m_tray =
       std::make_shared<HeadlessTray>([this](std::function<void()> job) { post(std::move(job)); });
+  std::shared_ptr<HeadlessNotifications> m_notifications =
+      std::make_shared<HeadlessNotifications>([this](std::chrono::milliseconds delay, std::function<void()> job) {
+        if (delay.count() == 0) {
+          post(std::move(job));
+        } else {
+          post_after(delay, std::move(job));
+        }
+      });
   UiTexts m_ui_texts;
   std::vector<Display> m_displays;
   std::optional<std::size_t> m_primary;
   Position m_cursor;
   Theme m_theme = Theme::light;
+  NetworkState m_network = NetworkState::unknown;
   Failures m_failures;
   std::optional<int> m_exit_status;
   std::function<void()> m_on_exit;

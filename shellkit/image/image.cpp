@@ -5,7 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
+
+#include "shellkit/support/unique_fd.h"
+
+#include "shellkit/support/unique_fd.h"
 
 namespace shellkit {
 
@@ -17,7 +20,7 @@ std::expected<void, std::string> check_image_sides(std::int64_t width, std::int6
     return std::unexpected("image larger than " + std::to_string(image_limits::max_side) + " pixels a side");
   }
   if (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) * 4u > image_limits::max_bytes) {
-    return std::unexpected("image larger than 64 MiB of pixels");
+    return std::unexpected("image larger than " + std::string(image_limits::max_bytes_text) + " of pixels");
   }
   return {};
 }
@@ -35,60 +38,46 @@ std::expected<RgbaImage, std::string> make_rgba_image(std::uint32_t width, std::
   return RgbaImage{width, height, std::move(rgba)};
 }
 
-namespace {
-
-struct Fd {
-  int fd = -1;
-  ~Fd() {
-    if (fd >= 0) {
-      ::close(fd);
-    }
-  }
-};
-
-std::string errno_text(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
-
-}  // namespace
-
 std::expected<std::vector<std::uint8_t>, std::string> read_image_file(const std::filesystem::path& path) {
   if (!path.is_absolute()) {
     return std::unexpected("image path must be absolute");
   }
-  // Non-blocking: opening a pipe must not wait for a writer. The type is
-  // checked on what was opened, not on the name.
-  Fd file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)};
-  if (file.fd < 0) {
-    return std::unexpected(errno_text("cannot open image file"));
-  }
+  const auto unusable = [] { return std::unexpected(std::string(image_limits::unusable_file)); };
+  // Looked at before anything is opened: an O_PATH descriptor opens no
+  // device and no pipe (a pipe's waiting writer stays waiting).
+  const support::UniqueFd place(::open(path.c_str(), O_PATH | O_CLOEXEC));
   struct stat info {};
-  if (::fstat(file.fd, &info) != 0) {
-    return std::unexpected(errno_text("cannot read image file"));
+  if (!place || ::fstat(place.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0 ||
+      static_cast<std::uint64_t>(info.st_size) > image_limits::max_bytes) {
+    return unusable();
   }
-  if (!S_ISREG(info.st_mode)) {
-    return std::unexpected("image path is not a regular file");
+  // The same file opened for reading, whatever the name leads to by now.
+  const std::string reopen = "/proc/self/fd/" + std::to_string(place.get());
+  const support::UniqueFd file(::open(reopen.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  struct stat opened {};
+  if (!file || ::fstat(file.get(), &opened) != 0 || opened.st_dev != info.st_dev || opened.st_ino != info.st_ino ||
+      !S_ISREG(opened.st_mode)) {
+    return unusable();
   }
-  if (static_cast<std::uint64_t>(info.st_size) > image_limits::max_bytes) {
-    return std::unexpected("image file larger than 64 MiB");
-  }
-  std::vector<std::uint8_t> bytes;
-  bytes.reserve(static_cast<std::size_t>(info.st_size));
-  std::uint8_t chunk[65536];
-  while (true) {
-    const ssize_t got = ::read(file.fd, chunk, sizeof chunk);
-    if (got < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      return std::unexpected(errno_text("cannot read image file"));
+  // At most the size the file had when it was looked at: a file that
+  // claims none (as /proc's do) or grows gives no more than that.
+  const auto size = static_cast<std::size_t>(info.st_size);
+  std::vector<std::uint8_t> bytes(size);
+  std::size_t got = 0;
+  while (got < size) {
+    const ssize_t read = ::read(file.get(), bytes.data() + got, size - got);
+    if (read < 0 && errno == EINTR) {
+      continue;
     }
-    if (got == 0) {
+    if (read <= 0) {
       break;
     }
-    if (bytes.size() + static_cast<std::size_t>(got) > image_limits::max_bytes) {
-      return std::unexpected("image file larger than 64 MiB");
-    }
-    bytes.insert(bytes.end(), chunk, chunk + got);
+    got += static_cast<std::size_t>(read);
   }
+  if (got == 0) {
+    return unusable();
+  }
+  bytes.resize(got);
   return bytes;
 }
 

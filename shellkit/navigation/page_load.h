@@ -2,7 +2,18 @@
 // What a web engine reports of a window's top-frame loads, and what the
 // framework answers to a navigation.
 
+#include <string>
+
 namespace shellkit {
+
+// The top-frame document a page message came from, as the window's bridge
+// saw it in that document: its own address at the time it sent the message
+// (never the web view's, which moves ahead to a load still on its way) and
+// the identifier the bridge drew for it when the document started.
+struct PageDocument {
+  std::string url;
+  std::string id;
+};
 
 // The phases of a top-frame load, in the order they happen:
 //   requested  the load began; the old document, if any, still runs

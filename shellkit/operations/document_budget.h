@@ -20,7 +20,7 @@ enum class Holding {
 
 namespace document_budget {
 inline constexpr std::size_t picture_bytes = 64u << 20;
-inline constexpr std::size_t menu_entries = 4096;
+inline constexpr std::size_t menu_entries = 8192;
 inline constexpr std::size_t menu_places = 16384;
 inline constexpr std::size_t tray_icons = 32;
 

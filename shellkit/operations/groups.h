@@ -1,19 +1,18 @@
 #pragma once
-// The framework's own page-callable operations, one group per file. Each
-// serve_* function is called after the access check, on the UI thread, with
-// a call whose operation begins with its group's prefix; it replies on the
-// call's responder and returns whether it knew the operation. The groups that
-// ask the window system get the application's backend from App, which alone
-// hands it out.
+// The framework's own page-callable operations, one group per file, each
+// group's operations in one table (operation.h). The groups that ask the
+// window system get the application's backend with the call (PageCall).
 
 #include <cstdint>
 #include <expected>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "shellkit/app/backend.h"
-#include "shellkit/bridge/bridge.h"
+#include "shellkit/app/operation.h"
+#include "shellkit/bridge/arguments.h"
 
 namespace shellkit {
 class App;
@@ -26,22 +25,37 @@ struct PageResources;
 class Resources;
 using ResourceId = std::uint64_t;
 
-bool serve_app(App& app, const Invocation& call);                        // "app."
-bool serve_window(App& app, Backend& backend, const Invocation& call);   // "window."
-bool serve_webview(App& app, Backend& backend, const Invocation& call);  // "webview."
-bool serve_path(App& app, const Invocation& call);                       // "path."
+// Operation names the framework itself refers to.
+inline constexpr std::string_view event_emit = "event.emit";
+inline constexpr std::string_view event_emit_to = "event.emit_to";
+inline constexpr std::string_view event_listen = "event.listen";
+inline constexpr std::string_view event_unlisten = "event.unlisten";
+
+std::span<const Operation> app_operations();
+std::span<const Operation> event_operations();
+std::span<const Operation> window_operations();
+std::span<const Operation> webview_operations();
+std::span<const Operation> path_operations();
 // The resource groups act for the calling document (resources.h).
-bool serve_menu(App& app, Backend& backend, const Invocation& call, const Owner& owner);       // "menu."
-bool serve_image(App& app, Backend& backend, const Invocation& call, const Owner& owner);      // "image."
-bool serve_tray(App& app, Backend& backend, const Invocation& call, const Owner& owner);       // "tray."
-bool serve_resources(App& app, Backend& backend, const Invocation& call, const Owner& owner);  // "resources."
+std::span<const Operation> menu_operations();
+std::span<const Operation> image_operations();
+std::span<const Operation> tray_operations();
+std::span<const Operation> resources_operations();
+
+// A page's listen and unlisten, under another name too (app.register_listener).
+Operation listen_operation(std::string_view name, std::string_view permission);
+Operation unlisten_operation(std::string_view name, std::string_view permission);
+
+// The document a resource operation acts for.
+Owner owner_of(const PageCall& call);
 
 // The window's document is gone (replaced, its process ended, the window
 // closed): frees what it created and takes its menus off the menu bars.
 void forget_window_resources(App& app, Backend& backend, WindowId window);
 // The bytes of args[key] (a PNG, JPEG or ICO file's): refused when not an
-// array of 0..255 or over the image limit, and nullopt after the refusal.
-std::optional<std::vector<std::uint8_t>> bytes_arg(const Invocation& call, const char* key);
+// array of 0..255 or over the image limit.
+arguments::Decoded<std::vector<std::uint8_t>> bytes_arg(const nlohmann::json& args, std::string_view command,
+                                                        std::string_view key);
 // A page's menu as the backend shows it (a menu bar, a pop-up, a tray icon's menu).
 Menu page_menu(Resources& table, const Owner& owner, ResourceId id);
 // Whether a page's menu is within the menu limits (resources.h, menu_limits),

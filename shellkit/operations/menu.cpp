@@ -47,58 +47,63 @@ std::string_view kind_name(Kind kind) {
 
 // A call's view of the page's resources.
 struct Context {
+  explicit Context(const PageCall& page_call)
+      : app(page_call.app),
+        backend(page_call.backend),
+        state(page_call.app.page_resources()),
+        call(page_call),
+        owner(owner_of(page_call)) {}
+
   App& app;
   Backend& backend;
   PageResources& state;
-  const Invocation& call;
-  const Owner& owner;
+  const PageCall& call;
+  const Owner owner;
 
-  void fail(std::string error) const { call.responder.reject(std::move(error)); }
-
-  std::optional<ResourceId> rid(const char* key = "rid") const {
-    const auto it = call.args.find(key);
-    if (it == call.args.end() || !it->is_number_unsigned()) {
-      reject_arg(call, key, "a resource id");
-      return std::nullopt;
-    }
-    return it->get<ResourceId>();
-  }
-
-  MenuEntry* entry(const char* key = "rid") const {
-    const auto id = rid(key);
-    if (!id) {
-      return nullptr;
-    }
-    MenuEntry* found = state.table.find_menu(*id, owner);
-    if (found == nullptr) {
-      fail("no menu or menu item with id " + std::to_string(*id));
-    }
-    return found;
-  }
-
-  template <typename T>
-  std::optional<T> value(const char* key, const char* expected) const {
-    const auto it = call.args.find(key);
-    try {
-      if (it != call.args.end()) {
-        if constexpr (std::is_same_v<T, bool>) {
-          if (it->is_boolean()) {
-            return it->get<bool>();
-          }
-        } else if constexpr (std::is_same_v<T, std::string>) {
-          if (it->is_string()) {
-            return it->get<std::string>();
-          }
-        } else if (it->is_number_unsigned()) {
-          return it->get<T>();
-        }
-      }
-    } catch (const std::exception&) {
-    }
-    reject_arg(call, key, expected);
-    return std::nullopt;
-  }
+  void reject(std::string error) const { call.reject(std::move(error)); }
+  void fail(std::string error) const { call.reject(std::move(error)); }
+  const nlohmann::json& args() const { return call.args(); }
+  std::string_view command() const { return call.command(); }
+  const Responder& responder() const { return call.responder(); }
 };
+
+// A menu or item of the calling document, by its id.
+struct Entry {
+  ResourceId id = 0;
+  MenuEntry* entry = nullptr;
+  MenuEntry* operator->() const { return entry; }
+};
+
+// Decoders (operation.h) of a menu entry under "rid": any entry, or one
+// that holds items.
+arguments::Decoded<Entry> entry(const Context& c) {
+  const auto id = arguments::unsigned_integer("rid", "a resource id")(c.args(), c.command());
+  if (!id) {
+    return std::unexpected(id.error());
+  }
+  MenuEntry* found = c.state.table.find_menu(*id, c.owner);
+  if (found == nullptr) {
+    return std::unexpected("no menu or menu item with id " + std::to_string(*id));
+  }
+  return Entry{*id, found};
+}
+
+arguments::Decoded<Entry> holder(const Context& c) {
+  auto found = entry(c);
+  if (found && !found->entry->holds_items()) {
+    return std::unexpected("only menus and submenus hold items");
+  }
+  return found;
+}
+
+// Whether the entry holds items; rejects the call when not.
+bool needs_items(const Context& c, const Entry& e) {
+  if (!e->holds_items()) {
+    c.fail("only menus and submenus hold items");
+    return false;
+  }
+  return true;
+}
 
 // What menus expand to, measured once per entry (an item listed in several
 // places is measured once and counted for each place). Sizes stop growing
@@ -214,6 +219,11 @@ std::expected<void, std::string> room_for_described(const Resources& table, cons
     }
   } else {
     count_described(described, counted, described.is_object() ? 0 : 1);
+  }
+  // Everything described ends up in one menu: more than a menu holds is
+  // refused before any of it is made.
+  if (counted.entries > max_entries) {
+    return std::unexpected(MenuMeter::too_many());
   }
   if (auto room = table.room_for(owner, Holding::menu_entries, counted.entries); !room) {
     return room;
@@ -413,13 +423,8 @@ Status refresh(PageResources& state, Backend& backend) {
 // Items a page passes to append, prepend and insert: one or an array.
 // The entries described are made (and listed in `made`); the document must
 // have room for them and for their places in the menu.
-std::optional<std::vector<ResourceId>> items_arg(const Context& c, std::vector<ResourceId>& made) {
-  const auto it = c.call.args.find("items");
-  if (it == c.call.args.end()) {
-    reject_arg(c.call, "items", "a menu item or an array of them");
-    return std::nullopt;
-  }
-  const nlohmann::json& given = *it;
+std::optional<std::vector<ResourceId>> items_arg(const Context& c, const nlohmann::json& given,
+                                                 std::vector<ResourceId>& made) {
   const std::size_t count = given.is_array() ? given.size() : 1;
   if (auto room = room_for_described(c.state.table, c.owner, given, count); !room) {
     c.fail(room.error());
@@ -514,332 +519,351 @@ std::expected<void, std::string> check_menu(Resources& table, const Owner& owner
   return {};
 }
 
-bool serve_menu(App& app, Backend& backend, const Invocation& call, const Owner& owner) {
-  const Context c{app, backend, app.page_resources(), call, owner};
-  const std::string_view cmd = call.command;
-  const Responder& r = call.responder;
-  auto& table = c.state.table;
+namespace {
 
-  if (cmd == "menu.new") {
-    if (auto room = room_for_described(table, owner, call.args); !room) {
-      c.fail(room.error());
-      return true;
-    }
-    std::vector<ResourceId> made;
-    auto id = create(c.state, owner, call.args, made);
-    if (id) {
-      // Only the new entries changed: what the new one expands to says it all.
-      if (auto measured = MenuMeter(table, owner).measure(*id); !measured) {
-        id = std::unexpected(measured.error());
-      }
-    }
-    if (!id) {
-      table.discard(made);
-      c.fail(id.error());
-      return true;
-    }
-    r.resolve(*id);
-    return true;
-  }
-  if (cmd == "menu.create_default") {
-    std::size_t copies = 1;
-    std::size_t places = 0;
-    const std::function<void(const std::vector<MenuItem>&)> count = [&](const std::vector<MenuItem>& items) {
-      copies += items.size();
-      places += items.size();
-      for (const MenuItem& item : items) {
-        count(item.children);
-      }
-    };
-    if (c.state.default_menu) {
-      count(c.state.default_menu->submenus);
-    }
-    for (const auto& [what, more] :
-         {std::pair{Holding::menu_entries, copies}, std::pair{Holding::menu_places, places}}) {
-      if (auto room = table.room_for(owner, what, more); !room) {
-        c.fail(room.error());
-        return true;
-      }
-    }
-    MenuEntry menu;
-    menu.kind = Kind::menu;
-    if (c.state.default_menu) {
-      for (const MenuItem& item : c.state.default_menu->submenus) {
-        menu.items.push_back(copy_shell_item(c.state, owner, item));
-      }
-    }
-    const ResourceId id = table.add(owner, std::move(menu));
-    std::get<MenuEntry>(*table.find_any(id)).id = std::to_string(id);
-    r.resolve(id);
-    return true;
-  }
-  if (cmd == "menu.popup") {
-    MenuEntry* entry = c.entry();
-    if (entry == nullptr) {
-      return true;
-    }
-    std::optional<Position> at;
-    if (const auto it = call.args.find("position"); it != call.args.end() && !it->is_null()) {
-      const auto x = it->find("x");
-      const auto y = it->find("y");
-      if (!it->is_object() || x == it->end() || y == it->end() || !x->is_number_integer() || !y->is_number_integer()) {
-        reject_arg(call, "position", "{\"x\", \"y\"} in whole pixels");
-        return true;
-      }
-      at = Position{x->get<int>(), y->get<int>()};
-    }
-    const auto id = *c.rid();
-    if (!entry->holds_items()) {
-      c.fail("only a menu or submenu pops up");
-      return true;
-    }
-    if (auto measured = MenuMeter(table, owner).measure(id); !measured) {
-      c.fail(measured.error());
-      return true;
-    }
-    reply(r, backend.popup_menu(owner.window, to_menu(table, owner, id), at));
-    return true;
-  }
-  if (cmd == "menu.set_as_app_menu" || cmd == "menu.set_as_window_menu" || cmd == "menu.set_as_help_menu" ||
-      cmd == "menu.set_as_windows_menu") {
-    MenuEntry* entry = c.entry();
-    if (entry == nullptr) {
-      return true;
-    }
-    const ResourceId id = *c.rid();
-    const bool bar = cmd == "menu.set_as_app_menu" || cmd == "menu.set_as_window_menu";
-    if (bar ? entry->kind != Kind::menu : entry->kind != Kind::submenu) {
-      c.fail(bar ? "only a menu is installed as a menu bar"
-                 : "only a submenu is installed as the help or windows menu");
-      return true;
-    }
-    // Installed tentatively: refused, the bars stay as they were.
-    std::optional<ResourceId>* slot = cmd == "menu.set_as_app_menu"       ? &c.state.app_menu
-                                      : cmd == "menu.set_as_help_menu"    ? &c.state.help_menu
-                                      : cmd == "menu.set_as_windows_menu" ? &c.state.windows_menu
-                                                                          : nullptr;
-    const auto own_bar = c.state.window_menus.find(owner.window);
-    const std::optional<ResourceId> before =
-        slot != nullptr ? *slot
-                        : (own_bar != c.state.window_menus.end() ? std::optional(own_bar->second) : std::nullopt);
-    if (slot != nullptr) {
-      *slot = id;
-    } else {
-      c.state.window_menus[owner.window] = id;
-    }
-    if (auto fits = check_bars(c.state); !fits) {
-      if (slot != nullptr) {
-        *slot = before;
-      } else if (before) {
-        c.state.window_menus[owner.window] = *before;
-      } else {
-        c.state.window_menus.erase(owner.window);
-      }
-      c.fail(fits.error());
-      return true;
-    }
-    reply(r, refresh(c.state, backend));
-    return true;
-  }
+constexpr std::string_view permission = "menu:default";
 
-  MenuEntry* entry = c.entry();
-  if (entry == nullptr) {
-    return cmd.starts_with("menu.");
-  }
-  const ResourceId self = *c.rid();
-  const auto needs_items = [&] {
-    if (!entry->holds_items()) {
-      c.fail("only menus and submenus hold items");
-      return false;
-    }
-    return true;
-  };
-  const auto item_view = [&](ResourceId id) {
-    const MenuEntry* item = table.find_menu(id, owner);
-    return json{{"rid", id}, {"id", item->id}, {"kind", kind_name(item->kind)}};
-  };
-  bool changed = false;
-
-  if (cmd == "menu.get") {
-    const auto id = c.value<std::string>("id", "a string");
-    if (id && needs_items()) {
-      const auto found = find_by_id(table, owner, self, *id);
-      r.resolve(found ? json(*found) : json(nullptr));
-    }
-    return true;
-  } else if (cmd == "menu.items") {
-    if (needs_items()) {
-      json list = json::array();
-      for (const ResourceId id : entry->items) {
-        list.push_back(item_view(id));
-      }
-      r.resolve(std::move(list));
-    }
-    return true;
-  } else if (cmd == "menu.text") {
-    r.resolve(entry->text);
-    return true;
-  } else if (cmd == "menu.is_enabled") {
-    r.resolve(entry->enabled);
-    return true;
-  } else if (cmd == "menu.is_checked") {
-    r.resolve(entry->kind == Kind::check && entry->checked);
-    return true;
-  } else if (cmd == "menu.append" || cmd == "menu.prepend" || cmd == "menu.insert") {
-    if (!needs_items()) {
-      return true;
-    }
-    std::size_t at = cmd == "menu.prepend" ? 0 : entry->items.size();
-    if (cmd == "menu.insert") {
-      const auto position = c.value<std::size_t>("position", "an unsigned integer");
-      if (!position) {
-        return true;
-      }
-      at = std::min(*position, entry->items.size());
-    }
-    std::vector<ResourceId> made;
-    auto items = items_arg(c, made);
-    if (!items) {
-      table.discard(made);
-      return true;
-    }
-    const auto first = entry->items.begin() + static_cast<std::ptrdiff_t>(at);
-    entry->items.insert(first, items->begin(), items->end());
-    // The change reaches every menu that lists this one, installed or not.
-    auto fits = check_document_menus(table, owner);
-    if (fits) {
-      fits = check_bars(c.state);
-    }
-    if (!fits) {
-      const auto placed = entry->items.begin() + static_cast<std::ptrdiff_t>(at);
-      entry->items.erase(placed, placed + static_cast<std::ptrdiff_t>(items->size()));
-      table.discard(made);
-      c.fail(fits.error());
-      return true;
-    }
-    changed = true;
-  } else if (cmd == "menu.remove") {
-    const auto item = c.rid("item");
-    if (!item || !needs_items()) {
-      return true;
-    }
-    const auto it = std::ranges::find(entry->items, *item);
-    if (it == entry->items.end()) {
-      c.fail("the item is not in the menu");
-      return true;
-    }
-    entry->items.erase(it);
-    changed = true;
-  } else if (cmd == "menu.remove_at") {
-    const auto position = c.value<std::size_t>("position", "an unsigned integer");
-    if (!position || !needs_items()) {
-      return true;
-    }
-    if (*position >= entry->items.size()) {
-      r.resolve(nullptr);
-      return true;
-    }
-    const ResourceId removed = entry->items[*position];
-    entry->items.erase(entry->items.begin() + static_cast<std::ptrdiff_t>(*position));
-    if (auto shown = refresh(c.state, backend); !shown) {
-      c.fail(shown.error());
-      return true;
-    }
-    r.resolve(removed);
-    return true;
-  } else if (cmd == "menu.set_text") {
-    const auto text = c.value<std::string>("text", "a string");
-    if (!text) {
-      return true;
-    }
-    entry->text = *text;
-    changed = true;
-  } else if (cmd == "menu.set_enabled" || cmd == "menu.set_checked") {
-    const auto flag = c.value<bool>(cmd == "menu.set_enabled" ? "enabled" : "checked", "a boolean");
-    if (!flag) {
-      return true;
-    }
-    if (cmd == "menu.set_checked" && entry->kind != Kind::check) {
-      c.fail("only check items have a check mark");
-      return true;
-    }
-    (cmd == "menu.set_enabled" ? entry->enabled : entry->checked) = *flag;
-    changed = true;
-  } else if (cmd == "menu.set_accelerator") {
-    const auto it = call.args.find("accelerator");
-    if (it == call.args.end() || !(it->is_null() || it->is_string())) {
-      reject_arg(call, "accelerator", "a string or null");
-      return true;
-    }
-    if (it->is_null()) {
-      entry->accelerator.reset();
-    } else {
-      auto parsed = parse_accelerator(it->get<std::string>());
-      if (!parsed) {
-        c.fail(parsed.error());
-        return true;
-      }
-      entry->accelerator = std::move(*parsed);
-    }
-    changed = true;
-  } else if (cmd == "menu.set_icon") {
-    const auto it = call.args.find("icon");
-    if (it == call.args.end() || !(it->is_null() || it->is_number_unsigned())) {
-      reject_arg(call, "icon", "an image id or null");
-      return true;
-    }
-    if (it->is_null()) {
-      entry->icon.reset();
-    } else if (table.find_image(it->get<ResourceId>(), owner) == nullptr) {
-      c.fail("no image with id " + std::to_string(it->get<ResourceId>()));
-      return true;
-    } else {
-      entry->icon = it->get<ResourceId>();
-    }
-    changed = true;
-  } else {
-    return false;
-  }
-  if (changed) {
-    reply(r, refresh(c.state, backend));
-  }
-  return true;
+template <typename Handler, typename... Decoders>
+Operation menu_operation(std::string_view name, Handler handler, Decoders... decoders) {
+  return operation_of<Context>(name, permission, std::move(handler), std::move(decoders)...);
 }
 
-bool serve_resources(App& app, Backend& backend, const Invocation& call, const Owner& owner) {
-  if (call.command != "resources.close") {
-    return false;
-  }
-  const auto it = call.args.find("rid");
-  if (it == call.args.end() || !it->is_number_unsigned()) {
-    reject_arg(call, "rid", "a resource id");
-    return true;
-  }
-  PageResources& state = app.page_resources();
-  const auto id = it->get<ResourceId>();
-  if (state.table.find_tray(id, owner) != nullptr) {
-    remove_trays(backend, {id});
-  }
-  if (!state.table.close(id, owner)) {
-    call.responder.reject("no resource with id " + std::to_string(id));
-    return true;
-  }
-  // A closed menu leaves the bars it was installed in.
-  for (auto* slot : {&state.app_menu, &state.help_menu, &state.windows_menu}) {
-    if (*slot == id) {
-      slot->reset();
-    }
-  }
-  std::erase_if(state.window_menus, [&](const auto& pair) {
-    if (pair.second == id) {
-      (void)backend.set_window_menu(pair.first, std::nullopt);
-      return true;
-    }
-    return false;
-  });
-  reply(call.responder, refresh(state, backend));
-  return true;
+// The menu bars, pop-ups and tray menus show the change.
+void changed(const Context& c) { reply(c.responder(), refresh(c.state, c.backend)); }
+
+// A menu installed in one of the bar's slots.
+Operation install(std::string_view name, bool bar, std::optional<ResourceId> PageResources::*slot) {
+  return menu_operation(
+      name,
+      [bar, slot](const Context& c, const Entry& e) {
+        if (bar ? e->kind != Kind::menu : e->kind != Kind::submenu) {
+          c.fail(bar ? "only a menu is installed as a menu bar"
+                     : "only a submenu is installed as the help or windows menu");
+          return;
+        }
+        // Installed tentatively: refused, the bars stay as they were.
+        const auto own_bar = c.state.window_menus.find(c.owner.window);
+        const std::optional<ResourceId> before =
+            slot != nullptr ? c.state.*slot
+                            : (own_bar != c.state.window_menus.end() ? std::optional(own_bar->second) : std::nullopt);
+        if (slot != nullptr) {
+          c.state.*slot = e.id;
+        } else {
+          c.state.window_menus[c.owner.window] = e.id;
+        }
+        if (auto fits = check_bars(c.state); !fits) {
+          if (slot != nullptr) {
+            c.state.*slot = before;
+          } else if (before) {
+            c.state.window_menus[c.owner.window] = *before;
+          } else {
+            c.state.window_menus.erase(c.owner.window);
+          }
+          c.fail(fits.error());
+          return;
+        }
+        changed(c);
+      },
+      entry);
 }
+
+// Items added to a menu at a place: first, last, or a position.
+void add_items(const Context& c, const Entry& e, std::size_t at, const nlohmann::json& described) {
+  std::vector<ResourceId> made;
+  auto items = items_arg(c, described, made);
+  if (!items) {
+    c.state.table.discard(made);
+    return;
+  }
+  const auto first = e->items.begin() + static_cast<std::ptrdiff_t>(at);
+  e->items.insert(first, items->begin(), items->end());
+  // The change reaches every menu that lists this one, installed or not.
+  auto fits = check_document_menus(c.state.table, c.owner);
+  if (fits) {
+    fits = check_bars(c.state);
+  }
+  if (!fits) {
+    const auto placed = e->items.begin() + static_cast<std::ptrdiff_t>(at);
+    e->items.erase(placed, placed + static_cast<std::ptrdiff_t>(items->size()));
+    c.state.table.discard(made);
+    c.fail(fits.error());
+    return;
+  }
+  changed(c);
+}
+
+const auto is_text_or_null = [](const nlohmann::json& v) { return v.is_string() || v.is_null(); };
+
+// The items append, prepend and insert describe: one or an array (made by items_arg).
+const arguments::Value described_items = arguments::value(
+    "items", [](const nlohmann::json&) { return true; }, "a menu item or an array of them");
+const auto is_image_or_null = [](const nlohmann::json& v) { return v.is_number_unsigned() || v.is_null(); };
+
+// Where a pop-up opens: the page's point in whole pixels, or none.
+arguments::Decoded<std::optional<Position>> popup_position(const nlohmann::json& args, std::string_view command) {
+  const auto it = args.find("position");
+  if (it == args.end() || it->is_null()) {
+    return std::optional<Position>();
+  }
+  const auto x = it->find("x");
+  const auto y = it->find("y");
+  if (!it->is_object() || x == it->end() || y == it->end() || !x->is_number_integer() || !y->is_number_integer()) {
+    return std::unexpected(arguments::refusal(args, "position", command, "{\"x\", \"y\"} in whole pixels"));
+  }
+  return std::optional<Position>(Position{x->get<int>(), y->get<int>()});
+}
+
+}  // namespace
+
+std::span<const Operation> menu_operations() {
+  static const Operation table[] = {
+      menu_operation("menu.new",
+                     [](const Context& c) {
+                       auto& resources = c.state.table;
+                       if (auto room = room_for_described(resources, c.owner, c.args()); !room) {
+                         c.fail(room.error());
+                         return;
+                       }
+                       std::vector<ResourceId> made;
+                       auto id = create(c.state, c.owner, c.args(), made);
+                       if (id) {
+                         // Only the new entries changed: what the new one expands to says it all.
+                         if (auto measured = MenuMeter(resources, c.owner).measure(*id); !measured) {
+                           id = std::unexpected(measured.error());
+                         }
+                       }
+                       if (!id) {
+                         resources.discard(made);
+                         c.fail(id.error());
+                         return;
+                       }
+                       c.responder().resolve(*id);
+                     }),
+      menu_operation("menu.create_default",
+                     [](const Context& c) {
+                       std::size_t copies = 1;
+                       std::size_t places = 0;
+                       const std::function<void(const std::vector<MenuItem>&)> count =
+                           [&](const std::vector<MenuItem>& items) {
+                             copies += items.size();
+                             places += items.size();
+                             for (const MenuItem& item : items) {
+                               count(item.children);
+                             }
+                           };
+                       if (c.state.default_menu) {
+                         count(c.state.default_menu->submenus);
+                       }
+                       for (const auto& [what, more] :
+                            {std::pair{Holding::menu_entries, copies}, std::pair{Holding::menu_places, places}}) {
+                         if (auto room = c.state.table.room_for(c.owner, what, more); !room) {
+                           c.fail(room.error());
+                           return;
+                         }
+                       }
+                       MenuEntry menu;
+                       menu.kind = Kind::menu;
+                       if (c.state.default_menu) {
+                         for (const MenuItem& item : c.state.default_menu->submenus) {
+                           menu.items.push_back(copy_shell_item(c.state, c.owner, item));
+                         }
+                       }
+                       const ResourceId id = c.state.table.add(c.owner, std::move(menu));
+                       std::get<MenuEntry>(*c.state.table.find_any(id)).id = std::to_string(id);
+                       c.responder().resolve(id);
+                     }),
+      menu_operation(
+          "menu.get",
+          [](const Context& c, const Entry& e, const std::string& id) {
+            if (needs_items(c, e)) {
+              const auto found = find_by_id(c.state.table, c.owner, e.id, id);
+              c.responder().resolve(found ? json(*found) : json(nullptr));
+            }
+          },
+          entry, arguments::string("id")),
+      menu_operation(
+          "menu.items",
+          [](const Context& c, const Entry& e) {
+            if (!needs_items(c, e)) {
+              return;
+            }
+            json list = json::array();
+            for (const ResourceId id : e->items) {
+              const MenuEntry* item = c.state.table.find_menu(id, c.owner);
+              list.push_back(json{{"rid", id}, {"id", item->id}, {"kind", kind_name(item->kind)}});
+            }
+            c.responder().resolve(std::move(list));
+          },
+          entry),
+      menu_operation(
+          "menu.text", [](const Context& c, const Entry& e) { c.responder().resolve(e->text); }, entry),
+      menu_operation(
+          "menu.is_enabled", [](const Context& c, const Entry& e) { c.responder().resolve(e->enabled); }, entry),
+      menu_operation(
+          "menu.is_checked",
+          [](const Context& c, const Entry& e) { c.responder().resolve(e->kind == Kind::check && e->checked); }, entry),
+      menu_operation(
+          "menu.append",
+          [](const Context& c, const Entry& e, const nlohmann::json& items) {
+            add_items(c, e, e->items.size(), items);
+          },
+          holder, described_items),
+      menu_operation(
+          "menu.prepend",
+          [](const Context& c, const Entry& e, const nlohmann::json& items) { add_items(c, e, 0, items); }, holder,
+          described_items),
+      menu_operation(
+          "menu.insert",
+          [](const Context& c, const Entry& e, std::uint64_t position, const nlohmann::json& items) {
+            add_items(c, e, std::min<std::size_t>(position, e->items.size()), items);
+          },
+          holder, arguments::unsigned_integer("position"), described_items),
+      menu_operation(
+          "menu.remove",
+          [](const Context& c, const Entry& e, ResourceId item) {
+            if (!needs_items(c, e)) {
+              return;
+            }
+            const auto it = std::ranges::find(e->items, item);
+            if (it == e->items.end()) {
+              c.fail("the item is not in the menu");
+              return;
+            }
+            e->items.erase(it);
+            changed(c);
+          },
+          entry, arguments::unsigned_integer("item", "a resource id")),
+      menu_operation(
+          "menu.remove_at",
+          [](const Context& c, const Entry& e, std::uint64_t position) {
+            if (!needs_items(c, e)) {
+              return;
+            }
+            if (position >= e->items.size()) {
+              c.responder().resolve(nullptr);
+              return;
+            }
+            const ResourceId removed = e->items[position];
+            e->items.erase(e->items.begin() + static_cast<std::ptrdiff_t>(position));
+            if (auto shown = refresh(c.state, c.backend); !shown) {
+              c.fail(shown.error());
+              return;
+            }
+            c.responder().resolve(removed);
+          },
+          entry, arguments::unsigned_integer("position")),
+      menu_operation(
+          "menu.set_text",
+          [](const Context& c, const Entry& e, std::string text) {
+            e->text = std::move(text);
+            changed(c);
+          },
+          entry, arguments::string("text")),
+      menu_operation(
+          "menu.set_accelerator",
+          [](const Context& c, const Entry& e, const nlohmann::json& accelerator) {
+            if (accelerator.is_null()) {
+              e->accelerator.reset();
+            } else {
+              auto parsed = parse_accelerator(accelerator.get<std::string>());
+              if (!parsed) {
+                c.fail(parsed.error());
+                return;
+              }
+              e->accelerator = std::move(*parsed);
+            }
+            changed(c);
+          },
+          entry, arguments::value("accelerator", is_text_or_null, "a string or null")),
+      menu_operation(
+          "menu.set_icon",
+          [](const Context& c, const Entry& e, const nlohmann::json& icon) {
+            if (icon.is_null()) {
+              e->icon.reset();
+            } else if (c.state.table.find_image(icon.get<ResourceId>(), c.owner) == nullptr) {
+              c.fail("no image with id " + std::to_string(icon.get<ResourceId>()));
+              return;
+            } else {
+              e->icon = icon.get<ResourceId>();
+            }
+            changed(c);
+          },
+          entry, arguments::value("icon", is_image_or_null, "an image id or null")),
+      menu_operation(
+          "menu.set_enabled",
+          [](const Context& c, const Entry& e, bool enabled) {
+            e->enabled = enabled;
+            changed(c);
+          },
+          entry, arguments::boolean("enabled")),
+      menu_operation(
+          "menu.set_checked",
+          [](const Context& c, const Entry& e, bool checked) {
+            if (e->kind != Kind::check) {
+              c.fail("only check items have a check mark");
+              return;
+            }
+            e->checked = checked;
+            changed(c);
+          },
+          entry, arguments::boolean("checked")),
+      menu_operation(
+          "menu.popup",
+          [](const Context& c, const Entry& e, const std::optional<Position>& at) {
+            if (!e->holds_items()) {
+              c.fail("only a menu or submenu pops up");
+              return;
+            }
+            if (auto measured = MenuMeter(c.state.table, c.owner).measure(e.id); !measured) {
+              c.fail(measured.error());
+              return;
+            }
+            reply(c.responder(), c.backend.popup_menu(c.owner.window, to_menu(c.state.table, c.owner, e.id), at));
+          },
+          entry, popup_position),
+      install("menu.set_as_app_menu", true, &PageResources::app_menu),
+      install("menu.set_as_window_menu", true, nullptr),
+      install("menu.set_as_help_menu", false, &PageResources::help_menu),
+      install("menu.set_as_windows_menu", false, &PageResources::windows_menu),
+  };
+  return table;
+}
+
+std::span<const Operation> resources_operations() {
+  static const Operation table[] = {
+      operation(
+          "resources.close", "resources:default",
+          [](const PageCall& call, ResourceId id) {
+            const Owner owner = owner_of(call);
+            PageResources& state = call.app.page_resources();
+            if (state.table.find_tray(id, owner) != nullptr) {
+              remove_trays(call.backend, {id});
+            }
+            if (!state.table.close(id, owner)) {
+              call.reject("no resource with id " + std::to_string(id));
+              return;
+            }
+            // A closed menu leaves the bars it was installed in.
+            for (auto* slot : {&state.app_menu, &state.help_menu, &state.windows_menu}) {
+              if (*slot == id) {
+                slot->reset();
+              }
+            }
+            std::erase_if(state.window_menus, [&](const auto& pair) {
+              if (pair.second == id) {
+                (void)call.backend.set_window_menu(pair.first, std::nullopt);
+                return true;
+              }
+              return false;
+            });
+            reply(call.responder(), refresh(state, call.backend));
+          },
+          arguments::unsigned_integer("rid", "a resource id")),
+  };
+  return table;
+}
+
+Owner owner_of(const PageCall& call) { return Owner{call.call.window.id(), std::string(call.document)}; }
 
 void forget_window_resources(App& app, Backend& backend, WindowId window) {
   PageResources& state = app.page_resources();

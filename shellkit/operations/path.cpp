@@ -11,97 +11,56 @@ namespace shellkit::operations {
 
 namespace {
 
-std::optional<std::string> string_arg(const Invocation& call, std::string_view key, bool required = true) {
-  const auto it = call.args.find(key);
-  if (it == call.args.end() || it->is_null()) {
-    if (required) {
-      reject_arg(call, key, "a string");
-    }
-    return required ? std::nullopt : std::optional<std::string>("");
-  }
-  if (!it->is_string()) {
-    reject_arg(call, key, "a string");
-    return std::nullopt;
-  }
-  return it->get<std::string>();
-}
+constexpr std::string_view permission = "path:default";
 
-std::optional<std::vector<std::string>> strings_arg(const Invocation& call, std::string_view key) {
-  const auto it = call.args.find(key);
-  if (it == call.args.end() || !it->is_array()) {
-    reject_arg(call, key, "an array of strings");
-    return std::nullopt;
-  }
-  std::vector<std::string> out;
-  for (const auto& part : *it) {
-    if (!part.is_string()) {
-      reject_arg(call, key, "an array of strings");
-      return std::nullopt;
-    }
-    out.push_back(part.get<std::string>());
-  }
-  return out;
+template <typename Fn>
+Operation of_path(std::string_view name, Fn fn) {
+  return operation(
+      name, permission, [fn](const PageCall& c, const std::string& p) { c.responder().resolve(fn(p)); },
+      arguments::string("path"));
 }
 
 }  // namespace
 
-bool serve_path(App& app, const Invocation& call) {
-  const std::string_view cmd = call.command;
-  const Responder& r = call.responder;
-  if (cmd == "path.join" || cmd == "path.resolve") {
-    auto parts = strings_arg(call, "paths");
-    if (!parts) {
-      return true;
-    }
-    if (cmd == "path.join") {
-      r.resolve(path::join(*parts));
-    } else {
-      std::error_code ec;
-      const auto cwd = std::filesystem::current_path(ec);
-      r.resolve(path::resolve(*parts, ec ? "/" : cwd.string()));
-    }
-    return true;
-  }
-  if (cmd == "path.resolve_directory") {
-    auto directory = string_arg(call, "directory");
-    auto sub = directory ? string_arg(call, "path", false) : std::nullopt;
-    if (!directory || !sub) {
-      return true;
-    }
-    auto folder = path::known_folder(*directory, app.settings().identifier, path::process_environment());
-    if (!folder) {
-      r.reject(folder.error());
-    } else if (sub->empty()) {
-      r.resolve(*folder);
-    } else {
-      r.resolve(path::resolve(std::vector<std::string>{*folder, *sub}, "/"));
-    }
-    return true;
-  }
-  const bool known = cmd == "path.basename" || cmd == "path.dirname" || cmd == "path.extname" ||
-                     cmd == "path.is_absolute" || cmd == "path.normalize";
-  if (!known) {
-    return false;
-  }
-  auto p = string_arg(call, "path");
-  if (!p) {
-    return true;
-  }
-  if (cmd == "path.basename") {
-    auto ext = string_arg(call, "ext", false);
-    if (ext) {
-      r.resolve(path::basename(*p, *ext));
-    }
-  } else if (cmd == "path.dirname") {
-    r.resolve(path::dirname(*p));
-  } else if (cmd == "path.extname") {
-    r.resolve(path::extname(*p));
-  } else if (cmd == "path.is_absolute") {
-    r.resolve(path::is_absolute(*p));
-  } else {
-    r.resolve(path::normalize(*p));
-  }
-  return true;
+std::span<const Operation> path_operations() {
+  static const Operation table[] = {
+      operation(
+          "path.basename", permission,
+          [](const PageCall& c, const std::string& p, const std::string& ext) {
+            c.responder().resolve(path::basename(p, ext));
+          },
+          arguments::string("path"), arguments::string_or("ext", "")),
+      of_path("path.dirname", [](const std::string& p) { return path::dirname(p); }),
+      of_path("path.extname", [](const std::string& p) { return path::extname(p); }),
+      of_path("path.is_absolute", [](const std::string& p) { return path::is_absolute(p); }),
+      operation(
+          "path.join", permission,
+          [](const PageCall& c, const std::vector<std::string>& parts) { c.responder().resolve(path::join(parts)); },
+          arguments::strings("paths")),
+      of_path("path.normalize", [](const std::string& p) { return path::normalize(p); }),
+      operation(
+          "path.resolve", permission,
+          [](const PageCall& c, const std::vector<std::string>& parts) {
+            std::error_code ec;
+            const auto cwd = std::filesystem::current_path(ec);
+            c.responder().resolve(path::resolve(parts, ec ? "/" : cwd.string()));
+          },
+          arguments::strings("paths")),
+      operation(
+          "path.resolve_directory", permission,
+          [](const PageCall& c, const std::string& directory, const std::string& sub) {
+            auto folder = path::known_folder(directory, c.app.settings().identifier, path::process_environment());
+            if (!folder) {
+              c.reject(folder.error());
+            } else if (sub.empty()) {
+              c.responder().resolve(*folder);
+            } else {
+              c.responder().resolve(path::resolve(std::vector<std::string>{*folder, sub}, "/"));
+            }
+          },
+          arguments::string("directory"), arguments::string_or("path", "")),
+  };
+  return table;
 }
 
 }  // namespace shellkit::operations

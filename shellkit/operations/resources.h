@@ -29,7 +29,7 @@ using ResourceId = std::uint64_t;
 // submenus nest within submenus at most max_depth levels. Checked when items
 // are added and when a menu is installed or shown.
 namespace menu_limits {
-inline constexpr std::size_t max_entries = 4096;
+inline constexpr std::size_t max_entries = 2048;
 inline constexpr std::size_t max_depth = 32;
 }  // namespace menu_limits
 

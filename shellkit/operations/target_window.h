@@ -2,22 +2,21 @@
 // The window a window or web-view operation acts on: the calling window,
 // unless the page names another by its "label".
 
-#include <optional>
-
 #include "shellkit/app/app.h"
+#include "shellkit/app/operation.h"
 
 namespace shellkit::operations {
 
-// The target, or nullopt after rejecting the call ("window not found").
-inline std::optional<Window> target_window(App& app, const Invocation& call) {
-  if (const auto it = call.args.find("label"); it != call.args.end() && it->is_string()) {
-    auto named = app.get_window(it->get<std::string>());
+// A decoder (operation.h): the target, or "window not found".
+inline arguments::Decoded<Window> target_window(const PageCall& c) {
+  if (const auto it = c.args().find("label"); it != c.args().end() && it->is_string()) {
+    auto named = c.app.get_window(it->get<std::string>());
     if (!named) {
-      call.responder.reject("window not found");
+      return std::unexpected("window not found");
     }
-    return named;
+    return std::move(*named);
   }
-  return call.window;
+  return c.call.window;
 }
 
 }  // namespace shellkit::operations

@@ -4,6 +4,7 @@
 // that made it as the event "shellkit://tray-event", a click on an item of
 // its menu as the menu's "shellkit://menu-event".
 
+#include <memory>
 #include <optional>
 
 #include "shellkit/app/app.h"
@@ -121,39 +122,26 @@ void hook_input(App& app, TrayHost& host) {
 }
 
 struct Context {
+  explicit Context(const PageCall& page_call)
+      : app(page_call.app),
+        backend(page_call.backend),
+        host(page_call.backend.tray_host()),
+        state(page_call.app.page_resources()),
+        call(page_call),
+        owner(owner_of(page_call)) {}
+
   App& app;
   Backend& backend;
-  TrayHost* host;
+  std::shared_ptr<TrayHost> host;
   PageResources& state;
-  const Invocation& call;
-  const Owner& owner;
+  const PageCall& call;
+  const Owner owner;
 
-  void fail(std::string error) const { call.responder.reject(std::move(error)); }
-
-  // args[key] when present and of the kind check accepts; nullopt after
-  // rejecting the call.
-  template <typename Check>
-  std::optional<nlohmann::json> arg(const char* key, Check check, const char* expected) const {
-    const auto it = call.args.find(key);
-    if (it == call.args.end() || !check(*it)) {
-      reject_arg(call, key, expected);
-      return std::nullopt;
-    }
-    return *it;
-  }
-
-  TrayEntry* tray() const {
-    const auto id = arg(
-        "rid", [](const auto& v) { return v.is_number_unsigned(); }, "a resource id");
-    if (!id) {
-      return nullptr;
-    }
-    TrayEntry* found = state.table.find_tray(id->template get<ResourceId>(), owner);
-    if (found == nullptr) {
-      fail("no tray icon with id " + id->dump());
-    }
-    return found;
-  }
+  void fail(std::string error) const { call.reject(std::move(error)); }
+  void reject(std::string error) const { call.reject(std::move(error)); }
+  const nlohmann::json& args() const { return call.args(); }
+  std::string_view command() const { return call.command(); }
+  const Responder& responder() const { return call.responder(); }
 
   // The icon's picture: a copy of an image of this document, the picture of
   // a PNG, JPEG or ICO file's bytes, or none for null.
@@ -163,13 +151,17 @@ struct Context {
       return true;
     }
     if (value.is_array()) {
-      const auto bytes = bytes_arg(call, key);
+      const auto bytes = bytes_arg(args(), command(), key);
       if (!bytes) {
+        fail(bytes.error());
         return false;
       }
       auto decoded = backend.decode_image(*bytes);
       if (!decoded) {
         fail(decoded.error());
+        return false;
+      }
+      if (!fits(*decoded, entry)) {
         return false;
       }
       entry.picture = std::move(*decoded);
@@ -181,7 +173,21 @@ struct Context {
       fail("no image with id " + value.dump());
       return false;
     }
+    if (!fits(*image, entry)) {
+      return false;
+    }
     entry.picture = *image;
+    return true;
+  }
+
+  // The document has room for the picture in place of the icon's own.
+  bool fits(const RgbaImage& picture, const TrayEntry& entry) const {
+    const std::size_t replaced = entry.picture ? entry.picture->rgba.size() : 0;
+    const std::size_t more = picture.rgba.size() > replaced ? picture.rgba.size() - replaced : 0;
+    if (auto room = state.table.room_for(owner, Holding::picture_bytes, more); !room) {
+      fail(room.error());
+      return false;
+    }
     return true;
   }
 
@@ -232,51 +238,65 @@ struct Context {
   }
 };
 
-const auto is_text = [](const nlohmann::json& v) { return v.is_string(); };
-const auto is_text_or_null = [](const nlohmann::json& v) { return v.is_string() || v.is_null(); };
-const auto is_flag = [](const nlohmann::json& v) { return v.is_boolean(); };
-const auto is_rid_or_null = [](const nlohmann::json& v) { return v.is_number_unsigned() || v.is_null(); };
-const auto is_icon = [](const nlohmann::json& v) { return v.is_number_unsigned() || v.is_array() || v.is_null(); };
+bool is_text_or_null(const nlohmann::json& v) { return v.is_string() || v.is_null(); }
+bool is_flag(const nlohmann::json& v) { return v.is_boolean(); }
+bool is_rid_or_null(const nlohmann::json& v) { return v.is_number_unsigned() || v.is_null(); }
+bool is_icon(const nlohmann::json& v) { return v.is_number_unsigned() || v.is_array() || v.is_null(); }
 constexpr char icon_expected[] = "an image id, an image file's bytes or null";
 
-void create(const Context& c) {
+constexpr std::string_view permission = "tray:default";
+
+template <typename Handler, typename... Decoders>
+Operation tray_operation(std::string_view name, Handler handler, Decoders... decoders) {
+  return operation_of<Context>(name, permission, std::move(handler), std::move(decoders)...);
+}
+
+// Decoders (operation.h): the desktop's tray is there, with room for one
+// more icon of the calling document; a tray icon of the document, by its "rid".
+arguments::Decoded<TrayHost*> reachable_tray(const Context& c) {
   if (c.host == nullptr) {
-    c.fail(std::string(no_tray) + " (this program cannot reach one)");
-    return;
+    return std::unexpected(std::string(no_tray) + " (this program cannot reach one)");
   }
   // Each icon is an object and a name on the session bus, and the desktop's
   // tray shows every one: a document keeps to a few.
   if (const auto room = c.state.table.room_for(c.owner, Holding::tray_icons, 1); !room) {
-    c.fail(room.error());
-    return;
+    return std::unexpected(room.error());
   }
-  const nlohmann::json& args = c.call.args;
+  return c.host.get();
+}
+
+struct Tray {
+  ResourceId id = 0;
+  TrayEntry* entry = nullptr;
+};
+
+arguments::Decoded<Tray> tray(const Context& c) {
+  const auto id = arguments::unsigned_integer("rid", "a resource id")(c.args(), c.command());
+  if (!id) {
+    return std::unexpected(id.error());
+  }
+  TrayEntry* found = c.state.table.find_tray(*id, c.owner);
+  if (found == nullptr) {
+    return std::unexpected("no tray icon with id " + std::to_string(*id));
+  }
+  return Tray{*id, found};
+}
+
+void create(const Context& c, TrayHost* host, const nlohmann::json& id, const nlohmann::json& icon,
+            const nlohmann::json& menu, const nlohmann::json& title, const nlohmann::json& tooltip,
+            const nlohmann::json& folder, const nlohmann::json& left, const nlohmann::json& visible,
+            const nlohmann::json& /*as_template: a macOS notion*/) {
   TrayEntry entry;
-  const auto optional = [&](const char* key, auto check, const char* expected) -> std::optional<nlohmann::json> {
-    if (!args.contains(key)) {
-      return nlohmann::json();  // absent: null
-    }
-    return c.arg(key, check, expected);
-  };
-  const auto id = optional("id", is_text_or_null, "a string");
-  const auto icon = id ? optional("icon", is_icon, icon_expected) : std::nullopt;
-  const auto menu = icon ? optional("menu", is_rid_or_null, "a menu id or null") : std::nullopt;
-  const auto title = menu ? optional("title", is_text_or_null, "a string or null") : std::nullopt;
-  const auto tooltip = title ? optional("tooltip", is_text_or_null, "a string or null") : std::nullopt;
-  const auto folder = tooltip ? optional("tempDirPath", is_text_or_null, "a string or null") : std::nullopt;
-  const auto left = folder ? optional("showMenuOnLeftClick", is_flag, "a boolean") : std::nullopt;
-  const auto visible = left ? optional("visible", is_flag, "a boolean") : std::nullopt;
-  const auto as_template = visible ? optional("iconAsTemplate", is_flag, "a boolean") : std::nullopt;
-  if (!as_template || !c.picture("icon", *icon, entry) || !c.menu(*menu, entry) || !c.folder(*folder, entry)) {
+  if (!c.picture("icon", icon, entry) || !c.menu(menu, entry) || !c.folder(folder, entry)) {
     return;
   }
-  entry.title = title->is_string() ? title->get<std::string>() : "";
-  entry.tooltip = tooltip->is_string() ? tooltip->get<std::string>() : "";
-  entry.menu_on_left_click = left->is_boolean() ? left->get<bool>() : true;
-  entry.visible = visible->is_boolean() ? visible->get<bool>() : true;
-  const bool named = id->is_string() && !id->get<std::string>().empty();
+  entry.title = title.is_string() ? title.get<std::string>() : "";
+  entry.tooltip = tooltip.is_string() ? tooltip.get<std::string>() : "";
+  entry.menu_on_left_click = left.is_boolean() ? left.get<bool>() : true;
+  entry.visible = visible.is_boolean() ? visible.get<bool>() : true;
+  const bool named = id.is_string() && !id.get<std::string>().empty();
   if (named) {
-    entry.id = id->get<std::string>();
+    entry.id = id.get<std::string>();
     for (const ResourceId other : c.state.table.trays(c.owner.window)) {
       const TrayEntry* existing = c.state.table.find_tray(other, c.owner);
       if (existing != nullptr && existing->id == entry.id) {
@@ -291,29 +311,29 @@ void create(const Context& c) {
   if (!named) {
     made.id = std::to_string(rid);
   }
-  hook_input(c.app, *c.host);
+  hook_input(c.app, *host);
   // The tray answers later; by then the document may be gone and its icon with it.
-  c.host->add(rid, shown,
-              [&app = c.app, &backend = c.backend, owner = c.owner, rid, responder = c.call.responder](auto added) {
-                PageResources& state = app.page_resources();
-                TrayEntry* kept = state.table.find_tray(rid, owner);
-                if (!added) {
-                  if (kept != nullptr) {
-                    state.table.close(rid, owner);
-                  }
-                  responder.reject(added.error());
-                  return;
+  host->add(rid, shown,
+            [&app = c.app, &backend = c.backend, owner = c.owner, rid, responder = c.responder()](auto added) {
+              PageResources& state = app.page_resources();
+              TrayEntry* kept = state.table.find_tray(rid, owner);
+              if (!added) {
+                if (kept != nullptr) {
+                  state.table.close(rid, owner);
                 }
-                if (kept == nullptr) {
-                  if (auto host = backend.tray_host()) {
-                    host->remove(rid);
-                  }
-                  responder.reject("the tray icon was removed before the tray showed it");
-                  return;
+                responder.reject(added.error());
+                return;
+              }
+              if (kept == nullptr) {
+                if (auto tray = backend.tray_host()) {
+                  tray->remove(rid);
                 }
-                kept->shown = true;
-                responder.resolve(rid);
-              });
+                responder.reject("the tray icon was removed before the tray showed it");
+                return;
+              }
+              kept->shown = true;
+              responder.resolve(rid);
+            });
 }
 
 std::optional<ResourceId> find_by_id(const Context& c, const std::string& id) {
@@ -326,95 +346,102 @@ std::optional<ResourceId> find_by_id(const Context& c, const std::string& id) {
   return std::nullopt;
 }
 
+// One property of an icon: the tray shows the change.
+template <typename Set, typename... Decoders>
+Operation setter(std::string_view name, Set set, Decoders... decoders) {
+  return tray_operation(
+      name,
+      [set](const Context& c, const Tray& t, const auto&... values) {
+        if (!set(c, *t.entry, values...)) {
+          return;
+        }
+        if (t.entry->shown && c.host) {
+          c.host->update(t.id, to_icon(c.state.table, c.owner, *t.entry));
+        }
+        c.responder().resolve(nullptr);
+      },
+      tray, std::move(decoders)...);
+}
+
 }  // namespace
 
-bool serve_tray(App& app, Backend& backend, const Invocation& call, const Owner& owner) {
-  const std::shared_ptr<TrayHost> host = backend.tray_host();
-  const Context c{app, backend, host.get(), app.page_resources(), call, owner};
-  const std::string_view cmd = call.command;
-  if (cmd == "tray.new") {
-    create(c);
-    return true;
-  }
-  if (cmd == "tray.get_by_id" || cmd == "tray.remove_by_id") {
-    const auto id = c.arg("id", is_text, "a string");
-    if (!id) {
-      return true;
-    }
-    const auto found = find_by_id(c, id->get<std::string>());
-    if (cmd == "tray.get_by_id") {
-      call.responder.resolve(found ? json(*found) : json(nullptr));
-      return true;
-    }
-    if (found) {
-      if (host) {
-        host->remove(*found);
-      }
-      c.state.table.close(*found, owner);
-    }
-    call.responder.resolve(found.has_value());
-    return true;
-  }
-
-  const std::pair<std::string_view, std::function<bool(TrayEntry&)>> setters[] = {
-      {"tray.set_icon",
-       [&](TrayEntry& e) {
-         const auto v = c.arg("icon", is_icon, icon_expected);
-         return v && c.picture("icon", *v, e);
-       }},
-      {"tray.set_icon_with_as_template",
-       [&](TrayEntry& e) {
-         const auto v = c.arg("icon", is_icon, icon_expected);
-         return v && c.arg("asTemplate", is_flag, "a boolean") && c.picture("icon", *v, e);
-       }},
+std::span<const Operation> tray_operations() {
+  using arguments::optional_value;
+  using arguments::value;
+  static const Operation table[] = {
+      tray_operation(
+          "tray.new", create, reachable_tray, optional_value("id", is_text_or_null, "a string"),
+          optional_value("icon", is_icon, icon_expected), optional_value("menu", is_rid_or_null, "a menu id or null"),
+          optional_value("title", is_text_or_null, "a string or null"),
+          optional_value("tooltip", is_text_or_null, "a string or null"),
+          optional_value("tempDirPath", is_text_or_null, "a string or null"),
+          optional_value("showMenuOnLeftClick", is_flag, "a boolean"), optional_value("visible", is_flag, "a boolean"),
+          optional_value("iconAsTemplate", is_flag, "a boolean")),
+      tray_operation(
+          "tray.get_by_id",
+          [](const Context& c, const std::string& id) {
+            const auto found = find_by_id(c, id);
+            c.responder().resolve(found ? json(*found) : json(nullptr));
+          },
+          arguments::string("id")),
+      tray_operation(
+          "tray.remove_by_id",
+          [](const Context& c, const std::string& id) {
+            const auto found = find_by_id(c, id);
+            if (found) {
+              if (c.host) {
+                c.host->remove(*found);
+              }
+              c.state.table.close(*found, c.owner);
+            }
+            c.responder().resolve(found.has_value());
+          },
+          arguments::string("id")),
+      setter(
+          "tray.set_icon",
+          [](const Context& c, TrayEntry& e, const nlohmann::json& v) { return c.picture("icon", v, e); },
+          value("icon", is_icon, icon_expected)),
+      setter(
+          "tray.set_icon_with_as_template",
+          [](const Context& c, TrayEntry& e, const nlohmann::json& v, const nlohmann::json&) {
+            return c.picture("icon", v, e);
+          },
+          value("icon", is_icon, icon_expected), value("asTemplate", is_flag, "a boolean")),
       // Template pictures are a macOS notion: accepted, nothing changes.
-      {"tray.set_icon_as_template", [&](TrayEntry&) { return c.arg("asTemplate", is_flag, "a boolean").has_value(); }},
-      {"tray.set_menu",
-       [&](TrayEntry& e) {
-         const auto v = c.arg("menu", is_rid_or_null, "a menu id or null");
-         return v && c.menu(*v, e);
-       }},
-      {"tray.set_show_menu_on_left_click",
-       [&](TrayEntry& e) {
-         const auto v = c.arg("show", is_flag, "a boolean");
-         return v && (e.menu_on_left_click = v->get<bool>(), true);
-       }},
-      {"tray.set_temp_dir_path",
-       [&](TrayEntry& e) {
-         const auto v = c.arg("path", is_text_or_null, "a string or null");
-         return v && c.folder(*v, e);
-       }},
-      {"tray.set_title",
-       [&](TrayEntry& e) {
-         const auto v = c.arg("title", is_text_or_null, "a string or null");
-         return v && (e.title = v->is_string() ? v->get<std::string>() : "", true);
-       }},
-      {"tray.set_tooltip",
-       [&](TrayEntry& e) {
-         const auto v = c.arg("tooltip", is_text_or_null, "a string or null");
-         return v && (e.tooltip = v->is_string() ? v->get<std::string>() : "", true);
-       }},
-      {"tray.set_visible",
-       [&](TrayEntry& e) {
-         const auto v = c.arg("visible", is_flag, "a boolean");
-         return v && (e.visible = v->get<bool>(), true);
-       }},
+      setter(
+          "tray.set_icon_as_template", [](const Context&, TrayEntry&, const nlohmann::json&) { return true; },
+          value("asTemplate", is_flag, "a boolean")),
+      setter(
+          "tray.set_menu", [](const Context& c, TrayEntry& e, const nlohmann::json& v) { return c.menu(v, e); },
+          value("menu", is_rid_or_null, "a menu id or null")),
+      setter(
+          "tray.set_show_menu_on_left_click",
+          [](const Context&, TrayEntry& e, const nlohmann::json& v) {
+            return (e.menu_on_left_click = v.get<bool>(), true);
+          },
+          value("show", is_flag, "a boolean")),
+      setter(
+          "tray.set_temp_dir_path",
+          [](const Context& c, TrayEntry& e, const nlohmann::json& v) { return c.folder(v, e); },
+          value("path", is_text_or_null, "a string or null")),
+      setter(
+          "tray.set_title",
+          [](const Context&, TrayEntry& e, const nlohmann::json& v) {
+            return (e.title = v.is_string() ? v.get<std::string>() : "", true);
+          },
+          value("title", is_text_or_null, "a string or null")),
+      setter(
+          "tray.set_tooltip",
+          [](const Context&, TrayEntry& e, const nlohmann::json& v) {
+            return (e.tooltip = v.is_string() ? v.get<std::string>() : "", true);
+          },
+          value("tooltip", is_text_or_null, "a string or null")),
+      setter(
+          "tray.set_visible",
+          [](const Context&, TrayEntry& e, const nlohmann::json& v) { return (e.visible = v.get<bool>(), true); },
+          value("visible", is_flag, "a boolean")),
   };
-  for (const auto& [name, set] : setters) {
-    if (cmd != name) {
-      continue;
-    }
-    TrayEntry* entry = c.tray();
-    if (entry == nullptr || !set(*entry)) {
-      return true;
-    }
-    if (entry->shown && host) {
-      host->update(call.args.at("rid").get<ResourceId>(), to_icon(c.state.table, owner, *entry));
-    }
-    call.responder.resolve(nullptr);
-    return true;
-  }
-  return false;
+  return table;
 }
 
 void update_trays(PageResources& state, Backend& backend) {

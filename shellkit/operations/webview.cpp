@@ -7,39 +7,56 @@
 
 namespace shellkit::operations {
 
-bool serve_webview(App& app, Backend& backend, const Invocation& call) {
-  const std::string_view cmd = call.command;
-  const Responder& r = call.responder;
-  if (cmd == "webview.list") {
-    json labels = json::array();
-    for (const auto& w : app.windows()) {
-      labels.push_back(w.label());
-    }
-    r.resolve(labels);
-    return true;
-  }
-  if (cmd != "webview.position" && cmd != "webview.size" && cmd != "webview.internal_toggle_devtools") {
-    return false;
-  }
-  const auto target = target_window(app, call);
-  if (!target) {
-    return true;
-  }
-  if (cmd == "webview.internal_toggle_devtools") {
-    // A released program has no developer tools unless asked for at start:
-    // the call then does nothing.
-    reply(r, app.settings().developer_tools ? backend.toggle_developer_tools(target->id()) : Status{});
-    return true;
-  }
-  auto bounds = backend.web_view_bounds(target->id());
-  if (!bounds) {
-    r.reject(bounds.error());
-  } else if (cmd == "webview.position") {
-    r.resolve(to_json(Position{bounds->x, bounds->y}));
-  } else {
-    r.resolve(to_json(Size{bounds->width, bounds->height}));
-  }
-  return true;
+namespace {
+
+constexpr std::string_view permission = "webview:default";
+
+template <typename Answer>
+Operation bounds(std::string_view name, Answer answer) {
+  return operation(
+      name, permission,
+      [answer](const PageCall& c, const Window& target) {
+        auto bounds = c.backend.web_view_bounds(target.id());
+        if (!bounds) {
+          c.reject(bounds.error());
+        } else {
+          c.responder().resolve(answer(*bounds));
+        }
+      },
+      target_window);
+}
+
+}  // namespace
+
+std::span<const Operation> webview_operations() {
+  static const Operation table[] = {
+      operation("webview.list", permission,
+                [](const PageCall& c) {
+                  json labels = json::array();
+                  for (const auto& w : c.app.windows()) {
+                    labels.push_back(w.label());
+                  }
+                  c.responder().resolve(labels);
+                }),
+      bounds("webview.position",
+             [](const Rect& r) {
+               return to_json(Position{r.x, r.y});
+             }),
+      bounds("webview.size",
+             [](const Rect& r) {
+               return to_json(Size{r.width, r.height});
+             }),
+      operation(
+          "webview.internal_toggle_devtools", permission,
+          [](const PageCall& c, const Window& target) {
+            // A released program has no developer tools unless asked for at
+            // start: the call then does nothing.
+            reply(c.responder(),
+                  c.app.settings().developer_tools ? c.backend.toggle_developer_tools(target.id()) : Status{});
+          },
+          target_window),
+  };
+  return table;
 }
 
 }  // namespace shellkit::operations

@@ -13,23 +13,6 @@ namespace shellkit::operations {
 
 namespace {
 
-using Trait = bool WindowTraits::*;
-
-std::optional<Trait> trait_of(std::string_view cmd) {
-  static constexpr std::pair<std::string_view, Trait> table[] = {
-      {"window.is_fullscreen", &WindowTraits::fullscreen},   {"window.is_always_on_top", &WindowTraits::always_on_top},
-      {"window.is_decorated", &WindowTraits::decorated},     {"window.is_resizable", &WindowTraits::resizable},
-      {"window.is_maximizable", &WindowTraits::maximizable}, {"window.is_minimizable", &WindowTraits::minimizable},
-      {"window.is_closable", &WindowTraits::closable},       {"window.is_enabled", &WindowTraits::enabled},
-  };
-  for (const auto& [name, trait] : table) {
-    if (name == cmd) {
-      return trait;
-    }
-  }
-  return std::nullopt;
-}
-
 // A page's coordinate, clamped into the desktop's integer range.
 std::int32_t clamp_coordinate(double v) {
   if (!(v == v)) {
@@ -38,121 +21,158 @@ std::int32_t clamp_coordinate(double v) {
   return static_cast<std::int32_t>(std::clamp(v, -2147483648.0, 2147483647.0));
 }
 
+template <typename T>
+Operation query(std::string_view name, Result<T> (Window::*get)() const) {
+  return operation(
+      name, "window:default", [get](const PageCall& c, const Window& target) { reply(c.responder(), (target.*get)()); },
+      target_window);
+}
+
+template <typename Act>
+Operation action(std::string_view name, std::string_view permission, Act act) {
+  return operation(
+      name, permission,
+      [act](const PageCall& c, const Window& target) { reply(c.responder(), act(c.backend, target)); }, target_window);
+}
+
+Operation trait(std::string_view name, bool WindowTraits::*member) {
+  return operation(
+      name, "window:default",
+      [member](const PageCall& c, const Window& target) {
+        auto traits = c.backend.traits(target.id());
+        if (!traits) {
+          c.reject(traits.error());
+        } else {
+          c.responder().resolve((*traits).*member);
+        }
+      },
+      target_window);
+}
+
+void list_labels(const PageCall& c) {
+  json labels = json::array();
+  for (const auto& w : c.app.windows()) {
+    labels.push_back(w.label());
+  }
+  c.responder().resolve(labels);
+}
+
 }  // namespace
 
-bool serve_window(App& app, Backend& backend, const Invocation& call) {
-  const std::string_view cmd = call.command;
-  const Responder& r = call.responder;
-
-  if (cmd == "window.list") {
-    json labels = json::array();
-    for (const auto& w : app.windows()) {
-      labels.push_back(w.label());
-    }
-    r.resolve(labels);
-    return true;
-  }
-
-  const auto target = target_window(app, call);
-  if (!target) {
-    return true;
-  }
-  const WindowId id = target->id();
-
-  if (cmd == "window.scale_factor") {
-    reply(r, target->scale_factor());
-  } else if (cmd == "window.inner_position") {
-    reply(r, target->inner_position());
-  } else if (cmd == "window.outer_position") {
-    reply(r, target->outer_position());
-  } else if (cmd == "window.inner_size") {
-    reply(r, target->inner_size());
-  } else if (cmd == "window.outer_size") {
-    reply(r, target->outer_size());
-  } else if (cmd == "window.is_minimized") {
-    reply(r, target->is_minimized());
-  } else if (cmd == "window.is_maximized") {
-    reply(r, target->is_maximized());
-  } else if (cmd == "window.is_focused") {
-    reply(r, target->is_focused());
-  } else if (cmd == "window.is_visible") {
-    reply(r, target->is_visible());
-  } else if (const auto trait = trait_of(cmd)) {
-    auto traits = backend.traits(id);
-    if (!traits) {
-      r.reject(traits.error());
-    } else {
-      r.resolve((*traits).*(*trait));
-    }
-  } else if (cmd == "window.theme") {
-    auto theme = backend.theme();
-    if (!theme) {
-      r.reject(theme.error());
-    } else {
-      r.resolve(*theme == Theme::dark ? "dark" : "light");
-    }
-  } else if (cmd == "window.current_monitor") {
-    auto displays = target->displays();
-    auto position = target->outer_position();
-    auto size = target->outer_size();
-    if (!displays || !position || !size) {
-      r.reject(!displays ? displays.error() : !position ? position.error() : size.error());
-    } else {
-      r.resolve(to_json(display_of(*displays, *position, *size)));
-    }
-  } else if (cmd == "window.monitor_from_point") {
-    const auto x = call.args.find("x");
-    const auto y = call.args.find("y");
-    if (x == call.args.end() || !x->is_number()) {
-      reject_arg(call, "x", "a number");
-    } else if (y == call.args.end() || !y->is_number()) {
-      reject_arg(call, "y", "a number");
-    } else if (auto displays = target->displays(); !displays) {
-      r.reject(displays.error());
-    } else {
-      r.resolve(to_json(
-          display_at(*displays, Position{clamp_coordinate(x->get<double>()), clamp_coordinate(y->get<double>())})));
-    }
-  } else if (cmd == "window.cursor_position") {
-    reply(r, backend.cursor_position());
-  } else if (cmd == "window.activity_name" || cmd == "window.scene_identifier") {
+std::span<const Operation> window_operations() {
+  constexpr std::string_view read = "window:default";
+  const auto nothing = [](const PageCall& c, const Window&) {
     // Activities and scenes belong to other platforms' window systems.
-    r.resolve(nullptr);
-  } else if (cmd == "window.title") {
-    reply(r, backend.title(id));
-  } else if (cmd == "window.available_monitors") {
-    auto displays = target->displays();
-    if (!displays) {
-      r.reject(displays.error());
-    } else {
-      json all = json::array();
-      for (const auto& d : *displays) {
-        all.push_back(to_json(d));
-      }
-      r.resolve(all);
-    }
-  } else if (cmd == "window.primary_monitor") {
-    reply(r, target->primary_display());
-  } else if (cmd == "window.minimize") {
-    reply(r, target->minimize());
-  } else if (cmd == "window.close") {
-    reply(r, target->request_close());
-  } else if (cmd == "window.set_focus") {
-    reply(r, target->set_focus());
-  } else if (cmd == "window.toggle_maximize" || cmd == "window.internal_toggle_maximize") {
-    reply(r, backend.toggle_maximize(id));
-  } else if (cmd == "window.start_dragging") {
-    reply(r, backend.start_dragging(id));
-  } else if (cmd == "window.set_badge_count") {
-    std::optional<std::int64_t> count;
-    if (const auto it = call.args.find("count"); it != call.args.end() && it->is_number_integer()) {
-      count = it->get<std::int64_t>();
-    }
-    reply(r, backend.set_badge_count(count));
-  } else {
-    return false;
-  }
-  return true;
+    c.responder().resolve(nullptr);
+  };
+  static const Operation table[] = {
+      operation("window.list", read, list_labels),
+      query("window.scale_factor", &Window::scale_factor),
+      query("window.inner_position", &Window::inner_position),
+      query("window.outer_position", &Window::outer_position),
+      query("window.inner_size", &Window::inner_size),
+      query("window.outer_size", &Window::outer_size),
+      trait("window.is_fullscreen", &WindowTraits::fullscreen),
+      query("window.is_minimized", &Window::is_minimized),
+      query("window.is_maximized", &Window::is_maximized),
+      query("window.is_focused", &Window::is_focused),
+      trait("window.is_decorated", &WindowTraits::decorated),
+      trait("window.is_resizable", &WindowTraits::resizable),
+      trait("window.is_maximizable", &WindowTraits::maximizable),
+      trait("window.is_minimizable", &WindowTraits::minimizable),
+      trait("window.is_closable", &WindowTraits::closable),
+      query("window.is_visible", &Window::is_visible),
+      trait("window.is_enabled", &WindowTraits::enabled),
+      trait("window.is_always_on_top", &WindowTraits::always_on_top),
+      operation(
+          "window.title", read,
+          [](const PageCall& c, const Window& target) { reply(c.responder(), c.backend.title(target.id())); },
+          target_window),
+      operation(
+          "window.theme", read,
+          [](const PageCall& c, const Window&) {
+            auto theme = c.backend.theme();
+            if (!theme) {
+              c.reject(theme.error());
+            } else {
+              c.responder().resolve(*theme == Theme::dark ? "dark" : "light");
+            }
+          },
+          target_window),
+      operation(
+          "window.current_monitor", read,
+          [](const PageCall& c, const Window& target) {
+            auto displays = target.displays();
+            auto position = target.outer_position();
+            auto size = target.outer_size();
+            if (!displays || !position || !size) {
+              c.reject(!displays ? displays.error() : !position ? position.error() : size.error());
+            } else {
+              c.responder().resolve(to_json(display_of(*displays, *position, *size)));
+            }
+          },
+          target_window),
+      query("window.primary_monitor", &Window::primary_display),
+      operation(
+          "window.available_monitors", read,
+          [](const PageCall& c, const Window& target) {
+            auto displays = target.displays();
+            if (!displays) {
+              c.reject(displays.error());
+              return;
+            }
+            json all = json::array();
+            for (const auto& d : *displays) {
+              all.push_back(to_json(d));
+            }
+            c.responder().resolve(all);
+          },
+          target_window),
+      operation(
+          "window.monitor_from_point", read,
+          [](const PageCall& c, const Window& target, double x, double y) {
+            auto displays = target.displays();
+            if (!displays) {
+              c.reject(displays.error());
+            } else {
+              c.responder().resolve(to_json(display_at(*displays, Position{clamp_coordinate(x), clamp_coordinate(y)})));
+            }
+          },
+          target_window, arguments::number("x"), arguments::number("y")),
+      operation(
+          "window.cursor_position", read,
+          [](const PageCall& c, const Window&) { reply(c.responder(), c.backend.cursor_position()); }, target_window),
+      operation("window.activity_name", read, nothing, target_window),
+      operation("window.scene_identifier", read, nothing, target_window),
+      action("window.minimize", "window:allow-minimize", [](Backend&, const Window& w) { return w.minimize(); }),
+      action("window.close", "window:allow-close", [](Backend&, const Window& w) { return w.request_close(); }),
+      action("window.set_focus", "window:allow-set-focus", [](Backend&, const Window& w) { return w.set_focus(); }),
+      action("window.start_dragging", "window:allow-start-dragging",
+             [](Backend& backend, const Window& w) { return backend.start_dragging(w.id()); }),
+      action("window.toggle_maximize", "window:allow-toggle-maximize",
+             [](Backend& backend, const Window& w) { return backend.toggle_maximize(w.id()); }),
+      action("window.internal_toggle_maximize", "window:allow-internal-toggle-maximize",
+             [](Backend& backend, const Window& w) { return backend.toggle_maximize(w.id()); }),
+      operation(
+          "window.set_badge_count", "window:allow-set-badge-count",
+          [](const PageCall& c, const Window&, const nlohmann::json& count) {
+            // A whole number shows as the badge; anything else takes it away.
+            reply(c.responder(),
+                  c.backend.set_badge_count(count.is_number_integer() ? std::optional(count.get<std::int64_t>())
+                                                                      : std::nullopt));
+          },
+          target_window,
+          arguments::optional_value(
+              "count", [](const nlohmann::json&) { return true; }, "")),
+      // Actions a page may not take on its window: listed so that a
+      // capability may name them, never granted by the application's rules.
+      listed("window.set_size", "window:allow-set-size"),
+      listed("window.set_position", "window:allow-set-position"),
+      listed("window.hide", "window:allow-hide"),
+      listed("window.show", "window:allow-show"),
+      listed("window.set_title", "window:allow-set-title"),
+  };
+  return table;
 }
 
 }  // namespace shellkit::operations

@@ -58,13 +58,16 @@ std::optional<std::vector<std::string>> DeepLink::current() const {
   return m_current;
 }
 
-bool DeepLink::serve(const AppHandle&, const Invocation& call) {
-  if (call.command != "deep_link.get_current") {
-    return false;
-  }
-  const auto urls = current();
-  call.responder.resolve(urls ? nlohmann::json(*urls) : nlohmann::json(nullptr));
-  return true;
+std::span<const Operation> DeepLink::table() {
+  static const Operation table[] = {
+      operation("deep_link.get_current", "deep-link:allow-get-current",
+                [](const PageCall& c) {
+                  const auto* service = c.app.service<DeepLink>();
+                  const auto urls = service != nullptr ? service->current() : std::nullopt;
+                  c.responder().resolve(urls ? nlohmann::json(*urls) : nlohmann::json(nullptr));
+                }),
+  };
+  return table;
 }
 
 }  // namespace shellkit::services

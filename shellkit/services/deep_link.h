@@ -32,7 +32,9 @@ class DeepLink final : public Service {
   Status on_build(App& app) override;
   // Hands this process's own deep links over, after the set-up step.
   void on_started(const AppHandle& app) override;
-  bool serve(const AppHandle& app, const Invocation& call) override;
+  // The service's page-callable operations.
+  static std::span<const Operation> table();
+  std::span<const Operation> operations() const override { return table(); }
 
   // A launch's arguments, program path first: its deep links, if any, become
   // the current list and go to every page. Any thread.

@@ -1,7 +1,5 @@
 #include "shellkit/services/opener.h"
 
-#include "shellkit/bridge/operations.h"
-
 namespace shellkit::services {
 
 // The page link script, compiled in.
@@ -14,19 +12,21 @@ std::vector<std::string> Opener::page_scripts() const {
   return {std::string(opener_links_js)};
 }
 
-bool Opener::serve(const AppHandle& app, const Invocation& call) {
-  if (call.command != operations::open_url) {
-    return false;
-  }
-  // The bridge has checked the URL against the open scope and replaced it by
-  // its own serialization.
-  const auto url = call.args.at("url").get<std::string>();
-  if (auto opened = app->open_external(url); !opened) {
-    call.responder.reject(opened.error());
-    return true;
-  }
-  call.responder.resolve(nullptr);
-  return true;
+std::span<const Operation> Opener::table() {
+  static const Operation table[] = {
+      operation(open_url_operation, "opener:allow-open-url",
+                [](const PageCall& c) {
+                  // The bridge has checked the URL against the open scope and
+                  // replaced it by its own serialization.
+                  const auto url = c.args().at("url").get<std::string>();
+                  if (auto opened = c.app.open_external(url); !opened) {
+                    c.reject(opened.error());
+                    return;
+                  }
+                  c.responder().resolve(nullptr);
+                }),
+  };
+  return table;
 }
 
 }  // namespace shellkit::services

@@ -14,7 +14,9 @@ class Opener final : public Service {
   explicit Opener(LinkScript link_script) : m_link_script(link_script) {}
   std::string_view name() const override { return "opener"; }
   std::vector<std::string> page_scripts() const override;
-  bool serve(const AppHandle& app, const Invocation& call) override;
+  // The service's page-callable operations.
+  static std::span<const Operation> table();
+  std::span<const Operation> operations() const override { return table(); }
 
  private:
   LinkScript m_link_script;

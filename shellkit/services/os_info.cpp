@@ -2,16 +2,18 @@
 
 namespace shellkit::services {
 
-bool OsInfo::serve(const AppHandle&, const Invocation& call) {
-  if (call.command != "os.platform") {
-    return false;
-  }
+std::span<const Operation> OsInfo::table() {
+  static const Operation table[] = {
+      operation("os.platform", "os:allow-platform",
+                [](const PageCall& c) {
 #if defined(__APPLE__)
-  call.responder.resolve("macos");
+                  c.responder().resolve("macos");
 #else
-  call.responder.resolve("linux");
+                  c.responder().resolve("linux");
 #endif
-  return true;
+                }),
+  };
+  return table;
 }
 
 }  // namespace shellkit::services

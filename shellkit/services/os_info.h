@@ -8,7 +8,9 @@ namespace shellkit::services {
 class OsInfo final : public Service {
  public:
   std::string_view name() const override { return "os"; }
-  bool serve(const AppHandle& app, const Invocation& call) override;
+  // The service's page-callable operations.
+  static std::span<const Operation> table();
+  std::span<const Operation> operations() const override { return table(); }
 };
 
 }  // namespace shellkit::services

@@ -9,12 +9,12 @@ Status Overlay::set_button_inset(const Window& window, double, double) {
   return {};
 }
 
-bool Overlay::serve(const AppHandle&, const Invocation& call) {
-  if (call.command != "overlay.show_snap_overlay") {
-    return false;
-  }
-  call.responder.resolve(nullptr);
-  return true;
+std::span<const Operation> Overlay::table() {
+  static const Operation table[] = {
+      operation("overlay.show_snap_overlay", "overlay:allow-show-snap-overlay",
+                [](const PageCall& c) { c.responder().resolve(nullptr); }),
+  };
+  return table;
 }
 
 }  // namespace shellkit::services

@@ -10,7 +10,9 @@ class Overlay final : public Service {
  public:
   std::string_view name() const override { return "overlay"; }
   Status set_button_inset(const Window& window, double x, double y);
-  bool serve(const AppHandle& app, const Invocation& call) override;
+  // The service's page-callable operations.
+  static std::span<const Operation> table();
+  std::span<const Operation> operations() const override { return table(); }
 };
 
 }  // namespace shellkit::services

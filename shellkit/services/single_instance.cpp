@@ -295,7 +295,7 @@ Status SingleInstance::on_build(App& app) {
 
   const auto hand_over = [&](Fd& client) {
     (void)send_all(client.get(), encode_launch_message(this_launch()));
-    ::close(client.release());
+    client.reset();
     m_config.end_process();
   };
   Fd client;
@@ -341,15 +341,15 @@ Status SingleInstance::on_build(App& app) {
     return {};
   }
   m_path = chosen;
-  m_listen_fd = listener.release();
-  m_wake_fd = wake.release();
+  m_listen_fd = std::move(listener);
+  m_wake_fd = std::move(wake);
   m_thread = std::thread([this, weak = app.weak_from_this()] { accept_loop(weak); });
   return {};
 }
 
 void SingleInstance::accept_loop(std::weak_ptr<App> app) {
   while (!m_stopping) {
-    pollfd entries[] = {{m_listen_fd, POLLIN, 0}, {m_wake_fd, POLLIN, 0}};
+    pollfd entries[] = {{m_listen_fd.get(), POLLIN, 0}, {m_wake_fd.get(), POLLIN, 0}};
     if (::poll(entries, 2, -1) < 0) {
       if (errno == EINTR) {
         continue;
@@ -359,7 +359,7 @@ void SingleInstance::accept_loop(std::weak_ptr<App> app) {
     if (entries[1].revents != 0) {
       return;  // stopping
     }
-    Fd connection(::accept4(m_listen_fd, nullptr, nullptr, SOCK_CLOEXEC));
+    Fd connection(::accept4(m_listen_fd.get(), nullptr, nullptr, SOCK_CLOEXEC));
     if (connection.get() < 0) {
       if (errno == EINTR || errno == ECONNABORTED || errno == EAGAIN) {
         continue;
@@ -369,7 +369,7 @@ void SingleInstance::accept_loop(std::weak_ptr<App> app) {
     if (!peer_is_same_user(connection.get())) {
       continue;
     }
-    const auto text = read_all(connection.get(), m_wake_fd);
+    const auto text = read_all(connection.get(), m_wake_fd.get());
     const auto message = text ? decode_launch_message(*text) : std::nullopt;
     if (!message) {
       if (!m_stopping) {
@@ -388,19 +388,17 @@ void SingleInstance::accept_loop(std::weak_ptr<App> app) {
 }
 
 void SingleInstance::stop() {
-  if (m_listen_fd < 0) {
+  if (!m_listen_fd) {
     return;
   }
   m_stopping = true;
   const std::uint64_t one = 1;
-  (void)!::write(m_wake_fd, &one, sizeof(one));
+  (void)!::write(m_wake_fd.get(), &one, sizeof(one));
   if (m_thread.joinable()) {
     m_thread.join();
   }
-  ::close(m_listen_fd);
-  ::close(m_wake_fd);
-  m_listen_fd = -1;
-  m_wake_fd = -1;
+  m_listen_fd.reset();
+  m_wake_fd.reset();
   // Only while the path still holds the socket this copy made.
   struct stat info {};
   if (::lstat(m_path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode) && info.st_uid == ::getuid()) {

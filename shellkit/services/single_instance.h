@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "shellkit/app/app.h"
+#include "shellkit/support/unique_fd.h"
 
 namespace shellkit::services {
 
@@ -67,7 +68,7 @@ class SingleInstance final : public Service {
   Status on_build(App& app) override;
   void on_exit(App& app) override;
 
-  bool listening() const { return m_listen_fd >= 0; }
+  bool listening() const { return static_cast<bool>(m_listen_fd); }
   // The path this copy listens on (the rendezvous path or the private one).
   const std::filesystem::path& socket_path() const { return m_path; }
 
@@ -78,8 +79,8 @@ class SingleInstance final : public Service {
   SecondLaunchHandler m_handler;
   Config m_config;
   std::filesystem::path m_path;
-  int m_listen_fd = -1;
-  int m_wake_fd = -1;  // written by stop(): the accept thread ends at once
+  support::UniqueFd m_listen_fd;
+  support::UniqueFd m_wake_fd;  // written by stop(): the accept thread ends at once
   std::atomic<bool> m_stopping{false};
   std::thread m_thread;
 };

@@ -356,34 +356,31 @@ Status WindowState::save(App&) {
 
 void WindowState::on_exit(App& app) { (void)save(app); }
 
-bool WindowState::serve(const AppHandle& app, const Invocation& call) {
-  if (call.command == "window_state.filename") {
-    call.responder.resolve(file_name);
-  } else if (call.command == "window_state.save_window_state") {
-    auto saved = save(*app);
-    saved ? call.responder.resolve(nullptr) : call.responder.reject(saved.error());
-  } else if (call.command == "window_state.restore_state") {
-    const auto label = call.args.find("label");
-    const auto flags = call.args.find("flags");
-    if (label == call.args.end() || !label->is_string()) {
-      call.responder.reject(arguments::refusal(call.args, "label", call.command, "a string"));
-      return true;
-    }
-    if (flags == call.args.end() || !flags->is_number_unsigned()) {
-      call.responder.reject(arguments::refusal(call.args, "flags", call.command, "an unsigned integer"));
-      return true;
-    }
-    auto window = app->get_window(label->get<std::string>());
-    if (!window) {
-      call.responder.reject("window not found");
-      return true;
-    }
-    auto restored = restore(*window, flags->get<std::uint32_t>());
-    restored ? call.responder.resolve(nullptr) : call.responder.reject(restored.error());
-  } else {
-    return false;
-  }
-  return true;
+std::span<const Operation> WindowState::table() {
+  constexpr std::string_view permission = "window-state:default";
+  static const Operation table[] = {
+      operation("window_state.filename", permission, [](const PageCall& c) { c.responder().resolve(file_name); }),
+      operation(
+          "window_state.restore_state", permission,
+          [](const PageCall& c, const std::string& label, std::uint64_t flags) {
+            auto* service = c.app.service<WindowState>();
+            auto window = c.app.get_window(label);
+            if (service == nullptr || !window) {
+              c.reject("window not found");
+              return;
+            }
+            auto restored = service->restore(*window, static_cast<std::uint32_t>(flags));
+            restored ? c.responder().resolve(nullptr) : c.reject(restored.error());
+          },
+          arguments::string("label"), arguments::unsigned_integer("flags")),
+      operation("window_state.save_window_state", permission,
+                [](const PageCall& c) {
+                  auto* service = c.app.service<WindowState>();
+                  auto saved = service != nullptr ? service->save(c.app) : Status{};
+                  saved ? c.responder().resolve(nullptr) : c.reject(saved.error());
+                }),
+  };
+  return table;
 }
 
 }  // namespace shellkit::services

@@ -64,7 +64,9 @@ class WindowState final : public Service {
   Status on_build(App& app) override;
   void on_window_created(const Window& window) override;
   void on_window_event(const Window& window, const WindowEvent& event) override;
-  bool serve(const AppHandle& app, const Invocation& call) override;
+  // The service's page-callable operations.
+  static std::span<const Operation> table();
+  std::span<const Operation> operations() const override { return table(); }
   void on_exit(App& app) override;
 
   // Puts the window back where its record says. With no record, or one still

@@ -21,16 +21,6 @@ std::string failure(const std::string& what, const std::filesystem::path& path, 
   return what + " " + path.string() + ": " + std::strerror(error);
 }
 
-// Closes a descriptor when it goes.
-struct Descriptor {
-  int fd = -1;
-  ~Descriptor() {
-    if (fd >= 0) {
-      ::close(fd);
-    }
-  }
-};
-
 }  // namespace
 
 Status make_private_folder(const std::filesystem::path& folder) {
@@ -57,13 +47,13 @@ Status make_private_folder(const std::filesystem::path& folder) {
   }
   // Creating a file can succeed where writing to it cannot (a full disk).
   std::string probe = (folder / ".write-probe-XXXXXX").string();
-  Descriptor written{::mkstemp(probe.data())};
-  if (written.fd < 0) {
+  support::UniqueFd written(::mkstemp(probe.data()));
+  if (!written) {
     return std::unexpected(failure("cannot write in", folder, errno));
   }
   const std::string bytes(4096, '\0');
-  const bool wrote =
-      ::write(written.fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()) && ::fsync(written.fd) == 0;
+  const bool wrote = ::write(written.get(), bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()) &&
+                     ::fsync(written.get()) == 0;
   const int error = errno;
   ::unlink(probe.c_str());
   if (!wrote) {
@@ -73,18 +63,18 @@ Status make_private_folder(const std::filesystem::path& folder) {
 }
 
 Status make_private_file(const std::filesystem::path& file) {
-  Descriptor opened{::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, owner_only_file)};
-  if (opened.fd < 0) {
+  support::UniqueFd opened(::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, owner_only_file));
+  if (!opened) {
     return std::unexpected(failure("cannot open", file, errno));
   }
   struct stat info {};
-  if (::fstat(opened.fd, &info) != 0) {
+  if (::fstat(opened.get(), &info) != 0) {
     return std::unexpected(failure("cannot read", file, errno));
   }
   if (!S_ISREG(info.st_mode)) {
     return std::unexpected("not a file: " + file.string());
   }
-  if ((info.st_mode & 07777) != owner_only_file && ::fchmod(opened.fd, owner_only_file) != 0) {
+  if ((info.st_mode & 07777) != owner_only_file && ::fchmod(opened.get(), owner_only_file) != 0) {
     return std::unexpected(failure("cannot make owner-only", file, errno));
   }
   return {};

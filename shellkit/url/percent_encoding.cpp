@@ -1,6 +1,9 @@
 #include "shellkit/url/percent_encoding.h"
 
+#include <algorithm>
+
 #include "shellkit/url/encode_table.h"
+#include "shellkit/url/utf8.h"
 
 namespace shellkit::url {
 namespace {
@@ -48,6 +51,12 @@ std::string percent_decode(std::string_view text) {
     }
   }
   return out;
+}
+
+std::string form_urlencoded_decode(std::string_view text) {
+  std::string spaced(text);
+  std::ranges::replace(spaced, '+', ' ');
+  return to_valid_utf8(percent_decode(spaced));
 }
 
 }  // namespace shellkit::url

@@ -31,4 +31,10 @@ std::string percent_encode(std::string_view bytes, EncodeSet set);
 // Replaces each "%XX" (two hex digits) by its byte; any other '%' stays as it is.
 std::string percent_decode(std::string_view text);
 
+// A value of application/x-www-form-urlencoded text (a query's name or
+// value): "+" becomes a space, then percent_decode, and the bytes are read
+// as UTF-8, each ill-formed sequence replaced by U+FFFD, so the result is
+// always valid UTF-8.
+std::string form_urlencoded_decode(std::string_view text);
+
 }  // namespace shellkit::url

@@ -2,8 +2,8 @@
 
 #include <sodium.h>
 
+#include "shellkit/url/percent_encoding.h"
 #include "shellkit/url/utf8.h"
-#include "src/auth/percent_decode.h"
 
 namespace kestrune::auth {
 
@@ -79,9 +79,9 @@ CallbackQuery read_callback_query(std::string_view request) {
       const std::string_view key = piece.substr(0, equals);
       const std::string_view value = piece.substr(equals + 1);
       if (key == "state") {
-        query.state = percent_decode(value);
+        query.state = shellkit::url::form_urlencoded_decode(value);
       } else if (key == "code") {
-        query.code = percent_decode(value);
+        query.code = shellkit::url::form_urlencoded_decode(value);
       }
     }
     if (end == std::string_view::npos) {

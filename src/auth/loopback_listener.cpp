@@ -224,18 +224,16 @@ bool spawn_callback_server(UniqueFd listener, std::string expected_state, Listen
 }
 
 std::shared_ptr<ListenerStop> ListenerStop::make() {
-  const int fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (fd < 0) {
+  UniqueFd fd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+  if (!fd) {
     return nullptr;
   }
-  return std::shared_ptr<ListenerStop>(new ListenerStop(fd));
+  return std::shared_ptr<ListenerStop>(new ListenerStop(std::move(fd)));
 }
-
-ListenerStop::~ListenerStop() { ::close(m_fd); }
 
 void ListenerStop::stop() {
   const std::uint64_t one = 1;
-  (void)!::write(m_fd, &one, sizeof(one));
+  (void)!::write(m_fd.get(), &one, sizeof(one));
 }
 
 }  // namespace kestrune::auth

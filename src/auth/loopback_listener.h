@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "shellkit/support/unique_fd.h"
 
@@ -46,20 +47,19 @@ class ListenerStop {
  public:
   // nullptr when the system has no descriptor for it.
   static std::shared_ptr<ListenerStop> make();
-  ~ListenerStop();
   ListenerStop(const ListenerStop&) = delete;
   ListenerStop& operator=(const ListenerStop&) = delete;
 
   void stop();
   // Readable once stopped: the serving loop waits on it.
-  int fd() const { return m_fd; }
+  int fd() const { return m_fd.get(); }
   // Whether the serving loop has returned, for whatever reason.
   bool ended() const { return m_ended; }
   void mark_ended() { m_ended = true; }
 
  private:
-  explicit ListenerStop(int fd) : m_fd(fd) {}
-  int m_fd;
+  explicit ListenerStop(shellkit::support::UniqueFd fd) : m_fd(std::move(fd)) {}
+  shellkit::support::UniqueFd m_fd;
   std::atomic<bool> m_ended{false};
 };
 

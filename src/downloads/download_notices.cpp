@@ -6,9 +6,13 @@ namespace kestrune {
 
 std::optional<DownloadNotice> download_notice(const DownloadNoticeTexts& texts,
                                               const shellkit::DownloadReport& report) {
+  DownloadNotice notice{{}, report.name, {}, texts.open_label, texts.show_label};
   switch (report.end) {
-    case shellkit::DownloadEnd::finished: return DownloadNotice{texts.done_title, report.name};
-    case shellkit::DownloadEnd::failed: return DownloadNotice{texts.failed_title, report.name};
+    case shellkit::DownloadEnd::finished:
+      notice.title = texts.done_title;
+      notice.file = report.path;
+      return notice;
+    case shellkit::DownloadEnd::failed: notice.title = texts.failed_title; return notice;
     case shellkit::DownloadEnd::cancelled: break;
   }
   return std::nullopt;
@@ -23,7 +27,7 @@ void install_download_notices(const shellkit::AppHandle& app, DesktopNotifier no
       return;
     }
     if (const auto notice = download_notice(texts, report)) {
-      notify(notice->title, notice->body);
+      notify(*notice);
     }
   });
 }

@@ -5,7 +5,6 @@
 #include <optional>
 #include <string>
 
-#include "shellkit/app/activation_token.h"
 #include "src/notifications/destination_url.h"
 #include "src/settings.h"
 #include "src/windows/desktop_window.h"
@@ -61,8 +60,8 @@ void carry_out(shellkit::App& app, const Destination& destination, const std::op
     }
     (void)window->unminimize();
     (void)window->show();
-    (void)(token ? shellkit::focus_with_token(app, *window, *token) : window->set_focus());
-    (void)window->navigate(target->href());
+    (void)window->set_focus(token);
+    (void)window->navigate(*target);
     return;
   }
 }

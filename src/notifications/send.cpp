@@ -6,9 +6,9 @@
 #include <utility>
 
 #include "shellkit/bridge/arguments.h"
-#include "src/notifications/bridge.h"
 #include "src/notifications/destination_url.h"
 #include "src/notifications/reading_inbox.h"
+#include "src/notifications/server.h"
 
 namespace kestrune::notifications {
 
@@ -43,11 +43,11 @@ std::expected<void, std::string> check_identity(shellkit::App& app, std::string_
 }
 
 // One delivery under way, from the reserved batch to the page's answer. The
-// steps that wait for the notification server continue in the bridge's
-// callbacks, so no thread waits. Whatever ends it, the batch leaves the
+// steps that wait for the notification server continue in its callbacks,
+// so no thread waits. Whatever ends it, the batch leaves the
 // reserved keys (into the handled ones when the notification was shown or
 // is not needed) and the page gets one answer; a delivery whose callback the
-// bridge dropped uncalled ends as "notification_task".
+// server dropped uncalled ends as "notification_task".
 class Delivery : public std::enable_shared_from_this<Delivery> {
  public:
   Delivery(std::weak_ptr<shellkit::App> app, std::string label, Notification notification, std::vector<EventKey> batch,
@@ -66,9 +66,8 @@ class Delivery : public std::enable_shared_from_this<Delivery> {
       if (auto identity = check_identity(app, m_label, m_notification); !identity) {
         return finish(std::unexpected(identity.error()));
       }
-      const auto state = app.state<NotificationState>();
-      state->bridge().permission(
-          false, [self = shared_from_this()](PermissionAnswer answer) { self->after_permission(std::move(answer)); });
+      permission(app, false,
+                 [self = shared_from_this()](PermissionAnswer answer) { self->after_permission(std::move(answer)); });
     });
   }
 
@@ -89,8 +88,7 @@ class Delivery : public std::enable_shared_from_this<Delivery> {
       if (reading_inbox(app, m_notification.destination)) {
         return finish("suppressed");
       }
-      const auto state = app.state<NotificationState>();
-      state->bridge().send(m_notification, [self = shared_from_this()](SendAnswer sent) {
+      send(app, m_notification, [self = shared_from_this()](SendAnswer sent) {
         self->finish(sent ? Outcome("sent") : Outcome(std::unexpected(sent.error())));
       });
     });
@@ -264,7 +262,7 @@ void decide(const shellkit::AppHandle& app, const shellkit::Invocation& call, No
     }
     return call.responder.reject(decision->outcome.error());
   }
-  // The lock is released; the delivery goes on through the bridge's answers.
+  // The lock is released; the delivery goes on through the server's answers.
   std::make_shared<Delivery>(app, label, std::move(notification), std::move(decision->deliver), call.responder)
       ->start();
 }
@@ -292,18 +290,14 @@ void permission_body(const shellkit::AppHandle& app, const shellkit::Invocation&
   if (!request) {
     return call.responder.reject(request.error());
   }
-  const auto state = app->state<NotificationState>();
-  if (!state) {
-    return call.responder.reject(task_error);
-  }
-  // Answers once; a bridge that drops the callback uncalled answers "notification_task".
+  // Answers once; a server that drops the callback uncalled answers "notification_task".
   struct Answer {
     shellkit::Responder responder;
     ~Answer() { responder.reject(task_error); }
   };
   auto answer = std::make_shared<Answer>();
   answer->responder = call.responder;
-  state->bridge().permission(*request, [answer](PermissionAnswer status) {
+  permission(*app, *request, [answer](PermissionAnswer status) {
     if (status) {
       answer->responder.resolve(*status);
     } else {

@@ -1,15 +1,6 @@
 #include "src/notifications/state.h"
 
-#include "src/notifications/bridge.h"
-
 namespace kestrune::notifications {
-
-NotificationState::NotificationState() : NotificationState(nullptr) {}
-
-NotificationState::NotificationState(std::shared_ptr<Bridge> bridge)
-    : m_bridge(bridge ? std::move(bridge) : no_server()) {}
-
-NotificationState::~NotificationState() = default;
 
 std::uint64_t reset_window(State& state, std::string_view label) {
   if (const auto it = state.windows.find(label); it != state.windows.end()) {

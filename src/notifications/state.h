@@ -7,6 +7,7 @@
 // releases it; none holds it across a window query, a call into the system
 // or another lock. A holder that failed damages the lock for good (Guarded).
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -49,22 +50,14 @@ struct State {
   EventKeySet reserved;                                      // keys whose delivery is under way
 };
 
-class Bridge;
-
 // Registered with the application as shared state, before anything else.
-// Beside the guarded State it carries the bridge to the desktop's
-// notification server, fixed at construction (no bridge: no server).
 class NotificationState : public shellkit::Guarded<State> {
  public:
-  NotificationState();
-  explicit NotificationState(std::shared_ptr<Bridge> bridge);
-  ~NotificationState();
-
-  // Any thread; never null.
-  Bridge& bridge() const { return *m_bridge; }
+  // Any thread: true the first time only (the clicks are listened for once).
+  bool mark_set_up() { return !m_set_up.exchange(true); }
 
  private:
-  std::shared_ptr<Bridge> m_bridge;
+  std::atomic<bool> m_set_up{false};
 };
 
 // Lock held. Drops the window's reading state (emptying every queued click

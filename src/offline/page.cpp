@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "shellkit/app/app.h"
 #include "shellkit/url/url.h"
 #include "src/offline/policy.h"
 #include "src/texts/page_texts.h"
@@ -21,8 +22,17 @@ struct Texts {
   const char* button;
 };
 
-Texts texts_for(UiLanguage language) {
-  return {texts::html_lang.in(language), texts::offline_message.in(language), texts::offline_retry.in(language)};
+const LocalizedText& message_text(OfflineMessage message) {
+  switch (message) {
+    case OfflineMessage::not_answering: return texts::offline_not_answering;
+    case OfflineMessage::page_stopped: return texts::offline_page_stopped;
+    case OfflineMessage::no_internet: break;
+  }
+  return texts::offline_message;
+}
+
+Texts texts_for(UiLanguage language, OfflineMessage message) {
+  return {texts::html_lang.in(language), message_text(message).in(language), texts::offline_retry.in(language)};
 }
 
 // A JSON string literal that is also safe inside a script element.
@@ -54,8 +64,15 @@ bool is_unreserved(unsigned char c) {
 
 }  // namespace
 
-std::string offline_page_html(UiLanguage language, std::string_view retry_url) {
-  const Texts texts = texts_for(language);
+OfflineMessage offline_message(OfflineCause cause, shellkit::NetworkState network) {
+  if (network != shellkit::NetworkState::up) {
+    return OfflineMessage::no_internet;
+  }
+  return cause == OfflineCause::crashed ? OfflineMessage::page_stopped : OfflineMessage::not_answering;
+}
+
+std::string offline_page_html(UiLanguage language, std::string_view retry_url, OfflineMessage message) {
+  const Texts texts = texts_for(language, message);
   std::string page(offline_page_template);
   replace_all(page, "@LANG@", texts.lang);
   replace_all(page, "@MESSAGE@", script_literal(texts.message));
@@ -66,9 +83,9 @@ std::string offline_page_html(UiLanguage language, std::string_view retry_url) {
   return page;
 }
 
-std::string offline_page_url(UiLanguage language, std::string_view retry_url) {
+std::string offline_page_url(UiLanguage language, std::string_view retry_url, OfflineMessage message) {
   static constexpr char hex[] = "0123456789ABCDEF";
-  const std::string page = offline_page_html(language, retry_url);
+  const std::string page = offline_page_html(language, retry_url, message);
   std::string url = "data:text/html;charset=utf-8,";
   url.reserve(url.size() + page.size() * 3);
   for (const char ch : page) {
@@ -84,10 +101,15 @@ std::string offline_page_url(UiLanguage language, std::string_view retry_url) {
   return url;
 }
 
-void show_offline(const shellkit::Window& window, const std::string& retry_url) {
-  const auto url = shellkit::url::Url::parse(offline_page_url(ui_language(), retry_url));
+OfflineMessage offline_message_now(const shellkit::Window& window, OfflineCause cause) {
+  const auto app = window.app();
+  return offline_message(cause, app ? app->network_state() : shellkit::NetworkState::unknown);
+}
+
+void show_offline(const shellkit::Window& window, const std::string& retry_url, OfflineMessage message) {
+  const auto url = shellkit::url::Url::parse(offline_page_url(ui_language(), retry_url, message));
   if (url) {
-    (void)window.navigate(url->href());
+    (void)window.navigate(*url);
   }
 }
 

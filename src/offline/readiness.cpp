@@ -166,13 +166,15 @@ void arm_timeout(const shellkit::Window& window, const SharedPendingLoad& record
   }
   const std::uint64_t timer = app->post_after_cancellable(
       std::chrono::duration_cast<std::chrono::milliseconds>(readiness_timeout), [window, record, generation] {
+        // Asked before the lock is taken: it is a question to the desktop.
+        const auto message = offline_message_now(window, OfflineCause::not_ready);
         (void)record->with([&](PendingLoad& load) {
           if (load.generation == generation) {
             load.timer = 0;
           }
           if (load.offline_due(generation)) {
             load.offline_shown();
-            show_offline(window, std::string(load.url));
+            show_offline(window, std::string(load.url), message);
           }
         });
       });

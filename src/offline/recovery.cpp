@@ -48,12 +48,16 @@ void recover_from_crash(const shellkit::Window& window, const SharedPendingLoad&
   // After the engine has finished telling of the end, not from inside it.
   app->post([window, record, response, address = std::move(address)] {
     if (response == CrashResponse::reload) {
-      (void)window.navigate(address);
-      return;
+      if (const auto url = shellkit::url::Url::parse(address)) {
+        (void)window.navigate(*url);
+        return;
+      }
+      // An address that does not parse cannot be loaded again: the offline page.
     }
+    const auto message = offline_message_now(window, OfflineCause::crashed);  // before the lock
     (void)record->with([&](PendingLoad& load) {
       load.url = address;
-      show_offline(window, address);
+      show_offline(window, address, message);
     });
   });
 }

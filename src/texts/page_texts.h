@@ -8,6 +8,13 @@ namespace kestrune::texts {
 
 inline constexpr LocalizedText offline_message{"There is no internet.", "Nie ma internetu.",
                                                "Det finns inget internet."};
+// The offline page on a working network: the web app's server does not
+// answer, or the page's engine process ended twice within a minute.
+inline constexpr LocalizedText offline_not_answering{"Kestrune is not answering.", "Kestrune nie odpowiada.",
+                                                     "Kestrune svarar inte."};
+inline constexpr LocalizedText offline_page_stopped{"The page stopped unexpectedly.",
+                                                    "Strona nieoczekiwanie przesta\u0142a dzia\u0142a\u0107.",
+                                                    "Sidan slutade ov\u00e4ntat att fungera."};
 inline constexpr LocalizedText offline_retry{"Try again", "Spr\u00f3buj ponownie", "F\u00f6rs\u00f6k igen"};
 
 inline constexpr LocalizedText sign_in_done{"Done! Return to the Kestrune app.",

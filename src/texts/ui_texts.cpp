@@ -11,6 +11,7 @@ constexpr Text download_done{"{name} downloaded", "Pobrano: {name}", "{name} har
 constexpr Text download_failed{"{name} could not be downloaded", "Nie uda\u0142o si\u0119 pobra\u0107: {name}",
                                "{name} kunde inte laddas ner"};
 constexpr Text download_open{"_Open", "_Otw\u00f3rz", "_\u00d6ppna"};
+constexpr Text download_link{"_Download Linked File", "_Pobierz plik z odno\u015bnika", "_H\u00e4mta l\u00e4nkad fil"};
 constexpr Text download_show{"Show in _folder", "Poka\u017c w _folderze", "Visa i _mapp"};
 constexpr Text download_cancel{"Cancel", "Anuluj", "Avbryt"};
 constexpr Text download_open_failed{"No application on this computer opens {name}.",
@@ -55,6 +56,7 @@ shellkit::UiTexts localized_ui_texts(UiLanguage language) {
   texts.download_failed = download_failed.in(language);
   texts.download_open = download_open.in(language);
   texts.download_show = download_show.in(language);
+  texts.download_link = download_link.in(language);
   texts.download_cancel = download_cancel.in(language);
   texts.download_open_failed = download_open_failed.in(language);
   texts.download_show_failed = download_show_failed.in(language);
@@ -71,8 +73,27 @@ shellkit::UiTexts localized_ui_texts(UiLanguage language) {
   return texts;
 }
 
+namespace {
+
+// A button's label without its access key ("_Open": "Open"; "__" is an underscore).
+std::string without_access_key(std::string_view label) {
+  std::string plain;
+  for (std::size_t i = 0; i < label.size(); ++i) {
+    if (label[i] == '_' && i + 1 < label.size()) {
+      ++i;
+    }
+    plain += label[i];
+  }
+  return plain;
+}
+
+}  // namespace
+
 DownloadNoticeTexts localized_download_notice_texts(UiLanguage language) {
-  return {.done_title = notice_done_title.in(language), .failed_title = notice_failed_title.in(language)};
+  return {.done_title = notice_done_title.in(language),
+          .failed_title = notice_failed_title.in(language),
+          .open_label = without_access_key(download_open.in(language)),
+          .show_label = without_access_key(download_show.in(language))};
 }
 
 }  // namespace kestrune

@@ -235,7 +235,6 @@ shellkit::Result<shellkit::Window> open_desktop_window(const shellkit::AppHandle
     offline::arm_timeout(*window, record, *generation);
   }
 
-  inset_buttons(app, *window);
   if (label == main_label) {
     if (const auto display = opening_display(app, position)) {
       note_default_fitted(app, *window, *display);

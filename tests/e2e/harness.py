@@ -42,6 +42,24 @@ USER_AGENT = ("Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1
 HANDLER_MIME_TYPES = ("x-scheme-handler/http", "x-scheme-handler/https", "x-scheme-handler/mailto")
 
 
+# What the offline page says: on a network that is down, and on a working
+# one when nobody answers or the page's process ended twice within a minute.
+NO_INTERNET = "There is no internet."
+NOT_ANSWERING = "Kestrune is not answering."
+PAGE_STOPPED = "The page stopped unexpectedly."
+
+
+def network_up():
+    """Whether GIO's network monitor, which the shell asks, says the network
+    reaches beyond this machine (full connectivity). In the session's private
+    namespace the default route over the loopback makes it so."""
+    probe = subprocess.run(
+        ["/usr/bin/python3", "-c", "from gi.repository import Gio; m = Gio.NetworkMonitor.get_default(); "
+         "print(m.get_network_available() and m.get_connectivity() == Gio.NetworkConnectivity.FULL)"],
+        capture_output=True, text=True, timeout=20)
+    return probe.stdout.strip() == "True"
+
+
 def wait_until(probe, timeout, what):
     """Polls probe() until it returns something true; fails the test after timeout."""
     deadline = time.monotonic() + timeout

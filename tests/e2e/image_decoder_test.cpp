@@ -16,13 +16,12 @@ namespace {
 using shellkit::RgbaImage;
 
 RgbaImage sample(std::uint32_t width, std::uint32_t height) {
-  RgbaImage image{width, height, {}};
+  std::vector<std::uint8_t> bytes;
   for (std::uint32_t i = 0; i < width * height; ++i) {
-    image.rgba.insert(image.rgba.end(),
-                      {static_cast<std::uint8_t>(i * 7), static_cast<std::uint8_t>(255 - i),
-                       static_cast<std::uint8_t>(i * 31), static_cast<std::uint8_t>(i % 2 ? 255 : 128)});
+    bytes.insert(bytes.end(), {static_cast<std::uint8_t>(i * 7), static_cast<std::uint8_t>(255 - i),
+                               static_cast<std::uint8_t>(i * 31), static_cast<std::uint8_t>(i % 2 ? 255 : 128)});
   }
-  return image;
+  return RgbaImage{width, height, std::move(bytes)};
 }
 
 std::vector<std::uint8_t> encode(const RgbaImage& image, const char* format) {

@@ -12,7 +12,6 @@
 #include "src/lib.h"
 #include "src/notifications/activate.h"
 #include "src/notifications/records.h"
-#include "src/notifications/server_bridge.h"
 #include "src/settings.h"
 
 int main() {
@@ -23,24 +22,20 @@ int main() {
               << std::endl;
     return 1;
   }
-  auto bridge = kestrune::notifications::server_bridge((*backend)->notification_server());
-  return kestrune::run_with(
-      std::move(*backend), std::move(*settings), std::cerr,
-      [](const shellkit::AppHandle& app) {
-        std::thread([weak = std::weak_ptr<shellkit::App>(app)] {
-          std::string line;
-          while (std::getline(std::cin, line)) {
-            const auto destination = kestrune::notifications::read_destination_text(line);
-            const auto alive = weak.lock();
-            if (!alive) {
-              return;
-            }
-            if (destination) {
-              kestrune::notifications::activate(alive, *destination);
-            }
-            std::cout << "click delivered: " << (destination ? "yes" : "unreadable") << std::endl;
-          }
-        }).detach();
-      },
-      std::move(bridge));
+  return kestrune::run_with(std::move(*backend), std::move(*settings), std::cerr, [](const shellkit::AppHandle& app) {
+    std::thread([weak = std::weak_ptr<shellkit::App>(app)] {
+      std::string line;
+      while (std::getline(std::cin, line)) {
+        const auto destination = kestrune::notifications::read_destination_text(line);
+        const auto alive = weak.lock();
+        if (!alive) {
+          return;
+        }
+        if (destination) {
+          kestrune::notifications::activate(alive, *destination);
+        }
+        std::cout << "click delivered: " << (destination ? "yes" : "unreadable") << std::endl;
+      }
+    }).detach();
+  });
 }

@@ -7,9 +7,9 @@ program, with a scripted GNOME notification server (gtk_notification_server.py):
 - the server's click reaches the running copy (one process) and opens the
   inbox; after the shell quit, the same kept notification's click makes the
   bus start the shell, the page reports its account and main opens the
-  inbox; a click for another account changes nothing;
-- Activate shows the hidden main window; Open with a varnholt: link reaches
-  the page and leaves main hidden, and leaves the focus where it was.
+  inbox; a click for another account changes nothing.
+
+Links and Activate from the desktop's launchers: test_launchers.py.
 """
 
 import json
@@ -142,13 +142,6 @@ class ApplicationBus(unittest.TestCase):
         return self.gdbus("--dest", NAME, "--object-path", PATH, "--method", f"org.freedesktop.Application.{method}",
                           *args)
 
-    def visible_windows(self):
-        windows = []
-        for pid in self.shell_pids():
-            windows += subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)], capture_output=True,
-                                      text=True).stdout.split()
-        return windows
-
     def ready(self, path, after=()):
         def probe():
             return next((value for value in self.app.records("READY") if value.get("href") == f"{APP_ORIGIN}{path}"
@@ -227,36 +220,6 @@ class ApplicationBus(unittest.TestCase):
         self.click(0)
         self.ready(INBOX, after=(first_inbox, inbox))
         self.assertFalse([r for r in self.app.records("REQUEST") if "/settings/" in r.get("path", "")])
-
-    def test_activate_shows_main_and_links_leave_windows_as_they_are(self):
-        self.start_shell()
-        main = self.ready("/dashboard")["documentId"]
-        wait_until(self.name_owned, 20, "the shell to own its bus name")
-        window = wait_until(self.visible_windows, 20, "the main window")[0]
-        subprocess.run(["wmctrl", "-i", "-c", window], check=True)  # closing main hides it
-        wait_until(lambda: not self.visible_windows(), 10, "the main window to hide")
-
-        # Links alone: the page hears them, main stays hidden.
-        self.call_application("Open", "['varnholt://open?x=1']", "''", "{}")
-        received = wait_until(lambda: [r for r in self.app.logs("deep-link") if r["documentId"] == main
-                                       and r["data"]["source"] == "received"], 20, "the page to receive the link")
-        self.assertEqual(received[0]["data"]["urls"], ["varnholt://open?x=1"])
-        self.call_application("Activate", "{}")
-        wait_until(self.visible_windows, 10, "Activate to show main")
-
-        # Main visible, another window focused: a link leaves the focus there.
-        other = subprocess.Popen(["xmessage", "focus-holder"])
-        self.addCleanup(lambda: other.poll() is not None or (other.kill(), other.wait()))
-        holder = wait_until(lambda: subprocess.run(["xdotool", "search", "--onlyvisible", "--class", "Xmessage"],
-                                                   capture_output=True, text=True).stdout.split(), 20,
-                            "another program's window")[0]
-        subprocess.run(["xdotool", "windowactivate", "--sync", holder], check=True, timeout=15)
-        self.call_application("Open", "['varnholt://open?x=2']", "''", "{}")
-        wait_until(lambda: [r for r in self.app.logs("deep-link") if r["documentId"] == main
-                            and r["data"]["urls"] == ["varnholt://open?x=2"]], 20, "the page to receive the link")
-        active = subprocess.run(["xdotool", "getactivewindow"], capture_output=True, text=True).stdout.strip()
-        self.assertEqual(active, holder)
-        self.assertTrue(self.visible_windows())
 
 
 if __name__ == "__main__":

@@ -3,7 +3,8 @@ of this build registers the desktop entry and the varnholt scheme in a private
 data folder; xdg-open of a varnholt: URL starts the shell and its page gets
 the URL; a second xdg-open reaches the running copy's page and its own
 process ends with status 0; arguments that are not varnholt: URLs reach no
-page. The windows carry the class that the installed entry names."""
+page. The windows carry the class that the installed entry names, and the
+install puts the command kestrune-desktop on the user's PATH."""
 
 import os
 import shutil
@@ -87,6 +88,11 @@ class DeepLinks(unittest.TestCase):
         default = subprocess.run(["xdg-mime", "query", "default", "x-scheme-handler/varnholt"], env=self.env,
                                  capture_output=True, text=True, check=True).stdout.strip()
         self.assertEqual(default, f"{DESKTOP_ID}.desktop")
+        # The command on the user's PATH, as the README has it.
+        bin_folder = self.work / "home" / ".local" / "bin"
+        version = subprocess.run(["kestrune-desktop", "--version"], capture_output=True, text=True, timeout=30,
+                                 env=dict(self.env, PATH=f"{bin_folder}:{self.env['PATH']}"))
+        self.assertEqual((version.returncode, version.stdout.split(" ")[0]), (0, "Kestrune"), version.stderr)
 
         # The first link starts the shell (xdg-open waits for it); the page
         # reads the list the app was opened with.
@@ -127,6 +133,7 @@ class DeepLinks(unittest.TestCase):
         self.assertFalse(entry.exists())
         self.assertFalse(service.exists())
         self.assertFalse(self.installed.exists())
+        self.assertFalse((bin_folder / "kestrune-desktop").is_symlink())
         self.assertEqual(list((self.data / "icons" / "hicolor").rglob(f"{DESKTOP_ID}.*")), [])
         self.assertTrue((self.data / "applications" / "kestrune-e2e-handler.desktop").exists())
 

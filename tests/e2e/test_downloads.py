@@ -3,6 +3,8 @@ the desktop's download folder (here a private one, named in the user's
 user-dirs.dirs) with its bytes intact, under a name of the shell's making
 that is unique and stays inside the folder whatever the server suggests; a
 download from a page outside the access rules is refused and leaves nothing.
+Download Linked File, chosen from the page's context menu with the keyboard,
+saves the link's file: the user's choice in the shell's own menu.
 
 With KESTRUNE_SCREENSHOT_DIR set, the window with its download bar is
 written there as download-bar.png."""
@@ -16,10 +18,15 @@ import unittest
 from pathlib import Path
 from urllib.parse import quote
 
-from harness import APP_ORIGIN, ShellTestCase, wait_until
+from harness import APP_ORIGIN, ShellTestCase, wait_until, xdotool
 
 sys.path.insert(0, os.environ["KESTRUNE_REFERENCE_APP"])
 from serve import download_bytes  # noqa: E402 - the server's own bytes, to compare with
+
+# The shell writes the engine actions each context menu offers to standard output.
+os.environ["KESTRUNE_CONTEXT_MENU_TRACE"] = "1"
+DOWNLOAD_LINK_TO_DISK = 3  # the engine's own item (WebKitContextMenuAction)
+CUSTOM_ITEM = 10000  # an item of the shell's own
 
 OUTSIDE_PORT = 8080
 OUTSIDE_ORIGIN = f"http://localhost:{OUTSIDE_PORT}"
@@ -48,10 +55,14 @@ class DownloadCase(ShellTestCase):
             time.sleep(0.2)
 
     def wait_for_files(self, names, timeout=30):
+        # A download's name is taken by an empty file when it starts and its
+        # bytes are renamed onto it from the ".part" file when it ends; the
+        # files these tests download are never empty.
         def probe():
             self.shell.check_running()
             files = self.saved()
-            return files if set(names) <= set(files) and not any(name.endswith(".part") for name in files) else None
+            done = set(names) <= set(files) and all(files[name] for name in names)
+            return files if done and not any(name.endswith(".part") for name in files) else None
         return wait_until(probe, timeout, f"{sorted(names)} in the download folder (has {sorted(self.saved())})")
 
 
@@ -99,6 +110,23 @@ class FromTheApp(DownloadCase):
             history = subprocess.run(["dunstctl", "history"], capture_output=True, text=True).stdout
             return title in history and body in history
         wait_until(probe, 10, f"the desktop notice {title!r}: {body!r}")
+
+
+class FromTheContextMenu(DownloadCase):
+
+    def test_download_linked_file_saves_the_link(self):
+        window = self.shell_window()
+        page = self.wait_ready("/dashboard")["documentId"]
+        expected = (Path(os.environ["KESTRUNE_REFERENCE_APP"]) / "static" / "report.csv").read_bytes()
+        self.assertTrue(self.app.value(page, "focus", element="download-report"))
+        self.press(window, "shift+F10")  # the focused link's context menu
+        menu = wait_until(lambda: [line.split(":", 1)[1].split() for line in self.shell.output_text().splitlines()
+                                   if line.startswith("context menu:")], 10, "the context menu")[0]
+        items = [int(action) for action in menu]
+        at = next(index for index, action in enumerate(items) if action in (DOWNLOAD_LINK_TO_DISK, CUSTOM_ITEM))
+        xdotool("key", "--clearmodifiers", *["Down"] * (at + 1), "Return")
+        self.assertEqual(self.wait_for_files({"report.csv"}), {"report.csv": expected})
+        self.assertEqual(self.state(page)["documentId"], page)
 
 
 class WithoutTheUser(DownloadCase):

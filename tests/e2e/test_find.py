@@ -1,6 +1,6 @@
 """Find in page: Ctrl+F opens the find bar, which highlights (selects) and
 counts a word of the page; Enter and Shift+Enter step through the matches,
-Escape closes the bar."""
+Escape closes the bar without a complaint from GTK."""
 
 import os
 import unittest
@@ -67,6 +67,8 @@ class FindInPage(ShellTestCase):
             xdotool("type", "x")
             return "x" in self.state(page)["note"]
         wait_until(page_takes_a_key, 10, "the page to take the keyboard")
+        # Closing the bar by its key left GTK nothing to complain of.
+        self.assertNotIn("Gtk-CRITICAL", self.shell.output_text())
 
 
 if __name__ == "__main__":

@@ -5,6 +5,14 @@ reference app shows its non-ASCII title and a body with markup characters
 exactly as text, a second one for the same destination replaces it, and
 dunst's default action brings the hidden main window back on the inbox.
 
+With dunst and with xfce4-notifyd, each started on a private bus of the
+test's own, as the servers the desktop runs: every notification carries the
+application's icon name and desktop entry (seen on the bus by dbus-monitor),
+a click on it (xdotool, on the server's own window) brings main back on the
+inbox, and once the shell has quit (the menu's Quit; the session's SIGTERM)
+none of its notifications is left on screen. A finished download's notice
+carries the same, opens the file when clicked and offers Show in folder.
+
 With a scripted server on a private bus (notification_server.py) that
 refuses, answers late or never answers, and with no server at all: the page
 gets the matching error codes, and the shell keeps answering other calls
@@ -14,16 +22,32 @@ while it waits.
 import json
 import os
 import re
+import signal
 import subprocess
 import unittest
 from html import unescape
 from pathlib import Path
 
-from harness import APP_ORIGIN, PrivateBusTestCase, ShellTestCase, stop_process, wait_until
+from harness import APP_ORIGIN, PrivateBusTestCase, ShellTestCase, stop_process, wait_until, xdotool
 
 INBOX = "/dashboard/websites/reference/inbox"
 HERE = Path(__file__).resolve().parent
 DEBIAN_PYTHON = "/usr/bin/python3"  # python3-gi is Debian's
+DESKTOP_ENTRY = "com.kestrune.desktop"  # also the icon's name, as the entry's Icon= says
+XFCE = "/usr/lib/x86_64-linux-gnu/xfce4"
+XFCONFD = f"{XFCE}/xfconf/xfconfd"
+XFCE4_NOTIFYD = f"{XFCE}/notifyd/xfce4-notifyd"
+# dunst as the desktop would run it, but nothing expires on its own (the
+# test sees what the shell takes back) and a left click is the default action.
+DUNSTRC = """[global]
+    mouse_left_click = do_action, close_current
+[urgency_low]
+    timeout = 0
+[urgency_normal]
+    timeout = 0
+[urgency_critical]
+    timeout = 0
+"""
 
 
 def dunstctl(*args):
@@ -78,6 +102,208 @@ class WithDunst(ShellTestCase):
 
 
 
+def notify_calls(log):
+    """The Notify calls dbus-monitor wrote to log: (app_name, app_icon, summary,
+    body, actions, hints) each, hints as {name: string value}."""
+    calls = []
+    for block in log.read_text(errors="replace").split("\nmethod call ")[1:]:
+        if "member=Notify" not in block.splitlines()[0]:
+            continue
+        values = re.findall(r'^\s*(?:variant\s+)?string "((?:[^"\\]|\\.)*)"', block, re.M)
+        # app_name, app_icon, summary, body, the actions' strings, then hint names and values.
+        app_name, icon, summary, body = values[:4]
+        arrays = block.split("array [")
+        actions = re.findall(r'string "((?:[^"\\]|\\.)*)"', arrays[1].split("]")[0])
+        hints = dict(re.findall(r'string "([^"]*)"\s*variant\s+string "((?:[^"\\]|\\.)*)"', arrays[2]))
+        calls.append((app_name, icon, summary, body, actions, hints))
+    return calls
+
+
+class RealServer(PrivateBusTestCase):
+    """The shell on a private bus with a real notification server on it,
+    watched by dbus-monitor."""
+
+    def bus_env(self, **more):
+        return dict(os.environ, DBUS_SESSION_BUS_ADDRESS=self.bus_address, **more)
+
+    def start(self, command, name, env=None):
+        out = open(Path(self.work) / f"{name}.log", "w")
+        self.addCleanup(out.close)
+        process = subprocess.Popen(command, env=env or self.bus_env(), stdout=out, stderr=subprocess.STDOUT)
+        self.addCleanup(stop_process, process)
+        return process
+
+    def start_monitor(self):
+        self.monitor_log = Path(self.work) / "monitor.log"
+        self.start(["dbus-monitor", "--address", self.bus_address,
+                    "type='method_call',interface='org.freedesktop.Notifications'",
+                    "type='signal',interface='org.freedesktop.Notifications'"], "monitor")
+        wait_until(lambda: self.monitor_log.exists() and self.monitor_log.stat().st_size > 0, 10, "dbus-monitor")
+
+    def server_owns_the_name(self):
+        answer = subprocess.run(["gdbus", "call", "--address", self.bus_address, "--dest", "org.freedesktop.DBus",
+                                 "--object-path", "/org/freedesktop/DBus", "--method",
+                                 "org.freedesktop.DBus.NameHasOwner", "org.freedesktop.Notifications"],
+                                capture_output=True, text=True, timeout=10)
+        return answer.stdout.strip() == "(true,)"
+
+    def capabilities(self):
+        return subprocess.run(["gdbus", "call", "--address", self.bus_address, "--dest",
+                               "org.freedesktop.Notifications", "--object-path", "/org/freedesktop/Notifications",
+                               "--method", "org.freedesktop.Notifications.GetCapabilities"],
+                              capture_output=True, text=True, timeout=10, check=True).stdout
+
+    def start_dunst(self):
+        config = Path(self.work) / "dunstrc"
+        config.write_text(DUNSTRC)
+        self.server = self.start(["dunst", "-config", str(config)], "dunst")
+        wait_until(self.server_owns_the_name, 10, "dunst on the private bus")
+
+    def start_xfce4_notifyd(self):
+        # Its settings come from xfconf, which is on the same bus: no
+        # expiry, no fading, so a notification stays until it is closed.
+        env = self.bus_env(XDG_CONFIG_HOME=str(Path(self.work) / "xfce-config"))
+        self.start([XFCONFD], "xfconfd", env)
+        for key, kind, value in (("/expire-timeout", "int", "600"), ("/do-fadeout", "bool", "false"),
+                                 ("/do-slideout", "bool", "false")):
+            wait_until(lambda: subprocess.run(["xfconf-query", "-c", "xfce4-notifyd", "-p", key, "-n", "-t", kind,
+                                               "-s", value], env=env, capture_output=True).returncode == 0, 10,
+                       "xfconfd to take the settings")
+        self.server = self.start([XFCE4_NOTIFYD], "xfce4-notifyd", env)
+        wait_until(self.server_owns_the_name, 10, "xfce4-notifyd on the private bus")
+
+    def dunstctl(self, *args):
+        return subprocess.run(["dunstctl", *args], capture_output=True, text=True, timeout=10, check=True,
+                              env=self.bus_env()).stdout.strip()
+
+    def dunst(self):
+        return Path(self.server.args[0]).name == "dunst"
+
+    def server_windows(self):
+        """The server's windows on screen, (id, width, height): each
+        notification it shows (dunst draws them all in one)."""
+        search = ["--class", "Dunst"] if self.dunst() else ["--pid", str(self.server.pid)]
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", *search], capture_output=True,
+                               text=True).stdout.split()
+        windows = []
+        for window in found:
+            geometry = xdotool("getwindowgeometry", window)
+            width, height = map(int, re.search(r"Geometry: (\d+)x(\d+)", geometry).groups())
+            if width > 16 and height > 16:  # not a server's 1- or 10-pixel window of its own
+                windows.append((window, width, height))
+        return windows
+
+    def shown(self):
+        """How many notifications the server shows."""
+        if self.dunst():
+            return int(self.dunstctl("count", "displayed"))
+        return len(self.server_windows())
+
+    def click_notification(self):
+        """A left click where the server offers the notification's default
+        action: dunst's whole notification (do_action), xfce4-notifyd's
+        button under the text."""
+        window, width, height = wait_until(self.server_windows, 10, "the notification's window")[0]
+        x, y = (30, 20) if self.dunst() else (width - 55, height - 30)  # its button sits bottom right
+        xdotool("mousemove", "--window", window, str(x), str(y), "click", "1")
+
+
+class WithRealServers(RealServer):
+    """The same behaviour from dunst and xfce4-notifyd."""
+
+    def check_server(self, start, stop_shell):
+        start()
+        self.start_monitor()
+        window = self.shell_window()
+        main = signed_in(self)
+        self.assertEqual(self.app.value(main, "notify", title="Nowa wiadomość", body="<b>& text",
+                                        eventIds=["event-1"]), {"ok": True, "value": "sent"})
+        wait_until(lambda: self.shown() == 1, 10, "the notification on screen")
+        [(app_name, icon, summary, body, actions, hints)] = notify_calls(self.monitor_log)
+        self.assertEqual((app_name, icon, summary), ("Kestrune", DESKTOP_ENTRY, "Nowa wiadomość"))
+        # Shown as text: escaped where the server reads markup.
+        markup = "body-markup" in self.capabilities()
+        self.assertEqual(body, "&lt;b&gt;&amp; text" if markup else "<b>& text")
+        self.assertEqual(actions, ["default", "Open"])
+        self.assertEqual(hints, {"desktop-entry": DESKTOP_ENTRY})  # neither plays sounds
+
+        # The server's own click on it brings the hidden main back on the inbox.
+        subprocess.run(["wmctrl", "-i", "-c", window], check=True)  # closing main hides it
+        wait_until(lambda: not self.visible_windows(), 10, "the main window to hide")
+        self.click_notification()
+        inbox = self.wait_ready(INBOX)["documentId"]
+        self.assertTrue(self.visible_windows(), "the main window is shown again")
+        self.assertEqual(self.state(inbox)["href"], f"{APP_ORIGIN}{INBOX}")
+        wait_until(lambda: self.shown() == 0, 10, "the clicked notification to go")
+
+        # Two more, then the shell ends normally: neither stays behind.
+        wait_until(lambda: self.state(inbox)["reading"]["account"], 20, "the inbox page's account")
+        for event in ("event-2", "event-3"):
+            outcome = self.app.value(inbox, "notify", title=event, body="b", eventIds=[event], slug="other")
+            self.assertEqual(outcome, {"ok": True, "value": "sent"})
+        wait_until(lambda: self.shown() == 2, 10, "both notifications on screen")
+        stop_shell()
+        self.assertEqual(self.shell.process.wait(timeout=20), 0)
+        wait_until(lambda: self.shown() == 0, 10, "the shell's notifications to be withdrawn")
+        self.assertEqual(len(notify_calls(self.monitor_log)), 3)
+
+    def quit_from_the_menu(self):
+        self.press(wait_until(self.visible_windows, 10, "the main window")[0], "ctrl+q")
+
+    def test_dunst_then_quit(self):
+        self.check_server(self.start_dunst, self.quit_from_the_menu)
+
+    def test_dunst_then_sigterm(self):
+        self.check_server(self.start_dunst, lambda: self.shell.process.send_signal(signal.SIGTERM))
+
+    def test_xfce4_notifyd_then_sigterm(self):
+        self.check_server(self.start_xfce4_notifyd, lambda: self.shell.process.send_signal(signal.SIGTERM))
+
+
+class DownloadNotice(RealServer):
+    """A finished download's notice from dunst: a click opens the file in
+    the desktop's application for it (a recorder registered for text/csv)."""
+
+    def prepare_home(self, home):
+        self.folder = home / "private-downloads"
+        (home / "config").mkdir(parents=True, exist_ok=True)
+        (home / "config" / "user-dirs.dirs").write_text('XDG_DOWNLOAD_DIR="$HOME/private-downloads"\n')
+        self.opened_files = Path(self.work) / "opened-files.txt"
+        script = home / "data" / "record-file"
+        script.parent.mkdir(parents=True, exist_ok=True)
+        script.write_text(f"#!/bin/sh\nprintf '%s\\n' \"$1\" >> '{self.opened_files}'\n")
+        script.chmod(0o755)
+        applications = home / "data" / "applications"
+        applications.mkdir(parents=True, exist_ok=True)
+        (applications / "kestrune-e2e-files.desktop").write_text(
+            f"[Desktop Entry]\nType=Application\nName=File recorder\nExec={script} %u\nMimeType=text/csv;\n"
+            "NoDisplay=true\n")
+
+    def setUp(self):
+        super().setUp()
+        # Beside the harness's handlers of addresses (it writes the file as the shell starts).
+        with open(Path(self.work) / "home" / "config" / "mimeapps.list", "a") as defaults:
+            defaults.write("text/csv=kestrune-e2e-files.desktop\n")
+
+    def test_a_click_on_the_notice_opens_the_file(self):
+        self.start_dunst()
+        self.start_monitor()
+        window = self.shell_window()
+        page = self.wait_ready("/dashboard")["documentId"]
+        self.activate_element(window, page, "download-report")
+        saved = self.folder / "report.csv"
+        wait_until(saved.exists, 30, "the download")
+        notice = wait_until(lambda: [call for call in notify_calls(self.monitor_log) if call[2] == "Download complete"],
+                            10, "the download's notice")[0]
+        self.assertEqual(notice, ("Kestrune", DESKTOP_ENTRY, "Download complete", "report.csv",
+                                  ["default", "Open", "show-in-folder", "Show in folder"],
+                                  {"desktop-entry": DESKTOP_ENTRY}))
+        self.click_notification()
+        opened = wait_until(lambda: self.opened_files.exists() and self.opened_files.read_text().split(), 15,
+                            "the file's application to be started")
+        self.assertEqual([Path(entry.removeprefix("file://")) for entry in opened], [saved])
+
+
 class WithAScriptedServer(PrivateBusTestCase):
     """The shell on a bus of its own, which starts no service on demand: no
     notification server unless the test starts the scripted one."""
@@ -118,7 +344,7 @@ class WithAScriptedServer(PrivateBusTestCase):
         notify = self.server_calls("Notify")
         self.assertEqual(len(notify), 2)
         app_name, replaces, icon, summary, body, actions, hints, expire = notify[0]
-        self.assertEqual((app_name, replaces, icon, summary), ("Kestrune", 0, "", "Cześć"))
+        self.assertEqual((app_name, replaces, icon, summary), ("Kestrune", 0, DESKTOP_ENTRY, "Cześć"))
         self.assertEqual(body, "&lt;i&gt;a &amp; b&lt;/i&gt;")  # the server reads markup: escaped
         self.assertEqual(actions, ["default", "Open"])
         self.assertEqual(hints, {"desktop-entry": "com.kestrune.desktop"})  # no sound capability, no sound

@@ -14,7 +14,7 @@ import time
 import unittest
 from pathlib import Path
 
-from harness import APP_ORIGIN, Shell, ShellTestCase, holds_for, wait_until
+from harness import APP_ORIGIN, NO_INTERNET, PAGE_STOPPED, Shell, ShellTestCase, holds_for, network_up, wait_until
 
 # A crashed page is loaded again and completes its handshake within this.
 RECOVERY_TIME = 10
@@ -114,7 +114,9 @@ class WebProcessCrash(RecoveryCase):
 
         requests = len([r for r in self.app.records("REQUEST") if r["path"] == "/dashboard"])
         self.kill(self.web_processes())
-        self.wait_for_text(window, "There is no internet.", timeout=RECOVERY_TIME)
+        # On a working network the page says what happened: not the internet.
+        text = self.wait_for_text(window, PAGE_STOPPED if network_up() else NO_INTERNET, timeout=RECOVERY_TIME)
+        self.assertIn("Try again", text)
         # No reload of its own: only the offline page's retry, 10 s later, loads it again.
         time.sleep(5)
         self.assertEqual(len([r for r in self.app.records("REQUEST") if r["path"] == "/dashboard"]), requests)

@@ -12,7 +12,7 @@ import time
 import unittest
 from urllib.parse import quote
 
-from harness import APP_ORIGIN, APP_PORT, ShellTestCase, wait_until, xdotool
+from harness import APP_ORIGIN, APP_PORT, NO_INTERNET, NOT_ANSWERING, ShellTestCase, network_up, wait_until, xdotool
 
 # The same reference app on another port: an origin the access rules do not
 # name, on a host the navigation policy admits.
@@ -131,7 +131,7 @@ class RefusedNavigations(TrustCase):
         silent.listen(8)
         started = time.monotonic()
         self.app.value(page, "navigate", url=f"http://localhost:{silent.getsockname()[1]}/dashboard")
-        self.wait_for_text(window, "There is no internet.", timeout=30)
+        self.wait_for_text(window, NOT_ANSWERING if network_up() else NO_INTERNET, timeout=30)
         self.assertGreaterEqual(time.monotonic() - started, 8 - 0.5)
 
 

@@ -15,7 +15,8 @@
 
 #include "shellkit/access/capability.h"
 #include "shellkit/gtk/gtk_backend.h"
-#include "src/command_permissions.h"
+#include "shellkit/operations/catalog.h"
+#include "src/commands.h"
 #include "src/lib.h"
 #include "src/settings.h"
 

@@ -8,17 +8,17 @@
 #include <cstdlib>
 #include <string>
 
+#include "shellkit/url/percent_encoding.h"
 #include "shellkit/url/utf8.h"
 #include "src/auth/callback_request.h"
 #include "src/auth/loopback_listener.h"
-#include "src/auth/percent_decode.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   const std::string_view request = bytes.substr(0, kestrune::auth::max_request_bytes);
   const std::string expected(64, 'a');
 
-  const std::string decoded = kestrune::auth::percent_decode(bytes);
+  const std::string decoded = shellkit::url::form_urlencoded_decode(bytes);
   if (!shellkit::url::is_valid_utf8(decoded) || decoded.size() > 3 * bytes.size()) {
     std::abort();
   }

@@ -39,8 +39,10 @@ class DownloadsTest : public ShellTest {
     fs::remove_all(folder);
     start([this](shellkit::headless::HeadlessBackend& b) { b.set_download_folder(folder); });
     ASSERT_EQ(status, 0) << errors.str();
-    install_download_notices(
-        app, [this](const std::string& title, const std::string& body) { notices.push_back(title + ": " + body); });
+    install_download_notices(app, [this](const DownloadNotice& notice) {
+      notices.push_back(notice.title + ": " + notice.body);
+      files.push_back(notice.file);
+    });
   }
   void TearDown() override {
     ShellTest::TearDown();
@@ -49,6 +51,7 @@ class DownloadsTest : public ShellTest {
 
   fs::path folder;
   std::vector<std::string> notices;
+  std::vector<fs::path> files;  // of each notice
 };
 
 TEST_F(DownloadsTest, APageOfTheAppSavesUnderAUniqueSafeName) {
@@ -62,6 +65,7 @@ TEST_F(DownloadsTest, APageOfTheAppSavesUnderAUniqueSafeName) {
   EXPECT_EQ(read(*first), "a,b\n");
   EXPECT_EQ(read(*second), "c,d\n");
   EXPECT_EQ(notices, (std::vector<std::string>{"Download complete: report.csv", "Download complete: report (1).csv"}));
+  EXPECT_EQ(files, (std::vector<fs::path>{*first, *second}));  // what a click on each opens
 }
 
 TEST_F(DownloadsTest, PagesOutsideTheAccessRulesAreRefused) {
@@ -207,6 +211,12 @@ TEST(DownloadTexts, FollowTheUiLanguage) {
   const auto notice = download_notice(swedish, {shellkit::DownloadEnd::failed, "main", "a.txt", "/tmp/a.txt"});
   ASSERT_TRUE(notice);
   EXPECT_EQ(notice->title, "Nedladdningen misslyckades");
+  EXPECT_EQ(notice->file, fs::path());  // nothing to open
+  const auto saved = download_notice(swedish, {shellkit::DownloadEnd::finished, "main", "a.txt", "/tmp/a.txt"});
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->file, fs::path("/tmp/a.txt"));
+  EXPECT_EQ((std::pair{saved->open_label, saved->show_label}),
+            (std::pair<std::string, std::string>{"\u00d6ppna", "Visa i mapp"}));
   EXPECT_FALSE(download_notice(swedish, {shellkit::DownloadEnd::cancelled, "main", "a.txt", "/tmp/a.txt"}));
   setenv("LANGUAGE", "en", 1);
 }

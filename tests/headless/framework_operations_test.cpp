@@ -2,7 +2,13 @@
 // operation the application's access rules grant is served, and the window,
 // web-view, path and listener operations answer from the window and desktop.
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -376,22 +382,108 @@ TEST_F(FrameworkOperationsTest, ImagesKeepTheirPixelsWithinTheLimits) {
       {{{"rgba", "AAAA"}, {"width", 1}, {"height", 1}},
        "invalid args `rgba` for command `image.new`: invalid value: string \"AAAA\", expected an array of bytes"},
       {{{"width", 1}, {"height", 1}}, "invalid args `rgba` for command `image.new`: missing required key rgba"},
-      {{{"rgba", json::array()}, {"width", 16384}, {"height", 16384}}, "image larger than 64 MiB of pixels"},
+      {{{"rgba", json::array()}, {"width", 16384}, {"height", 16384}}, "image larger than 16 MiB of pixels"},
+      {{{"rgba", json::array()}, {"width", 2049}, {"height", 2048}}, "image larger than 16 MiB of pixels"},
   };
   for (const auto& [args, expected] : refused) {
     EXPECT_EQ(error(call("image.new", args)), expected) << args.dump().substr(0, 80);
   }
   // Decoding is the desktop backend's (its own test); here only raw pixels.
   EXPECT_EQ(error(call("image.from_bytes", {{"bytes", {137, 80, 78, 71}}})), "image decoding is not available");
-  const std::pair<std::string, std::string> paths[] = {
-      {"picture.png", "image path must be absolute"},
-      {"/dev/null", "image path is not a regular file"},
-      {"/tmp", "image path is not a regular file"},
-      {"/nonexistent/x.png", "cannot open image file: No such file or directory"},
+  EXPECT_EQ(error(call("image.from_path", {{"path", "picture.png"}})), "image path must be absolute");
+}
+
+// image.from_path looks before it opens and answers every file it cannot
+// use alike: a pipe's waiting writer stays waiting, a device is not opened,
+// a file that claims no size is not read, and what is at the path (nothing,
+// a folder, a device, a secret, a picture the backend cannot decode) does
+// not show in the answer.
+TEST_F(FrameworkOperationsTest, ImageFromPathAnswersEveryUnusableFileAlike) {
+  const auto folder = std::filesystem::temp_directory_path() / ("kestrune-images-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  const auto fifo = folder / "pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // A writer that waits for a reader: the pipe's open must not release it.
+  std::atomic<bool> released = false;
+  pid_t writer_task = 0;
+  std::thread writer([&] {
+    writer_task = static_cast<pid_t>(::syscall(SYS_gettid));
+    const int fd = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+    released = true;
+    if (fd >= 0) {
+      ::close(fd);
+    }
+  });
+  const auto waiting = [&] {
+    std::ifstream wchan("/proc/self/task/" + std::to_string(writer_task) + "/wchan");
+    std::string where;
+    wchan >> where;
+    return writer_task != 0 && where.find("partner") != std::string::npos;
   };
-  for (const auto& [path, expected] : paths) {
-    EXPECT_EQ(error(call("image.from_path", {{"path", path}})), expected) << path;
+  for (int i = 0; i < 5000 && !waiting(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
+  ASSERT_TRUE(waiting()) << "the writer does not wait at the pipe";
+
+  const auto secret = folder / "id_ed25519";
+  std::ofstream(secret) << "-----BEGIN OPENSSH PRIVATE KEY-----\n";
+  const auto locked = folder / "locked.png";
+  std::ofstream(locked) << "\x89PNG";
+  std::filesystem::permissions(locked, std::filesystem::perms::none);
+  const auto empty = folder / "empty.png";
+  std::ofstream{empty};
+
+  const std::string unusable = "not a readable image file";
+  for (const std::filesystem::path& path : {fifo, std::filesystem::path("/dev/zero"), folder / "missing.png", locked,
+                                            secret, empty, folder, std::filesystem::path("/proc/self/pagemap")}) {
+    EXPECT_EQ(error(call("image.from_path", {{"path", path.string()}})), unusable) << path;
+  }
+  EXPECT_FALSE(released) << "opening the pipe released its writer";
+
+  // Release the writer by reading the pipe ourselves.
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  writer.join();
+  ::close(reader);
+  std::filesystem::remove_all(folder);
+}
+
+// One page message holds at most 4 MiB: a longer one is answered by its
+// call id, wherever the id stands, and nothing of it is served; what a
+// document holds of pictures stays within 64 MiB until it frees some.
+TEST_F(FrameworkOperationsTest, MessagesAndPicturesStayWithinTheirLimits) {
+  const std::string oversized = "message larger than 4 MiB";
+  const std::string filler((4u << 20) + 1, 'x');
+  backend->page_message("main",
+                        R"({"kind":"invoke","id":9001,"cmd":"path.basename","args":{"path":")" + filler + R"("}})");
+  backend->page_message("main", R"({"args":{"path":")" + filler + R"("},"cmd":"path.basename","id":9002})");
+  backend->page_message("main", R"({"kind":"invoke","cmd":"path.basename","args":{"path":")" + filler + R"("}})");
+  backend->drain();
+  EXPECT_EQ(error(backend->reply("main", 9001)), oversized);
+  EXPECT_EQ(error(backend->reply("main", 9002)), oversized);
+  EXPECT_EQ(ok(call("path.basename", {{"path", "/just/" + std::string(3u << 20, 'y')}})).get<std::string>().size(),
+            3u << 20);
+
+  // 1 MiB a picture (about 2 MiB of message): 64 fill the document's budget.
+  std::string pixels = "[0";
+  for (int i = 1; i < 512 * 512 * 4; ++i) {
+    pixels += ",0";
+  }
+  pixels += ']';
+  const auto new_image = [&](std::uint64_t id) {
+    backend->page_message("main", R"({"kind":"invoke","id":)" + std::to_string(id) +
+                                      R"(,"cmd":"image.new","args":{"width":512,"height":512,"rgba":)" + pixels + "}}");
+    backend->drain();
+    return backend->reply("main", id);
+  };
+  std::vector<json> images;
+  for (std::uint64_t id = 10000; id < 10064; ++id) {
+    images.push_back(ok(new_image(id)));
+  }
+  EXPECT_EQ(error(new_image(10064)), "a page holds at most 64 MiB of pictures");
+  EXPECT_EQ(error(call("image.new", {{"rgba", {1, 2, 3, 4}}, {"width", 1}, {"height", 1}})),
+            "a page holds at most 64 MiB of pictures");
+  EXPECT_EQ(ok(call("resources.close", {{"rid", images.back()}})), nullptr);
+  EXPECT_TRUE(ok(new_image(10065)).is_number_unsigned());
 }
 
 TEST_F(FrameworkOperationsTest, APagesMenuIsReadAndChangedThroughItsItems) {
@@ -443,6 +535,123 @@ TEST_F(FrameworkOperationsTest, APagesMenuIsReadAndChangedThroughItsItems) {
   EXPECT_EQ(error(call("menu.append", {{"rid", more}, {"items", menu}})), "no menu item with id " + menu.dump());
   EXPECT_EQ(error(call("menu.new", {{"kind", "radio"}})), "unknown menu item kind: radio");
   EXPECT_EQ(error(call("menu.text", {{"rid", 999999}})), "no menu or menu item with id 999999");
+}
+
+// What a page's menus expand to: every item counts once for each place it
+// appears, at most 2048 entries and 32 levels of submenus, checked as items
+// are added and as menus are installed; the document's budget counts the
+// entries it made and the places they take. A refused call leaves nothing.
+TEST_F(FrameworkOperationsTest, PageMenusStayWithinTheirLimitsCountingEveryPlace) {
+  const std::string too_many = "a menu holds at most 2048 entries, counting an item once for each place it appears";
+  const std::string too_deep = "submenus nest at most 32 levels deep";
+  const auto texts = [](std::size_t n) {
+    json items = json::array();
+    for (std::size_t i = 0; i < n; ++i) {
+      items.push_back({{"text", "t"}});
+    }
+    return items;
+  };
+  const auto held = [&] { return app->page_resources().table.count(); };
+  const auto submenu_of = [&](const json& items) {
+    return ok(call("menu.new", {{"kind", "submenu"}, {"items", items}}));
+  };
+
+  struct Case {
+    std::string name;
+    std::function<std::string()> run;  // the refusal of its last call
+    std::string refusal;
+  };
+  const Case cases[] = {
+      {"a submenu of two copies of the one before, doubling",
+       [&] {
+         json last = submenu_of(texts(1));  // 2 entries, then 5, 11, 23, ... 1535
+         for (int i = 0; i < 9; ++i) {
+           last = submenu_of(json::array({last, last}));
+         }
+         const json top = ok(call("menu.new", {{"items", json::array({last})}}));
+         EXPECT_EQ(ok(call("menu.set_as_window_menu", {{"rid", top}})), nullptr);
+         const auto before = held();
+         const std::string refused = error(call("menu.new", {{"kind", "submenu"}, {"items", {last, last}}}));
+         EXPECT_EQ(held(), before);
+         EXPECT_EQ(error(call("menu.append", {{"rid", top}, {"items", last}})), too_many);
+         EXPECT_EQ(ok(call("menu.items", {{"rid", top}})).size(), 1u);
+         return refused;
+       },
+       too_many},
+      {"items added to a submenu listed twice count twice",
+       [&] {
+         const json sub = submenu_of(texts(1000));
+         const json top = ok(call("menu.new", {{"items", json::array({sub, sub})}}));  // 1 + 2 * 1001
+         EXPECT_EQ(ok(call("menu.set_as_window_menu", {{"rid", top}})), nullptr);
+         const auto before = held();
+         const std::string refused = error(call("menu.append", {{"rid", sub}, {"items", texts(23)}}));
+         EXPECT_EQ(held(), before);
+         EXPECT_EQ(ok(call("menu.items", {{"rid", sub}})).size(), 1000u);
+         EXPECT_EQ(ok(call("menu.append", {{"rid", sub}, {"items", texts(22)}})), nullptr);
+         return refused;
+       },
+       too_many},
+      {"one described menu over the limit",
+       [&] {
+         return error(call("menu.new", {{"items", texts(2048)}}));
+       },
+       too_many},
+      {"a chain of existing submenus 33 deep",
+       [&] {
+         json last = submenu_of(texts(1));  // one level
+         for (int level = 2; level <= 32; ++level) {
+           last = submenu_of(json::array({last}));
+         }
+         EXPECT_EQ(error(call("menu.new", {{"items", json::array({last})}})), too_deep);
+         return error(call("menu.new", {{"kind", "submenu"}, {"items", json::array({last})}}));
+       },
+       too_deep},
+      {"a submenu made deeper after it was listed",
+       [&] {
+         json inner = submenu_of(texts(1));
+         json last = inner;
+         for (int level = 2; level <= 32; ++level) {
+           last = submenu_of(json::array({last}));
+         }
+         return error(call("menu.append", {{"rid", inner}, {"items", {{"kind", "submenu"}, {"items", texts(1)}}}}));
+       },
+       too_deep},
+      {"the application's bar with a help menu past the limit",
+       [&] {
+         const json bar = ok(call("menu.new", {{"items", texts(1500)}}));
+         EXPECT_EQ(ok(call("menu.set_as_app_menu", {{"rid", bar}})), nullptr);
+         const json help = submenu_of(texts(600));
+         return error(call("menu.set_as_help_menu", {{"rid", help}}));
+       },
+       "the menu bar holds at most 2048 entries"},
+      {"a document's menus and items",
+       [&] {
+         for (int i = 0; i < 8; ++i) {
+           ok(call("menu.new", {{"items", texts(1023)}}));  // 1024 entries each
+         }
+         return error(call("menu.new", json::object()));
+       },
+       "a page holds at most 8192 menus and menu items"},
+      {"a document's places in menus",
+       [&] {
+         const json item = ok(call("menu.new", {{"kind", "text"}, {"text", "again"}}));
+         for (int i = 0; i < 8; ++i) {
+           ok(call("menu.new", {{"items", json(std::vector<json>(2000, item))}}));
+         }
+         const json last = ok(call("menu.new", {{"items", json(std::vector<json>(384, item))}}));
+         return error(call("menu.append", {{"rid", last}, {"items", item}}));
+       },
+       "a page holds at most 16384 places in its menus"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.run(), c.refusal) << c.name;
+    // A new document, holding nothing.
+    ASSERT_TRUE(backend->reload(backend->window("main")->id));
+    backend->report_load("main", shellkit::PageLoadPhase::started);
+    backend->report_load("main", shellkit::PageLoadPhase::finished);
+    backend->drain();
+    ASSERT_EQ(held(), 0u) << c.name;
+  }
 }
 
 TEST_F(FrameworkOperationsTest, OnlyThePageThatBuiltAMenuHearsItsItems) {

@@ -1,7 +1,8 @@
-// Sending notifications through the whole shell, with a stand-in for the
-// desktop's notification server: payload rules, de-duplication of event
+// Sending notifications through the whole shell, to the headless backend's
+// model of the desktop's notification server: payload rules, de-duplication of event
 // keys, suppression while the user reads the inbox, the checks repeated
-// while the server is waited for, and many sends at once. Virtual time.
+// while the server is waited for, clicks on what it shows, and many sends at
+// once. Virtual time.
 
 #include "tests/headless/shell_fixture.h"
 
@@ -12,10 +13,9 @@
 #include <stdexcept>
 #include <thread>
 
-#include "src/notifications/bridge.h"
 #include "src/notifications/send.h"
+#include "src/notifications/server.h"
 #include "src/notifications/state.h"
-#include "tests/headless/stand_in_notification_server.h"
 
 namespace kestrune::testing {
 namespace {
@@ -24,6 +24,8 @@ using namespace std::chrono_literals;
 using notifications::NotificationState;
 using notifications::State;
 using json = nlohmann::json;
+using Server = shellkit::headless::HeadlessNotifications;
+using shellkit::NotificationFailure;
 
 const std::string inbox = "/dashboard/websites/acme/inbox";
 
@@ -53,12 +55,13 @@ std::vector<std::string> ids(const std::string& prefix, int count) {
 
 class NotificationSendTest : public ShellTest {
  protected:
-  // The shell with a fresh stand-in server, main signed in to "acc" on the dashboard.
-  void start_signed_in(StandInNotificationServer::Settings settings = {}) {
-    server = std::make_shared<StandInNotificationServer>();
-    server->set(std::move(settings));
-    notification_server = server;
-    start();
+  // The shell on a desktop whose notification server behaves so, main
+  // signed in to "acc" on the dashboard.
+  void start_signed_in(Server::Behaviour behaviour = {}) {
+    start([&](shellkit::headless::HeadlessBackend& b) {
+      server = &b.notifications();
+      server->set(behaviour);
+    });
     ASSERT_EQ(status, 0) << errors.str();
     load("main", "https://kestrune.com/dashboard");
     make_ready("main");
@@ -118,7 +121,7 @@ class NotificationSendTest : public ShellTest {
     return app->state<NotificationState>()->with([](const State& s) { return s.remembered.size(); }).value_or(999);
   }
 
-  std::shared_ptr<StandInNotificationServer> server;
+  Server* server = nullptr;
   std::uint64_t epoch = 0;
 };
 
@@ -219,7 +222,7 @@ TEST_F(NotificationSendTest, SuppressedWhileTheUserReadsTheInboxThenDuplicate) {
   EXPECT_EQ(ok(send(note(epoch, {"s1"}))), "suppressed");
   EXPECT_EQ(ok(send(note(epoch, {"s1"}))), "duplicate");
   EXPECT_TRUE(server->sent().empty());
-  EXPECT_TRUE(server->permission_requests().empty());
+  EXPECT_TRUE(server->permission_calls().empty());
   // Minimized, the same inbox is not being read.
   backend->user_minimize("main");
   EXPECT_EQ(ok(send(note(epoch, {"s2"}))), "sent");
@@ -243,25 +246,31 @@ TEST_F(NotificationSendTest, PageThatNoLongerSpeaksForItsWindow) {
 TEST_F(NotificationSendTest, ServerAnswersAndKeysFreedOnEveryError) {
   struct Case {
     const char* name;
-    StandInNotificationServer::Settings server;
+    Server::Behaviour server;
     std::string outcome;  // "sent" or the error
   };
   const auto with = [](auto change) {
-    StandInNotificationServer::Settings s;
+    Server::Behaviour s;
     change(s);
     return s;
   };
   const Case cases[] = {
       {"granted and shown", {}, "sent"},
-      {"delivery error", with([](auto& s) { s.send = std::unexpected("notification_delivery"); }),
+      {"delivery error", with([](auto& s) { s.show = std::unexpected(NotificationFailure::refused); }),
        "notification_delivery"},
-      {"delivery time-out", with([](auto& s) { s.send = std::unexpected("notification_delivery_timeout"); }),
+      {"delivery time-out", with([](auto& s) { s.show = std::unexpected(NotificationFailure::timed_out); }),
        "notification_delivery_timeout"},
-      {"permission time-out", with([](auto& s) { s.permission = std::unexpected("notification_permission_timeout"); }),
+      {"delivery answered too late", with([](auto& s) { s.show_delay = 11s; }), "notification_delivery_timeout"},
+      {"permission time-out", with([](auto& s) { s.permission = std::unexpected(NotificationFailure::timed_out); }),
        "notification_permission_timeout"},
-      {"no server", with([](auto& s) { s.permission = "unavailable"; }), "notification_denied"},
-      {"denied", with([](auto& s) { s.permission = "denied"; }), "notification_denied"},
-      {"late answers", with([](auto& s) { s.permission_delay = s.send_delay = 9s; }), "sent"},
+      {"permission answered too late", with([](auto& s) { s.permission_delay = 11s; }),
+       "notification_permission_timeout"},
+      {"permission error", with([](auto& s) { s.permission = std::unexpected(NotificationFailure::refused); }),
+       "notification_permission"},
+      {"no server", Server::no_server(), "notification_denied"},
+      {"denied", with([](auto& s) { s.permission = std::unexpected(NotificationFailure::denied); }),
+       "notification_denied"},
+      {"late answers", with([](auto& s) { s.permission_delay = s.show_delay = 9s; }), "sent"},
   };
   for (const auto& c : cases) {
     start_signed_in(c.server);
@@ -277,14 +286,14 @@ TEST_F(NotificationSendTest, ServerAnswersAndKeysFreedOnEveryError) {
       EXPECT_EQ(ok(send(note(epoch, {"k1", "k2"}))), "sent") << c.name;
     }
     EXPECT_EQ(reserved(), 0u) << c.name;
-    EXPECT_EQ(server->permission_requests(), std::vector<bool>(server->permission_requests().size(), false));
+    EXPECT_EQ(server->permission_calls(), std::vector<bool>(server->permission_calls().size(), false));
     TearDown();
     SetUp();
   }
 }
 
 TEST_F(NotificationSendTest, WithoutANotificationServer) {
-  start();  // no bridge given: a desktop without a notification server
+  start();  // the model's start: a desktop without a notification server
   load("main", "https://kestrune.com/dashboard");
   make_ready("main");
   epoch = sign_in("main", "acc");
@@ -296,34 +305,14 @@ TEST_F(NotificationSendTest, WithoutANotificationServer) {
   EXPECT_EQ(reserved(), 0u);
 }
 
-// The answers a page gets when its window has no address the shell can read
-// (the engine reports none before a load) or when the bridge lets go of a
-// call's callback uncalled: one answer each, no key left reserved.
-TEST_F(NotificationSendTest, NoReadableAddressAndDroppedCallbacks) {
-  struct Case {
-    const char* name;
-    StandInNotificationServer::Settings settings;
-    std::string window_url;  // empty: the page's own
-    std::string command;
-    std::string outcome;
-  };
-  const Case cases[] = {
-      {"window without an address", {}, "-", "send", "notification_origin"},
-      {"window whose address does not parse", {}, "https://[bad", "send", "notification_origin"},
-      {"permission callback dropped during a send", {.drop_permission = true}, "", "send", "notification_task"},
-      {"send callback dropped", {.drop_send = true}, "", "send", "notification_task"},
-      {"permission callback dropped", {.drop_permission = true}, "", "permission", "notification_task"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    start_signed_in(c.settings);
-    if (!c.window_url.empty()) {
-      backend->window("main")->url = c.window_url == "-" ? "" : c.window_url;
-    }
-    const auto call = c.command == "send"
-                          ? invoke_send("main", note(epoch, {"a"}))
-                          : backend->invoke("main", "desktop_notification_permission", {{"request", true}});
-    EXPECT_EQ(error(await("main", call, 100ms)), c.outcome);
+// The answer a page gets when its window has no address the shell can read
+// (the engine reports none before a load): one answer, no key left reserved.
+TEST_F(NotificationSendTest, NoReadableAddress) {
+  for (const std::string window_url : {"", "https://[bad"}) {
+    SCOPED_TRACE(window_url);
+    start_signed_in();
+    backend->window("main")->url = window_url;
+    EXPECT_EQ(error(await("main", invoke_send("main", note(epoch, {"a"})), 100ms)), "notification_origin");
     EXPECT_EQ(reserved(), 0u);
     EXPECT_EQ(remembered(), 0u);
     TearDown();
@@ -332,15 +321,15 @@ TEST_F(NotificationSendTest, NoReadableAddressAndDroppedCallbacks) {
 }
 
 TEST_F(NotificationSendTest, PermissionCommand) {
-  start_signed_in({.permission = "granted", .permission_delay = 3s});
+  start_signed_in({.permission_delay = 3s});
   EXPECT_EQ(ok(await("main", backend->invoke("main", "desktop_notification_permission", {{"request", true}}), 1s)),
             "granted");
-  server->set({.permission = std::unexpected("notification_permission_timeout")});
+  server->set({.permission = std::unexpected(NotificationFailure::timed_out)});
   EXPECT_EQ(error(await("main", backend->invoke("main", "desktop_notification_permission", {{"request", false}}))),
             "notification_permission_timeout");
   EXPECT_TRUE(error(await("main", backend->invoke("main", "desktop_notification_permission", json::object())))
                   .starts_with("invalid args `request` for command `desktop_notification_permission`"));
-  EXPECT_EQ(server->permission_requests(), (std::vector<bool>{true, false}));
+  EXPECT_EQ(server->permission_calls(), (std::vector<bool>{true, false}));
 }
 
 // While the server is asked for the permission, the page may reload, sign
@@ -374,7 +363,7 @@ TEST_F(NotificationSendTest, ChecksRepeatedAfterThePermissionWait) {
     const auto call = invoke_send("main", note(epoch, {"w"}));
     // Until the question is with the server.
     const auto give_up = std::chrono::steady_clock::now() + 30s;
-    while (server->permission_requests().empty() && std::chrono::steady_clock::now() < give_up) {
+    while (server->permission_calls().empty() && std::chrono::steady_clock::now() < give_up) {
       backend->drain();
       std::this_thread::yield();
     }
@@ -396,7 +385,7 @@ TEST_F(NotificationSendTest, ChecksRepeatedAfterThePermissionWait) {
 }
 
 TEST_F(NotificationSendTest, FiveHundredReservedLeaveRoomForTwelve) {
-  start_signed_in({.send_delay = 60s});
+  start_signed_in({.show_delay = 9s});  // under way, within the server's 10 s
   std::vector<std::uint64_t> held;
   for (int batch = 0; batch < 10; ++batch) {
     auto batch_ids = ids("held-" + std::to_string(batch) + "-", 50);
@@ -451,27 +440,72 @@ TEST_F(NotificationSendTest, SetUpOnceAndClicksWithTheServersToken) {
   start_signed_in();
   EXPECT_EQ(notifications::setup(app).error(), "notification_setup");
   EXPECT_EQ(ok(send(note(epoch, {"c1"}))), "sent");
-  const auto identifier = notifications::write_destination(server->sent().back().destination);
+  const auto identifier = server->sent().back().identifier;
   EXPECT_EQ(
       identifier,
       R"({"id":"c1","accountId":"acc","websiteId":"w1","websiteSlug":"acme","href":"/dashboard/websites/acme/inbox"})");
   backend->user_close("main");  // hidden
   backend->window("main")->requests_made.clear();
-  server->click(identifier, "dismiss");
+  EXPECT_FALSE(server->click(R"({"id":"c2"})"));  // nothing shown with that identifier
+  EXPECT_TRUE(server->click(identifier, "dismiss"));
   backend->drain();
   EXPECT_TRUE(backend->window("main")->requests_made.empty());
-  server->click(identifier, "default", "token-1");
+  EXPECT_TRUE(server->click(identifier, "default", "token-1"));
   backend->drain();
   EXPECT_EQ(
       backend->window("main")->requests_made,
       (std::vector<std::string>{"unminimize", "show", "focus token=token-1", "navigate https://kestrune.com" + inbox}));
+  // The click took the message off the screen.
+  EXPECT_TRUE(server->shown().empty());
+  EXPECT_FALSE(server->click(identifier));
+}
+
+// On a desktop that activates the application for a click, the click comes
+// over the bus as the application action, with the target the message
+// carried: sealed by the shell, and taken.
+TEST_F(NotificationSendTest, TheSentTargetClickedOverTheBusNavigates) {
+  start_signed_in();
+  EXPECT_EQ(ok(send(note(epoch, {"b1"}))), "sent");
+  const auto sent = server->sent().back();
+  EXPECT_NE(sent.action_target, sent.identifier);  // sealed
+  backend->user_close("main");
+  shellkit::ApplicationRequest click;
+  click.kind = shellkit::ApplicationRequest::Kind::action;
+  click.action = shellkit::notification_click_action;
+  click.target = sent.action_target;
+  click.activation_token = "token-2";
+  ASSERT_TRUE(backend->bus_request(click));
+  backend->drain();
+  EXPECT_EQ(backend->window("main")->url, "https://kestrune.com" + inbox);
+  EXPECT_TRUE(backend->window("main")->visible);
+  // The bare identifier, unsealed, is nobody's click.
+  load("main", "https://kestrune.com/dashboard");
+  make_ready("main");
+  epoch = sign_in("main", "acc");
+  click.target = sent.identifier;
+  ASSERT_TRUE(backend->bus_request(click));
+  backend->drain();
+  EXPECT_EQ(backend->window("main")->url, "https://kestrune.com/dashboard");
+}
+
+// On a desktop whose clicks reach only the process that posted the message,
+// the shell's end takes back what it showed.
+TEST_F(NotificationSendTest, WithdrawnWhenTheShellEnds) {
+  start_signed_in();
+  EXPECT_EQ(ok(send(note(epoch, {"w1"}))), "sent");
+  const auto identifier = server->sent().back().identifier;
+  ASSERT_EQ(server->shown().size(), 1u);
+  app->exit(0);
+  backend->drain();
+  EXPECT_TRUE(server->shown().empty());
+  EXPECT_FALSE(server->click(identifier));
 }
 
 // Many pages send at once, with event ids that overlap between them: every
 // call is answered, and no key is shown twice. Meant for the
 // ThreadSanitizer build too.
 TEST_F(NotificationSendTest, ThousandConcurrentSendsFromSeveralWindows) {
-  start_signed_in({.permission_delay = 2ms, .send_delay = 3ms});
+  start_signed_in({.permission_delay = 2ms, .show_delay = 3ms});
   std::vector<std::string> labels = {"main"};
   std::map<std::string, std::uint64_t> epochs = {{"main", epoch}};
   for (const std::string label : {"torn-b", "torn-c"}) {

@@ -81,6 +81,24 @@ TEST_F(ReadinessTest, OfflinePageInThePolishUiLanguage) {
   EXPECT_EQ(backend->window("main")->url, offline::offline_page_url(UiLanguage::pl, app_url));
 }
 
+// What the page says follows the network monitor when it is shown: no
+// internet on a network that is down (or one it cannot tell about), Kestrune
+// not answering on a working one; nothing else of the page changes.
+TEST_F(ReadinessTest, TheOfflinePageSaysWhatTheNetworkMonitorSees) {
+  using offline::OfflineMessage;
+  using shellkit::NetworkState;
+  const std::pair<NetworkState, OfflineMessage> cases[] = {{NetworkState::up, OfflineMessage::not_answering},
+                                                           {NetworkState::down, OfflineMessage::no_internet},
+                                                           {NetworkState::unknown, OfflineMessage::no_internet}};
+  for (const auto& [network, message] : cases) {
+    load("main", app_url);  // the offline page's retry: a new watch
+    backend->set_network_state(network);
+    backend->advance(8s);
+    EXPECT_EQ(backend->window("main")->url, offline::offline_page_url(UiLanguage::en, app_url, message))
+        << static_cast<int>(network);
+  }
+}
+
 TEST_F(ReadinessTest, OldGenerationsAndOtherDocuments) {
   finish_load();
   probe("https://kestrune.com/other");

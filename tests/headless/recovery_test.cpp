@@ -97,6 +97,30 @@ INSTANTIATE_TEST_SUITE_P(Windows, CrashRecoveryTest,
                                            CrashCase{"main", true, 61s, true}, CrashCase{"torn-b", false, 120s, true}),
                          [](const auto& test) { return "case" + std::to_string(test.index); });
 
+// A second crash within the minute on a working network: the page stopped,
+// not the internet; with the network down the page says there is no internet.
+TEST_F(RecoveryTest, TheOfflinePageAfterASecondCrashSaysThePageStopped) {
+  using offline::OfflineMessage;
+  using shellkit::NetworkState;
+  start();
+  arrive("main");
+  const std::pair<NetworkState, OfflineMessage> cases[] = {{NetworkState::up, OfflineMessage::page_stopped},
+                                                           {NetworkState::down, OfflineMessage::no_internet}};
+  for (const auto& [network, message] : cases) {
+    backend->set_network_state(network);
+    backend->advance(61s);  // past the minute of the last reload
+    backend->crash_page("main");
+    backend->drain();
+    arrive("main");
+    backend->crash_page("main");
+    backend->drain();
+    EXPECT_EQ(backend->window("main")->url, offline::offline_page_url(UiLanguage::en, app_url, message))
+        << static_cast<int>(network);
+    load("main", app_url);  // the offline page's retry
+    make_ready("main");
+  }
+}
+
 TEST_F(RecoveryTest, TheReloadAfterACrashIsWatched) {
   start();
   arrive("main");

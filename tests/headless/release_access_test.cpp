@@ -8,7 +8,8 @@
 
 #include "tests/headless/shell_fixture.h"
 
-#include "src/command_permissions.h"
+#include "shellkit/operations/catalog.h"
+#include "src/commands.h"
 #include "tests/support/minisign_tool.h"
 
 namespace kestrune::testing {

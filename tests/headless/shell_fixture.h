@@ -10,7 +10,6 @@
 #include "shellkit/headless/headless_backend.h"
 #include "src/lib.h"
 #include "src/menu/zoom.h"
-#include "src/notifications/bridge.h"
 #include "src/settings.h"
 
 namespace kestrune::testing {
@@ -88,9 +87,8 @@ class ShellTest : public ::testing::Test {
     if (prepare) {
       prepare(*backend);
     }
-    status = run_with(
-        std::move(owned), std::move(*settings), errors, [this](const shellkit::AppHandle& built) { app = built; },
-        notification_server);
+    status = run_with(std::move(owned), std::move(*settings), errors,
+                      [this](const shellkit::AppHandle& built) { app = built; });
   }
 
   // The main window's page, loaded and on the given URL.
@@ -109,9 +107,6 @@ class ShellTest : public ::testing::Test {
     return backend->window(label) != nullptr;
   }
 
-  // The desktop's notification server the shell starts with (none: a
-  // desktop without one). Set before start().
-  std::shared_ptr<notifications::Bridge> notification_server;
   shellkit::headless::HeadlessBackend* backend = nullptr;
   shellkit::AppHandle app;
   std::ostringstream errors;

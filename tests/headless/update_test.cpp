@@ -777,16 +777,27 @@ TEST_F(UpdateTest, ADiskTooSmallForThePackageFailsTheInstallAndSaysSo) {
 
 // A per-user install (packaging/linux/install-for-user) of 0.2.2 updates
 // itself to 0.2.3: the desktop's entry, metadata and icons are those of the
-// new folder. Uninstalling then leaves no varnholt: default and no folder it
-// emptied.
+// new folder, and the command kestrune-desktop on the user's PATH runs the
+// installed program. Uninstalling then leaves no varnholt: default, no
+// command and no folder or group it emptied; what the user's mimeapps.list
+// held before is there as it was.
 TEST_F(UpdateTest, APerUserInstallIsRegisteredAgainAfterAnUpdateAndUninstallsLeavingNothing) {
   const fs::path home = m_case / "home";
   const fs::path data = home / ".local" / "share";
   const fs::path installed = data / "kestrune-desktop";
   const fs::path mimeapps = home / ".config" / "mimeapps.list";
-  fs::create_directories(home);
+  const fs::path command_link = home / ".local" / "bin" / "kestrune-desktop";
+  const std::string associations = "[Added Associations]\ntext/plain=editor.desktop;\n";
+  fs::create_directories(mimeapps.parent_path());
+  std::ofstream(mimeapps) << associations;
   const auto as_user = [&](const std::vector<std::string>& command) {
-    std::vector<std::string> argv{"env", "-u", "XDG_DATA_HOME", "-u", "XDG_CONFIG_HOME", "HOME=" + home.string()};
+    std::vector<std::string> argv{"env",
+                                  "-u",
+                                  "XDG_DATA_HOME",
+                                  "-u",
+                                  "XDG_CONFIG_HOME",
+                                  "HOME=" + home.string(),
+                                  "PATH=" + (home / ".local" / "bin").string() + ":/usr/bin:/bin"};
     argv.insert(argv.end(), command.begin(), command.end());
     return run_process(argv);
   };
@@ -798,6 +809,12 @@ TEST_F(UpdateTest, APerUserInstallIsRegisteredAgainAfterAnUpdateAndUninstallsLea
   ASSERT_NE(read_file(data / "metainfo" / "com.kestrune.desktop.metainfo.xml").find("<release version=\"0.2.2\""),
             std::string::npos);
   ASSERT_NE(read_file(mimeapps).find("x-scheme-handler/varnholt=com.kestrune.desktop.desktop"), std::string::npos);
+  // The command, by name: the installed program runs (the stand-in records its start).
+  ASSERT_TRUE(fs::is_symlink(command_link)) << install_result.output;
+  EXPECT_EQ(fs::read_symlink(command_link), installed / "bin" / "kestrune_desktop");
+  ASSERT_EQ(as_user({"kestrune-desktop"}).status, 0);
+  EXPECT_EQ(read_file(m_record), "0.2.2 " + command_link.string() + "\n");
+  fs::remove(m_record);
 
   const auto update = make_package("user-0.2.3.tar.gz", "0.2.3", {"--installer"});
   // Restarted into the stand-in program, which records its start and ends with 0.
@@ -826,10 +843,14 @@ TEST_F(UpdateTest, APerUserInstallIsRegisteredAgainAfterAnUpdateAndUninstallsLea
                 .find("Exec=" + (installed / "bin" / "kestrune_desktop").string() + " %u"),
             std::string::npos);
 
+  // The update kept the command working.
+  EXPECT_EQ(fs::read_symlink(command_link), installed / "bin" / "kestrune_desktop");
+
   const auto uninstalled = as_user({(installed / "install-for-user").string(), "--uninstall"});
   ASSERT_EQ(uninstalled.status, 0) << uninstalled.output;
   EXPECT_FALSE(fs::exists(installed));
-  EXPECT_EQ(read_file(mimeapps).find("varnholt"), std::string::npos) << read_file(mimeapps);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(command_link))) << uninstalled.output;
+  EXPECT_EQ(read_file(mimeapps), associations);
   // The only empty folder left is the data folder itself, which install found in place (a user's
   // ~/.local/share is no installation's to remove).
   std::vector<std::string> empty;
@@ -839,6 +860,46 @@ TEST_F(UpdateTest, APerUserInstallIsRegisteredAgainAfterAnUpdateAndUninstallsLea
     }
   }
   EXPECT_EQ(empty, std::vector<std::string>{});
+}
+
+// The command's place taken by something that is not ours (the user's own
+// script, a link to another program): the install says so and leaves it,
+// and so does the uninstall. A mimeapps.list that held only the varnholt:
+// default goes with it.
+TEST_F(UpdateTest, APerUserInstallLeavesACommandThatIsNotOurs) {
+  const auto package = make_package("user-0.2.2.tar.gz", "0.2.2", {"--installer"});
+  fs::create_directories(m_case / "unpacked");
+  ASSERT_EQ(run_process({"tar", "-xzf", package.string(), "-C", (m_case / "unpacked").string()}).status, 0);
+  const auto other = m_case / "other-program";
+  std::ofstream(other) << "#!/bin/sh\n";
+  const std::vector<std::function<void(const fs::path&)>> places = {
+      [](const fs::path& command) { std::ofstream(command) << "#!/bin/sh\necho mine\n"; },
+      [&](const fs::path& command) { fs::create_symlink(other, command); },
+  };
+  int index = 0;
+  for (const auto& place : places) {
+    const fs::path home = m_case / ("home-" + std::to_string(++index));
+    const fs::path command = home / ".local" / "bin" / "kestrune-desktop";
+    fs::create_directories(command.parent_path());
+    place(command);
+    const auto before = fs::is_symlink(command) ? fs::read_symlink(command).string() : read_file(command);
+    const auto as_user = [&](const std::vector<std::string>& argv) {
+      std::vector<std::string> full{"env", "-u", "XDG_DATA_HOME", "-u", "XDG_CONFIG_HOME", "HOME=" + home.string()};
+      full.insert(full.end(), argv.begin(), argv.end());
+      return run_process(full);
+    };
+    const auto installed = as_user({(m_case / "unpacked" / "kestrune-desktop" / "install-for-user").string()});
+    ASSERT_EQ(installed.status, 0) << installed.output;
+    EXPECT_NE(installed.output.find(command.string() + " is not Kestrune's; left alone"), std::string::npos)
+        << installed.output;
+    const auto uninstalled =
+        as_user({(home / ".local" / "share" / "kestrune-desktop" / "install-for-user").string(), "--uninstall"});
+    ASSERT_EQ(uninstalled.status, 0) << uninstalled.output;
+    EXPECT_NE(uninstalled.output.find(command.string() + " is not Kestrune's; left alone"), std::string::npos)
+        << uninstalled.output;
+    EXPECT_EQ(fs::is_symlink(command) ? fs::read_symlink(command).string() : read_file(command), before);
+    EXPECT_FALSE(fs::exists(home / ".config" / "mimeapps.list"));
+  }
 }
 
 }  // namespace

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "shellkit/access/access.h"
-#include "shellkit/bridge/operations.h"
-#include "src/command_permissions.h"
+#include "shellkit/operations/catalog.h"
+#include "src/commands.h"
 #include "src/settings.h"
 
 namespace {

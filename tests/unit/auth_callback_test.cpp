@@ -6,9 +6,9 @@
 #include <set>
 
 #include "shellkit/support/random_hex.h"
+#include "shellkit/url/percent_encoding.h"
 #include "src/auth/callback_request.h"
 #include "src/auth/challenge.h"
-#include "src/auth/percent_decode.h"
 #include "src/auth/start_request.h"
 
 namespace {
@@ -80,7 +80,7 @@ TEST(AuthPercentDecode, Table) {
       {"", ""},
   };
   for (const auto& [in, out] : cases) {
-    EXPECT_EQ(percent_decode(in), out) << in;
+    EXPECT_EQ(shellkit::url::form_urlencoded_decode(in), out) << in;
   }
 }
 

@@ -9,8 +9,9 @@
 
 #include "shellkit/access/access.h"
 #include "shellkit/access/capability.h"
+#include "shellkit/operations/catalog.h"
 #include "shellkit/url/url.h"
-#include "src/command_permissions.h"
+#include "src/commands.h"
 #include "src/settings.h"
 #include "tests/support/minisign_tool.h"
 

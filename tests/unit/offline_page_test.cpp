@@ -62,6 +62,60 @@ TEST(OfflinePage, TextsPerLanguage) {
   }
 }
 
+TEST(OfflinePage, TheMessageFollowsTheNetworkThenTheCause) {
+  using offline::OfflineCause;
+  using offline::OfflineMessage;
+  using shellkit::NetworkState;
+  struct Case {
+    OfflineCause cause;
+    NetworkState network;
+    OfflineMessage message;
+  };
+  const Case cases[] = {
+      {OfflineCause::not_ready, NetworkState::down, OfflineMessage::no_internet},
+      {OfflineCause::not_ready, NetworkState::unknown, OfflineMessage::no_internet},
+      {OfflineCause::not_ready, NetworkState::up, OfflineMessage::not_answering},
+      {OfflineCause::crashed, NetworkState::down, OfflineMessage::no_internet},
+      {OfflineCause::crashed, NetworkState::unknown, OfflineMessage::no_internet},
+      {OfflineCause::crashed, NetworkState::up, OfflineMessage::page_stopped},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(offline::offline_message(c.cause, c.network), c.message)
+        << static_cast<int>(c.cause) << " " << static_cast<int>(c.network);
+  }
+}
+
+// The other messages change the paragraph's text only: the page's language,
+// button, retry and marker are the no-internet page's.
+TEST(OfflinePage, OtherMessagesPerLanguage) {
+  using offline::OfflineMessage;
+  struct Case {
+    UiLanguage language;
+    OfflineMessage message;
+    const char* text;
+    const char* no_internet;
+  };
+  const Case cases[] = {
+      {UiLanguage::en, OfflineMessage::not_answering, "Kestrune is not answering.", "There is no internet."},
+      {UiLanguage::pl, OfflineMessage::not_answering, "Kestrune nie odpowiada.", "Nie ma internetu."},
+      {UiLanguage::sv, OfflineMessage::not_answering, "Kestrune svarar inte.", "Det finns inget internet."},
+      {UiLanguage::en, OfflineMessage::page_stopped, "The page stopped unexpectedly.", "There is no internet."},
+      {UiLanguage::pl, OfflineMessage::page_stopped, "Strona nieoczekiwanie przesta\u0142a dzia\u0142a\u0107.",
+       "Nie ma internetu."},
+      {UiLanguage::sv, OfflineMessage::page_stopped, "Sidan slutade ov\u00e4ntat att fungera.",
+       "Det finns inget internet."},
+  };
+  const std::string target = "https://kestrune.com/dashboard";
+  for (const auto& c : cases) {
+    auto html = offline::offline_page_html(c.language, target, c.message);
+    const std::string shown = std::string("textContent=\"") + c.text + "\"";
+    const auto at = html.find(shown);
+    ASSERT_NE(at, std::string::npos) << html;
+    html.replace(at, shown.size(), std::string("textContent=\"") + c.no_internet + "\"");
+    EXPECT_EQ(html, offline::offline_page_html(c.language, target)) << c.text;
+  }
+}
+
 TEST(OfflinePage, AddressCannotEndTheScript) {
   const auto html = offline::offline_page_html(UiLanguage::en, "x</script><script>alert(1)</script>\"");
   EXPECT_EQ(html.find("x</script>"), std::string::npos);

@@ -16,16 +16,28 @@
 // relay announces first. Native code judges each message on that document,
 // not on the web view's address, which moves ahead while a new load is on
 // its way and the old document still runs.
+//
+// A message is the document's JSON, then a line break and the page's
+// envelope text as it is (JSON text has no raw line breaks), so native code
+// reads the envelope without unwrapping it. An envelope longer than one
+// message may be never leaves this process: it is answered here with the
+// refusal native code gives (the two values below are set by native code).
 (() => {
   'use strict';
 
   const handler = window.webkit.messageHandlers.shellkit;
+  const maxMessageBytes = SHELLKIT_MAX_MESSAGE_BYTES;
+  const oversizedError = SHELLKIT_OVERSIZED_ERROR;
   let line = null;
 
   const words = crypto.getRandomValues(new Uint32Array(4));
   const documentId = Array.from(words, (word) => word.toString(16).padStart(8, '0')).join('');
-  const post = (fields) => {
-    handler.postMessage(JSON.stringify({ document: { url: location.href, id: documentId }, ...fields }));
+  const post = (fields, envelope) => {
+    const header = JSON.stringify({ document: { url: location.href, id: documentId }, ...fields });
+    handler.postMessage(envelope === undefined ? header : header + '\n' + envelope);
+  };
+  const answer = (envelope) => {
+    line.dispatchEvent(new CustomEvent('shellkit-bridge-envelope', { detail: JSON.stringify(envelope) }));
   };
   post({ hello: true });
 
@@ -40,9 +52,19 @@
     line = event.relatedTarget;
     // Page to native: envelope text only.
     line.addEventListener('shellkit-bridge-request', (message) => {
-      if (message instanceof CustomEvent && typeof message.detail === 'string') {
-        post({ envelope: message.detail });
+      if (!(message instanceof CustomEvent) || typeof message.detail !== 'string') {
+        return;
       }
+      const text = message.detail;
+      // More code units than the limit has bytes is more bytes too.
+      if (text.length > maxMessageBytes) {
+        const call = /^\{"kind":"invoke","id":(\d+),/.exec(text.slice(0, 64));
+        if (call !== null) {
+          answer({ kind: 'reply', id: Number(call[1]), ok: false, error: oversizedError });
+        }
+        return;
+      }
+      post({ envelope: true }, text);
     });
   };
   document.addEventListener('shellkit-bridge-connect', accept, true);

@@ -1,9 +1,12 @@
 #include "shellkit/gtk/bridge/gtk_bridge.h"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "shellkit/app/ui_texts.h"
 #include "shellkit/bridge/bridge_protocol.h"
+#include "shellkit/bridge/page_script.h"
 #include "shellkit/gtk/bridge/gtk_bridge_scripts.h"
 #include "shellkit/gtk/gtk_guard.h"
 
@@ -22,6 +25,13 @@ void on_function_returned(GObject* source, GAsyncResult* result, gpointer) {
   if (value != nullptr) {
     g_object_unref(value);
   }
+}
+
+// The relay with the message limit it enforces in the page's process.
+std::string relay_script() {
+  const std::string limited =
+      fill_text(scripts::bridge_relay, "SHELLKIT_MAX_MESSAGE_BYTES", std::to_string(bridge::max_message_bytes));
+  return fill_text(limited, "SHELLKIT_OVERSIZED_ERROR", nlohmann::json(bridge::oversized_error).dump());
 }
 
 }  // namespace
@@ -56,8 +66,8 @@ PageBridge::PageBridge(WebKitUserContentManager* manager, const std::string& pag
   m_message_signal = SignalConnection(manager, signal.c_str(), G_CALLBACK(on_script_message), this);
   webkit_user_content_manager_register_script_message_handler_in_world(manager, handler_name, world_name);
   // Relay first: the page API hands its port over while it runs.
-  add_document_start_script(manager, scripts::bridge_relay, world_name);
-  add_document_start_script(manager, fill_text(scripts::bridge_page, bridge::page_api_placeholder, page_api_name));
+  add_document_start_script(manager, relay_script(), world_name);
+  add_document_start_script(manager, fill_text(bridge_scripts::page_api, bridge::page_api_placeholder, page_api_name));
 }
 
 PageBridge::~PageBridge() {
@@ -86,8 +96,11 @@ void PageBridge::on_script_message(WebKitUserContentManager*, WebKitJavascriptRe
     if (!text) {
       return;
     }
-    // {"document":{"url":..,"id":..}, "hello":true | "envelope":<text>}, written by the relay.
-    const auto message = nlohmann::json::parse(text.get(), nullptr, false);
+    // {"document":{"url":..,"id":..}, "hello":true | "envelope":true}, written by the
+    // relay, and after a line break the envelope's text, which the bridge reads itself.
+    const std::string_view whole(text.get());
+    const std::size_t split = std::min(whole.find('\n'), whole.size());
+    const auto message = nlohmann::json::parse(whole.substr(0, split), nullptr, false);
     if (!message.is_object()) {
       return;
     }
@@ -102,8 +115,8 @@ void PageBridge::on_script_message(WebKitUserContentManager*, WebKitJavascriptRe
     }
     const PageDocument sender{url->get<std::string>(), id->get<std::string>()};
     auto* bridge = static_cast<PageBridge*>(self);
-    if (const auto envelope = message.find("envelope"); envelope != message.end() && envelope->is_string()) {
-      bridge->m_on_message(sender, envelope->get_ref<const std::string&>());
+    if (message.value("envelope", false) && split < whole.size()) {
+      bridge->m_on_message(sender, whole.substr(split + 1));
     } else if (message.value("hello", false)) {
       bridge->m_on_message(sender, std::nullopt);
     }

@@ -1,5 +1,6 @@
 #pragma once
-// The page bridge of one web view (see bridge_relay.js and bridge_page.js).
+// The page bridge of one web view (see bridge_relay.js and the core's
+// bridge/bridge_page.js).
 //
 // The native message handler lives in an isolated script world that only the
 // relay script of the top frame runs in: a sub-frame of any origin can

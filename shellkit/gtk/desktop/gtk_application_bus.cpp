@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "shellkit/gtk/gtk_guard.h"
@@ -12,25 +13,12 @@
 
 namespace shellkit::gtk {
 
-namespace {
+namespace interfaces {
+// application.xml, compiled in by shellkit_embed().
+extern const std::string_view application;
+}  // namespace interfaces
 
-constexpr char interface_xml[] = R"(<node>
-  <interface name="org.freedesktop.Application">
-    <method name="Activate">
-      <arg type="a{sv}" name="platform_data" direction="in"/>
-    </method>
-    <method name="Open">
-      <arg type="as" name="uris" direction="in"/>
-      <arg type="s" name="hint" direction="in"/>
-      <arg type="a{sv}" name="platform_data" direction="in"/>
-    </method>
-    <method name="ActivateAction">
-      <arg type="s" name="action_name" direction="in"/>
-      <arg type="av" name="parameter" direction="in"/>
-      <arg type="a{sv}" name="platform_data" direction="in"/>
-    </method>
-  </interface>
-</node>)";
+namespace {
 
 std::optional<std::string> activation_token(GVariant* platform_data) {
   for (const char* key : {"activation-token", "desktop-startup-id"}) {
@@ -52,7 +40,7 @@ std::optional<ApplicationRequest> read_request(std::string_view method, GVariant
     request.activation_token = activation_token(data.get());
   } else if (method == "Open") {
     GVariantPtr uris(g_variant_get_child_value(parameters, 0));
-    GVariantPtr data(g_variant_get_child_value(parameters, 2));
+    GVariantPtr data(g_variant_get_child_value(parameters, 1));
     request.kind = ApplicationRequest::Kind::open;
     GVariantIter iter;
     g_variant_iter_init(&iter, uris.get());
@@ -128,7 +116,7 @@ class GtkApplicationBus final : public ApplicationBus {
       return;
     }
     GError* raw_error = nullptr;
-    GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(interface_xml, &raw_error);
+    GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(std::string(interfaces::application).c_str(), &raw_error);
     GErrorPtr error(raw_error);
     if (node == nullptr) {
       return;

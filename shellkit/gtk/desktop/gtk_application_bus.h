@@ -1,11 +1,12 @@
 #pragma once
 // The application on the session bus: owns the name (the desktop entry's
 // identifier) and serves org.freedesktop.Application at the object path made
-// from it ("org.example.app" at /org/example/app), as desktop
-// entries with DBusActivatable=true are activated:
+// from it ("org.example.app" at /org/example/app), as desktop entries with
+// DBusActivatable=true are activated (freedesktop's D-Bus activation of
+// desktop entries, as launchers such as gio, xdg-open and exo-open call it):
 //
-//   Activate(a{sv} platform_data)                        -> activate
-//   Open(as uris, s hint, a{sv} platform_data)           -> open
+//   Activate(a{sv} platform_data)                             -> activate
+//   Open(as uris, a{sv} platform_data)                        -> open
 //   ActivateAction(s name, av parameter, a{sv} platform_data) -> action
 //
 // platform_data's "activation-token" (else "desktop-startup-id") goes with

@@ -74,7 +74,7 @@ std::expected<RgbaImage, std::string> decode_image(const std::vector<std::uint8_
     return std::unexpected("undecodable image: no data");
   }
   if (bytes.size() > image_limits::max_bytes) {
-    return std::unexpected("image data larger than 64 MiB");
+    return std::unexpected("image data larger than " + std::string(image_limits::max_bytes_text));
   }
   const char* type = loader_type(bytes);
   if (type == nullptr) {
@@ -125,14 +125,13 @@ std::expected<RgbaImage, std::string> decode_image(const std::vector<std::uint8_
   }
   const int stride = gdk_pixbuf_get_rowstride(rgba.get());
   const guint8* pixels = gdk_pixbuf_read_pixels(rgba.get());
-  RgbaImage image{static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), {}};
   const std::size_t row = static_cast<std::size_t>(width) * 4;
-  image.rgba.resize(row * static_cast<std::size_t>(height));
+  std::vector<std::uint8_t> straight(row * static_cast<std::size_t>(height));
   for (int y = 0; y < height; ++y) {
-    std::memcpy(image.rgba.data() + row * static_cast<std::size_t>(y), pixels + static_cast<std::ptrdiff_t>(stride) * y,
+    std::memcpy(straight.data() + row * static_cast<std::size_t>(y), pixels + static_cast<std::ptrdiff_t>(stride) * y,
                 row);
   }
-  return image;
+  return RgbaImage{static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), std::move(straight)};
 }
 
 }  // namespace shellkit::gtk

@@ -3,14 +3,17 @@
 #include <gio/gio.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "shellkit/desktop/markup.h"
 #include "shellkit/desktop/shown_notifications.h"
+#include "shellkit/gtk/desktop/gtk_desktop_files.h"
 #include "shellkit/gtk/gtk_guard.h"
 #include "shellkit/gtk/gtk_handles.h"
 
@@ -22,9 +25,14 @@ constexpr char bus_name[] = "org.freedesktop.Notifications";
 constexpr char object_path[] = "/org/freedesktop/Notifications";
 constexpr char interface_name[] = "org.freedesktop.Notifications";
 constexpr char default_action[] = "default";
-constexpr char default_action_label[] = "Open";
+constexpr char show_action[] = "show-in-folder";      // a file's notice: its folder
 constexpr char sound_name[] = "message-new-instant";  // the freedesktop sound theme's name
 constexpr std::size_t tokens_limit = 64;
+// How many of the notifications we posted are remembered as still shown
+// (to withdraw them at the end), and how many notices' files (for their
+// actions); beyond that the oldest are forgotten.
+constexpr std::size_t on_screen_limit = 1024;
+constexpr std::size_t files_limit = 64;
 // GNOME's notification interface: the desktop keeps what it shows, and a
 // click activates the application through the bus (started if need be).
 constexpr char gtk_bus_name[] = "org.gtk.Notifications";
@@ -220,16 +228,19 @@ class Freedesktop final : public NotificationServer, public std::enable_shared_f
               NotificationDone done) {
     bool markup = false;
     bool sound = false;
+    bool more_actions = false;
     GVariantIter* names = nullptr;
     g_variant_get(capabilities, "(as)", &names);
     const gchar* name = nullptr;
     while (g_variant_iter_loop(names, "&s", &name)) {
       markup = markup || std::string_view(name) == "body-markup";
       sound = sound || std::string_view(name) == "sound";
+      more_actions = more_actions || std::string_view(name) == "actions";
     }
     g_variant_iter_free(names);
 
     const bool message = n.kind == NotificationKind::message;
+    const bool file = !message && !n.file.empty();
     const std::uint32_t replaces = message ? m_shown.server_id(n.identifier).value_or(0) : 0;
     const std::string body = markup ? desktop::escape_markup(n.body) : n.body;
 
@@ -237,31 +248,80 @@ class Freedesktop final : public NotificationServer, public std::enable_shared_f
     g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
     GVariantBuilder hints;
     g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
-    if (message) {
+    // Every notification names the application, so that the server shows
+    // its icon and groups its notifications.
+    g_variant_builder_add(&hints, "{sv}", "desktop-entry", g_variant_new_string(m_desktop_entry.c_str()));
+    if (message || file) {
+      // The default action is what a click on the notification does; its
+      // label is what servers that show it as a button write on it.
       g_variant_builder_add(&actions, "s", default_action);
-      g_variant_builder_add(&actions, "s", default_action_label);
-      g_variant_builder_add(&hints, "{sv}", "desktop-entry", g_variant_new_string(m_desktop_entry.c_str()));
-      if (sound) {
-        g_variant_builder_add(&hints, "{sv}", "sound-name", g_variant_new_string(sound_name));
-      }
+      g_variant_builder_add(&actions, "s", n.open_label.c_str());
     }
-    GVariant* parameters = g_variant_new("(susssasa{sv}i)", m_application_name.c_str(), replaces, "", n.title.c_str(),
-                                         body.c_str(), &actions, &hints, -1);
+    if (file && more_actions) {
+      g_variant_builder_add(&actions, "s", show_action);
+      g_variant_builder_add(&actions, "s", n.show_label.c_str());
+    }
+    if (message && sound) {
+      g_variant_builder_add(&hints, "{sv}", "sound-name", g_variant_new_string(sound_name));
+    }
+    // The application's icon goes by the name of its desktop entry, as the entry's Icon= names it.
+    GVariant* parameters = g_variant_new("(susssasa{sv}i)", m_application_name.c_str(), replaces,
+                                         m_desktop_entry.c_str(), n.title.c_str(), body.c_str(), &actions, &hints, -1);
     const gint remaining = gint(std::max<gint64>(1, (deadline - g_get_monotonic_time()) / 1000));
     call_server(bus, "Notify", parameters, G_VARIANT_TYPE("(u)"), remaining,
-                [self = shared_from_this(), message, identifier = n.identifier, done](Reply reply) mutable {
+                [self = shared_from_this(), message, identifier = n.identifier,
+                 path = file ? n.file : std::filesystem::path(), done](Reply reply) mutable {
                   if (!reply) {
                     return done(std::unexpected(reply.error()));
                   }
+                  std::uint32_t id = 0;
+                  g_variant_get(reply->get(), "(u)", &id);
+                  self->posted(id);
                   if (message) {
-                    std::uint32_t id = 0;
-                    g_variant_get(reply->get(), "(u)", &id);
                     self->m_shown.shown(id, std::move(identifier));
+                  } else if (!path.empty()) {
+                    if (self->m_files.size() >= files_limit) {
+                      self->m_files.erase(self->m_files.begin());
+                    }
+                    self->m_files.insert_or_assign(id, std::move(path));
                   }
                   done({});
                 });
   }
 
+  // The server shows the notification under id until it says it closed it.
+  // Servers count ids up: beyond the limit, the lowest is the oldest.
+  void posted(std::uint32_t id) {
+    if (!m_on_screen.contains(id) && m_on_screen.size() >= on_screen_limit) {
+      m_on_screen.erase(m_on_screen.begin());
+    }
+    m_on_screen.insert(id);
+  }
+
+ public:
+  void withdraw() override {
+    m_clicked = {};
+    if (!m_bus || g_dbus_connection_is_closed(m_bus.get())) {
+      return;
+    }
+    // Fire and forget: the process is about to end, nobody would read an
+    // answer. Flushed, so that the requests have left when this returns.
+    for (const std::uint32_t id : m_on_screen) {
+      GObjectPtr<GDBusMessage> close =
+          adopt(g_dbus_message_new_method_call(bus_name, object_path, interface_name, "CloseNotification"));
+      g_dbus_message_set_body(close.get(), g_variant_new("(u)", id));
+      g_dbus_message_set_flags(close.get(), G_DBUS_MESSAGE_FLAGS_NO_REPLY_EXPECTED);
+      g_dbus_connection_send_message(m_bus.get(), close.get(), G_DBUS_SEND_MESSAGE_FLAGS_NONE, nullptr, nullptr);
+    }
+    if (!m_on_screen.empty()) {
+      g_dbus_connection_flush_sync(m_bus.get(), nullptr, nullptr);
+    }
+    m_on_screen.clear();
+    m_files.clear();
+    m_shown = desktop::ShownNotifications();
+  }
+
+ private:
   // GNOME's server: the identifier is the notification's id (an equal one
   // replaces it), and a click invokes the application's action
   // notification_click_action with the action target.
@@ -298,6 +358,11 @@ class Freedesktop final : public NotificationServer, public std::enable_shared_f
     if (name == "ActionInvoked" && g_variant_is_of_type(parameters, G_VARIANT_TYPE("(us)"))) {
       const gchar* action = nullptr;
       g_variant_get(parameters, "(u&s)", &id, &action);
+      if (const auto it = m_files.find(id); it != m_files.end()) {
+        const std::filesystem::path file = it->second;
+        forget(id);
+        return file_action(action, file);
+      }
       auto identifier = m_shown.identifier(id);
       if (!identifier) {
         return;  // not one of ours
@@ -326,9 +391,22 @@ class Freedesktop final : public NotificationServer, public std::enable_shared_f
     }
   }
 
+  // A click on a file's notice: the default action opens the file, the
+  // other shows it in its folder. Either may fail on a desktop with no
+  // handler for it; the notice is gone by then, so nothing is shown.
+  static void file_action(std::string_view action, const std::filesystem::path& file) {
+    if (action == default_action) {
+      (void)open_with_default_application(file);
+    } else if (action == show_action) {
+      show_in_folder(file, [] {});
+    }
+  }
+
   void forget(std::uint32_t id) {
     m_shown.forget(id);
     m_tokens.erase(id);
+    m_files.erase(id);
+    m_on_screen.erase(id);
   }
 
   std::string m_desktop_entry;
@@ -339,6 +417,8 @@ class Freedesktop final : public NotificationServer, public std::enable_shared_f
   std::vector<std::function<void(const Bus&)>> m_waiting;
   desktop::ShownNotifications m_shown;
   std::map<std::uint32_t, std::string> m_tokens;
+  std::map<std::uint32_t, std::filesystem::path> m_files;  // notices with a file, by the server's id
+  std::set<std::uint32_t> m_on_screen;                     // all we posted that the server still shows
 };
 
 }  // namespace

@@ -18,9 +18,17 @@
 //   again).
 // - show: the title as summary and the body as body, both shown as plain
 //   text (escaped when the server reads the body as markup), under the
-//   application's name. A message also offers the `default` action, names the
-//   desktop entry, asks for a sound where the server plays them, and
+//   application's name, with the desktop entry's name as icon name
+//   (app_icon) and `desktop-entry` hint on every notification. A message
+//   also offers the `default` action, asks for a sound where the server
+//   plays them, and
 //   replaces a message with the same identifier that the server still shows.
+//   A notice about a file offers `default` (opens the file) and, where the
+//   server lists "actions" among its capabilities, `show-in-folder`; these
+//   clicks are the server's own business, not on_click's.
+// - withdraw: CloseNotification for every notification posted to the
+//   freedesktop server that it has not closed (GNOME's keeps its own),
+//   sent without awaiting answers and flushed.
 // - Clicks: the server's `default` action on a message we showed reports its
 //   identifier, with the activation token the server sent for it; any action
 //   or closing forgets the message.

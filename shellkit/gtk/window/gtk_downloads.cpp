@@ -13,6 +13,7 @@ struct Downloads::Job {
   std::string page_uri;
   std::string referer;
   bool user_gesture = false;
+  bool from_menu = false;  // the user chose it from the context menu
   std::shared_ptr<DownloadFile> file;
   std::weak_ptr<DownloadRow> row;
   std::optional<DownloadEnd> failure;
@@ -56,7 +57,10 @@ void Downloads::on_started(WebKitWebContext*, WebKitDownload* download, gpointer
     // Which document asked, and whether the user did: the engine's request
     // carries the asking document (top frame or frame) as its Referer, and
     // its navigation action said whether a gesture started it.
-    if (WebKitURIRequest* request = webkit_download_get_request(download); request != nullptr) {
+    if (window->take_menu_download && window->take_menu_download(download)) {
+      job->user_gesture = true;
+      job->from_menu = true;
+    } else if (WebKitURIRequest* request = webkit_download_get_request(download); request != nullptr) {
       const char* source = webkit_uri_request_get_uri(request);
       if (source != nullptr && window->take_gesture) {
         job->user_gesture = window->take_gesture(source);
@@ -81,6 +85,9 @@ gboolean Downloads::on_decide_destination(WebKitDownload* download, gchar* sugge
     if (SoupMessageHeaders* headers = request != nullptr ? webkit_uri_request_get_http_headers(request) : nullptr) {
       const char* referer = soup_message_headers_get_one(headers, "Referer");
       job->referer = referer != nullptr ? referer : "";
+    }
+    if (job->from_menu) {
+      job->referer = job->page_uri;  // asked for in the page shown, by the user
     }
     std::expected<std::shared_ptr<DownloadFile>, std::string> file = std::unexpected("download_refused");
     if (events != nullptr) {

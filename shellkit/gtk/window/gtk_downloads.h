@@ -4,7 +4,9 @@
 // judges the page that started it: the window's committed document, the
 // document that asked as the request's Referer names it, and the user
 // gesture of the navigation action that became the download) and is
-// cancelled when refused, before anything is written; an admitted one is
+// cancelled when refused, before anything is written. A download the user
+// chose from the window's context menu is the user's gesture in the page the
+// window shows, whatever document held the link; an admitted one is
 // written to the partial file the framework claimed, shown in the window's
 // download bar, and reported when it ends (on_download_ended).
 //
@@ -32,6 +34,9 @@ struct DownloadWindow {
   // Whether the navigation action behind a download of this address
   // followed a user gesture; uses it up.
   std::function<bool(std::string_view uri)> take_gesture;
+  // Whether the user started this download from the window's own context
+  // menu; uses it up.
+  std::function<bool(WebKitDownload* download)> take_menu_download;
 };
 
 class Downloads {

@@ -55,6 +55,27 @@ GtkWidget* find_close_button(GtkWidget* widget, GtkWidget* row) {
   return search.found;
 }
 
+// The search bar's revealer, which it does not hand out either.
+GtkWidget* find_revealer(GtkWidget* widget) {
+  if (GTK_IS_REVEALER(widget)) {
+    return widget;
+  }
+  if (!GTK_IS_CONTAINER(widget)) {
+    return nullptr;
+  }
+  GtkWidget* found = nullptr;
+  gtk_container_forall(
+      GTK_CONTAINER(widget),
+      [](GtkWidget* child, gpointer data) {
+        auto* result = static_cast<GtkWidget**>(data);
+        if (*result == nullptr) {
+          *result = find_revealer(child);
+        }
+      },
+      &found);
+  return found;
+}
+
 }  // namespace
 
 FindBar::FindBar(WebKitWebView* view, FindBarTexts texts, bool trace)
@@ -77,6 +98,14 @@ FindBar::FindBar(WebKitWebView* view, FindBarTexts texts, bool trace)
   gtk_search_bar_connect_entry(GTK_SEARCH_BAR(m_bar.get()), GTK_ENTRY(m_entry));
   gtk_search_bar_set_show_close_button(GTK_SEARCH_BAR(m_bar.get()), TRUE);
   m_close = find_close_button(m_bar.get(), row);
+  // Shown and hidden at once, not slid in and out: while sliding, the
+  // entry holds the keyboard without being on screen (realized), and GTK
+  // complains of every key that reaches it then, from the first typed
+  // after Ctrl+F to the Escape that closes the bar.
+  if (GtkWidget* revealer = find_revealer(m_bar.get()); revealer != nullptr) {
+    gtk_revealer_set_transition_type(GTK_REVEALER(revealer), GTK_REVEALER_TRANSITION_TYPE_NONE);
+    gtk_revealer_set_transition_duration(GTK_REVEALER(revealer), 0);
+  }
   gtk_widget_show_all(row);
   set_texts(m_texts);
 

@@ -1,5 +1,6 @@
 #include "shellkit/gtk/window/gtk_menu.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <optional>
@@ -11,6 +12,9 @@
 namespace shellkit::gtk {
 
 namespace {
+
+// Menus show icons at 16 pixels; twice that serves a doubled screen scale.
+constexpr std::uint32_t max_icon_side = 32;
 
 struct KeyName {
   std::string_view portable;
@@ -95,7 +99,11 @@ PredefinedKeys predefined_keys(PredefinedItem item) {
 }  // namespace
 
 GObjectPtr<GdkPixbuf> pixbuf_from_rgba(const RgbaImage& image) {
-  GBytes* bytes = g_bytes_new(image.rgba.data(), image.rgba.size());
+  // The pixbuf reads the picture's own bytes, which it keeps alive.
+  auto* kept = new std::shared_ptr<const std::vector<std::uint8_t>>(image.rgba.share());
+  GBytes* bytes = g_bytes_new_with_free_func(
+      image.rgba.data(), image.rgba.size(),
+      [](gpointer held) { delete static_cast<std::shared_ptr<const std::vector<std::uint8_t>>*>(held); }, kept);
   GObjectPtr<GdkPixbuf> pixels =
       adopt(gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(image.width),
                                       static_cast<int>(image.height), static_cast<int>(image.width) * 4));
@@ -220,9 +228,21 @@ std::expected<GMenuItem*, std::string> MenuBar::make_item(const MenuItem& item) 
   if (shown_accelerator != nullptr) {
     g_menu_item_set_attribute(entry, "accel", "s", shown_accelerator);
   }
-  if (item.icon) {
-    GObjectPtr<GdkPixbuf> pixels = pixbuf_from_rgba(*item.icon);
-    g_menu_item_set_icon(entry, G_ICON(pixels.get()));
+  if (item.icon && !item.icon->rgba.empty()) {
+    GObjectPtr<GdkPixbuf>& icon = m_icons[item.icon->rgba.data()];
+    if (!icon) {
+      // Scaled once here: GTK would scale the whole picture again for every item showing it.
+      GObjectPtr<GdkPixbuf> pixels = pixbuf_from_rgba(*item.icon);
+      const double scale =
+          std::min(1.0, static_cast<double>(max_icon_side) / std::max(item.icon->width, item.icon->height));
+      const int width = std::max(1, static_cast<int>(item.icon->width * scale));
+      const int height = std::max(1, static_cast<int>(item.icon->height * scale));
+      icon = scale < 1.0 ? adopt(gdk_pixbuf_scale_simple(pixels.get(), width, height, GDK_INTERP_BILINEAR))
+                         : std::move(pixels);
+    }
+    if (icon) {
+      g_menu_item_set_icon(entry, G_ICON(icon.get()));
+    }
   }
   m_actions.push_back(std::move(action));
   return entry;

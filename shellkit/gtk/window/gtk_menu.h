@@ -8,6 +8,7 @@
 
 #include <expected>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,7 +24,7 @@ namespace shellkit::gtk {
 // an error.
 std::expected<std::vector<std::string>, std::string> gtk_accelerators(const Accelerator& accelerator);
 
-// A picture's pixels as GDK's (copied).
+// A picture's pixels as GDK's (shared with the picture, not copied).
 GObjectPtr<GdkPixbuf> pixbuf_from_rgba(const RgbaImage& image);
 
 class MenuBar {
@@ -62,6 +63,9 @@ class MenuBar {
   Activation m_on_activate;
   GObjectPtr<GMenu> m_model;
   std::vector<std::unique_ptr<Action>> m_actions;
+  // Each picture shown by the bar's items, once, at the size menus show
+  // icons (keyed by its bytes, which every copy of a picture shares).
+  std::map<const void*, GObjectPtr<GdkPixbuf>> m_icons;
   GObjectPtr<GtkApplication> m_app;
 };
 

@@ -2,8 +2,12 @@
 
 #include <gtk/gtkunixprint.h>
 
+#include <string>
+#include <system_error>
 #include <vector>
 
+#include "shellkit/downloads/download_name.h"
+#include "shellkit/gtk/desktop/gtk_desktop_files.h"
 #include "shellkit/gtk/gtk_guard.h"
 #include "shellkit/gtk/gtk_handles.h"
 
@@ -71,6 +75,29 @@ void PrintJob::on_failed(WebKitPrintOperation*, GError* error, gpointer) {
   g_warning("shellkit: printing failed: %s", error != nullptr ? error->message : "unknown error");
 }
 
+// Where "Print to File" suggests to write: the page's title, made a safe
+// file name as downloads are, in the download folder, under a name no file
+// there has yet (GTK's own default is output.pdf in the current folder).
+// Nothing when the download folder is not known.
+void suggest_file(GtkPrintUnixDialog* dialog, WebKitWebView* view) {
+  const auto folder = desktop_download_folder();
+  if (!folder) {
+    return;
+  }
+  const char* title = webkit_web_view_get_title(view);
+  const std::string base = safe_download_name(title != nullptr ? title : "");
+  std::string name = base;
+  std::error_code ec;
+  for (unsigned n = 1; n < 1000 && std::filesystem::exists(*folder / (name + ".pdf"), ec); ++n) {
+    name = numbered_download_name(base, n);
+  }
+  GObjectPtr<GtkPrintSettings> settings = adopt(gtk_print_settings_new());
+  gtk_print_settings_set(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_DIR, folder->c_str());  // a path, not a URI
+  gtk_print_settings_set(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_BASENAME, name.c_str());
+  gtk_print_settings_set(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+  gtk_print_unix_dialog_set_settings(dialog, settings.get());
+}
+
 }  // namespace
 
 void start_printing(GtkWindow* parent, WebKitWebView* view) {
@@ -85,6 +112,7 @@ void start_printing(GtkWindow* parent, WebKitWebView* view) {
                                                 GTK_PRINT_CAPABILITY_COPIES | GTK_PRINT_CAPABILITY_COLLATE |
                                                 GTK_PRINT_CAPABILITY_SCALE));
   gtk_print_unix_dialog_set_embed_page_setup(dialog, TRUE);
+  suggest_file(dialog, view);
   gtk_window_set_modal(GTK_WINDOW(job->dialog), TRUE);
   gtk_window_set_destroy_with_parent(GTK_WINDOW(job->dialog), TRUE);
   // Connected for the dialog's whole life, which ends before the job's.

@@ -1,7 +1,8 @@
 #pragma once
 // Printing a window's page: the GTK print dialog, shown without blocking
 // the loop, then the web engine's print operation with what the user chose
-// there (a printer, or a PDF file through "Print to File").
+// there (a printer, or a PDF file through "Print to File", which suggests
+// the page's title as the file's name in the download folder).
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>

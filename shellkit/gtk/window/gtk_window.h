@@ -77,6 +77,11 @@ class NativeWindow {
   // Whether the navigation action that became a download of uri followed a
   // user gesture (download_gestures.h); uses that action up.
   bool take_download_gesture(std::string_view uri);
+  // Whether the user started this download from the window's context menu
+  // (Download Linked File); uses it up.
+  bool take_menu_download(WebKitDownload* download);
+  // Saves what a link points to, as the user asked from the context menu.
+  void download_link(const std::string& uri);
   // Shows this menu above the page (nullptr: none), replacing the one shown.
   void set_menu_model(GMenuModel* model);
 
@@ -87,8 +92,8 @@ class NativeWindow {
   Status set_zoom(double factor);
   Result<double> zoom() const;
   Result<bool> is_focused() const;
-  Status set_focus();
-  Status set_focus_with_token(const std::string& token);
+  // Under the token (X11 startup notification or Wayland activation) when given.
+  Status set_focus(const std::optional<std::string>& activation_token);
   Status show();
   Status hide();
   Result<bool> is_visible() const;
@@ -162,6 +167,9 @@ class NativeWindow {
   GObjectPtr<WebKitUserContentManager> m_content;
   std::unique_ptr<PageBridge> m_bridge;
   DownloadGestures m_download_gestures;
+  const UiTexts& m_texts;
+  // Downloads the user asked for from the context menu, not yet started.
+  std::vector<GObjectPtr<WebKitDownload>> m_menu_downloads;
   std::unique_ptr<DownloadBar> m_download_bar;
   std::unique_ptr<PermissionPrompts> m_prompts;
   std::unique_ptr<FindBar> m_find_bar;  // built at its first opening

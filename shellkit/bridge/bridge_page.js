@@ -34,10 +34,11 @@
   const post = (text) => apply(dispatch, line, [new CustomEventCtor('shellkit-bridge-request', { detail: text })]);
 
   // Hand the line to the relay, which cancels the event to say it took it.
-  // The relay may run after this script (see bridge_relay.js); then it
-  // announces itself and the hand-over happens then, still before any script
-  // of the document. Messages sent meanwhile wait; if no relay has come by
-  // the first task of the document, there is none.
+  // The relay (the backend's, such as gtk/bridge/bridge_relay.js) may run
+  // after this script; then it announces itself and the hand-over happens
+  // then, still before any script of the document. Messages sent meanwhile
+  // wait; if no relay has come by the first task of the document, there is
+  // none.
   let state = 'waiting'; // 'waiting' | 'connected' | 'unavailable'
   let waiting = [];
   const connect = () => {
