@@ -9,7 +9,7 @@ namespace shellkit::operations {
 
 namespace {
 
-constexpr std::string_view permission = "event:default";
+constexpr std::string_view event_permission = "event:default";
 
 // The event's name: a string of name text.
 arguments::Decoded<std::string> event_name(const nlohmann::json& args, std::string_view command) {
@@ -50,19 +50,19 @@ Operation unlisten_operation(std::string_view name, std::string_view permission)
 std::span<const Operation> event_operations() {
   static const Operation table[] = {
       operation(
-          event_emit, permission,
+          event_emit, event_permission,
           [](const PageCall& c, std::string event, std::string payload) {
             emit(c, std::nullopt, std::move(event), std::move(payload));
           },
           event_name, arguments::string_or("payload", "null")),
       operation(
-          event_emit_to, permission,
+          event_emit_to, event_permission,
           [](const PageCall& c, std::string event, std::string target, std::string payload) {
             emit(c, std::move(target), std::move(event), std::move(payload));
           },
           event_name, arguments::string("target"), arguments::string_or("payload", "null")),
-      listen_operation(event_listen, permission),
-      unlisten_operation(event_unlisten, permission),
+      listen_operation(event_listen, event_permission),
+      unlisten_operation(event_unlisten, event_permission),
   };
   return table;
 }
