@@ -30,7 +30,7 @@ NativeWindow::NativeWindow(GtkApplication* app, WebKitWebContext* context, Compo
               [this](const std::string& uri) { return rule_allows(uri); }) {
   m_content = adopt(webkit_user_content_manager_new());
   // The bridge's scripts go first, so the page API exists for the scripts below.
-  m_bridge = std::make_unique<PageBridge>(m_content.get(), blueprint.page_api_name,
+  m_relay = std::make_unique<PageRelay>(m_content.get(), blueprint.page_api_name,
                                           [this](const PageDocument& sender, std::optional<std::string_view> envelope) {
                                             if (gone()) {
                                               return;
@@ -136,7 +136,7 @@ NativeWindow::~NativeWindow() {
     g_source_remove(m_forget_requests);
   }
   m_signals.clear();
-  m_bridge.reset();
+  m_relay.reset();
   m_prompts.reset();
   m_tab_focus.reset();
   m_download_bar.reset();
@@ -368,7 +368,7 @@ Status NativeWindow::deliver_to_page(const std::string& message) {
   if (auto alive = require_alive(); !alive) {
     return alive;
   }
-  return m_bridge->deliver(m_view.get(), message);
+  return m_relay->deliver(m_view.get(), message);
 }
 
 Status NativeWindow::show_find_bar() {
