@@ -29,18 +29,18 @@ NativeWindow::NativeWindow(GtkApplication* app, WebKitWebContext* context, Compo
       m_loads([this](const std::string& uri) { return m_events.on_navigation(m_id, uri); },
               [this](const std::string& uri) { return rule_allows(uri); }) {
   m_content = adopt(webkit_user_content_manager_new());
-  // The bridge's scripts go first, so the page API exists for the scripts below.
+  // The relay's scripts go first, so the page API exists for the scripts below.
   m_relay = std::make_unique<PageRelay>(m_content.get(), blueprint.page_api_name,
-                                          [this](const PageDocument& sender, std::optional<std::string_view> envelope) {
-                                            if (gone()) {
-                                              return;
-                                            }
-                                            if (envelope) {
-                                              m_events.on_page_message(m_id, sender, *envelope);
-                                            } else {
-                                              m_events.on_document_ready(m_id, sender);
-                                            }
-                                          });
+                                        [this](const PageDocument& sender, std::optional<std::string_view> envelope) {
+                                          if (gone()) {
+                                            return;
+                                          }
+                                          if (envelope) {
+                                            m_events.on_page_message(m_id, sender, *envelope);
+                                          } else {
+                                            m_events.on_document_ready(m_id, sender);
+                                          }
+                                        });
   for (const std::string& source : blueprint.document_start_scripts) {
     add_document_start_script(m_content.get(), source);
   }
