@@ -710,6 +710,19 @@
       linksClicked.push(link.id);
     }
   }, true);
+  // How each link click ended, seen after the shell's link script (a
+  // document-start script, so its listener runs first): whether it took the
+  // click (prevented) and the modifier keys held.
+  const linkClicks = [];
+  window.addEventListener('click', (event) => {
+    const link = event.target instanceof Element ? event.target.closest('a[id]') : null;
+    if (link) {
+      linkClicks.push({
+        id: link.id, prevented: event.defaultPrevented,
+        ctrl: event.ctrlKey, shift: event.shiftKey, alt: event.altKey, meta: event.metaKey,
+      });
+    }
+  });
   const controlCommands = {
     // Leaves this document for another address, as a script of the page may.
     navigate: ({ url }) => {
@@ -756,6 +769,7 @@
       menuEvents,
       siteWindowAnswers,
       linksClicked,
+      linkClicks,
       updates,
       updateStatus: $('update-status') ? $('update-status').textContent : null,
       signIn: { status: signIn.status, account: signIn.account, reported: signIn.reported },

@@ -121,7 +121,8 @@ void handle_open_site_window(const shellkit::AppHandle& app, std::string_view pa
     }
     return open_desktop_window(app, label, std::move(*url), position).has_value();
   }();
-  app->emit("desktop-site-window-opened", json{{"requestId", request->request_id}, {"ok", outcome}});
+  // In the order pages read it: the request's id, then the outcome.
+  app->emit("desktop-site-window-opened", nlohmann::ordered_json{{"requestId", request->request_id}, {"ok", outcome}});
 }
 
 }  // namespace kestrune

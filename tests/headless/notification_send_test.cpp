@@ -305,6 +305,21 @@ TEST_F(NotificationSendTest, WithoutANotificationServer) {
   EXPECT_EQ(reserved(), 0u);
 }
 
+// The answer a page gets when its window has no address the shell can read
+// (the engine reports none before a load): one answer, no key left reserved.
+TEST_F(NotificationSendTest, NoReadableAddress) {
+  for (const std::string window_url : {"", "https://[bad"}) {
+    SCOPED_TRACE(window_url);
+    start_signed_in();
+    backend->window("main")->url = window_url;
+    EXPECT_EQ(error(await("main", invoke_send("main", note(epoch, {"a"})), 100ms)), "notification_origin");
+    EXPECT_EQ(reserved(), 0u);
+    EXPECT_EQ(remembered(), 0u);
+    TearDown();
+    SetUp();
+  }
+}
+
 TEST_F(NotificationSendTest, PermissionCommand) {
   start_signed_in({.permission_delay = 3s});
   EXPECT_EQ(ok(await("main", backend->invoke("main", "desktop_notification_permission", {{"request", true}}), 1s)),

@@ -52,6 +52,24 @@ TEST_F(SiteWindowsTest, OpensAndAnswersEveryWindow) {
   EXPECT_EQ(backend->page_events("torn-abc", "desktop-site-window-opened").size(), 1u);
 }
 
+TEST_F(SiteWindowsTest, AnswerReachesThePageInTheOrderTheShellBuildsIt) {
+  backend->clear_page_events("main");
+  backend->window("main")->delivered_text.clear();
+  backend->page_emit("main", "desktop-open-site-window", req("https://kestrune.com/y", "torn-order"));
+  backend->drain();
+  // The text the page received, not a re-read of it.
+  std::vector<std::string> answers;
+  for (const auto& text : backend->window("main")->delivered_text) {
+    if (text.find("\"desktop-site-window-opened\"") != std::string::npos) {
+      answers.push_back(text);
+    }
+  }
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(answers[0],
+            "{\"kind\":\"event\",\"event\":\"desktop-site-window-opened\","
+            "\"payload\":{\"requestId\":\"r-1\",\"ok\":true}}");
+}
+
 TEST_F(SiteWindowsTest, OutcomeTable) {
   const std::string label64 = "torn-" + std::string(59, 'x');
   struct Case {

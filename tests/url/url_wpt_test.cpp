@@ -49,18 +49,18 @@ TEST(UrlWpt, UrlTestData) {
       continue;
     }
     ASSERT_TRUE(url.has_value());
-    EXPECT_EQ(url->href(), test["href"]);
-    EXPECT_EQ(url->protocol(), test["protocol"]);
-    EXPECT_EQ(url->username(), test["username"]);
-    EXPECT_EQ(url->password(), test["password"]);
-    EXPECT_EQ(url->host(), test["host"]);
-    EXPECT_EQ(url->hostname(), test["hostname"]);
-    EXPECT_EQ(url->port(), test["port"]);
-    EXPECT_EQ(url->pathname(), test["pathname"]);
-    EXPECT_EQ(url->search(), test["search"]);
-    EXPECT_EQ(url->hash(), test["hash"]);
+    EXPECT_EQ(url->href(), test["href"].get<std::string>());
+    EXPECT_EQ(url->protocol(), test["protocol"].get<std::string>());
+    EXPECT_EQ(url->username(), test["username"].get<std::string>());
+    EXPECT_EQ(url->password(), test["password"].get<std::string>());
+    EXPECT_EQ(url->host(), test["host"].get<std::string>());
+    EXPECT_EQ(url->hostname(), test["hostname"].get<std::string>());
+    EXPECT_EQ(url->port(), test["port"].get<std::string>());
+    EXPECT_EQ(url->pathname(), test["pathname"].get<std::string>());
+    EXPECT_EQ(url->search(), test["search"].get<std::string>());
+    EXPECT_EQ(url->hash(), test["hash"].get<std::string>());
     if (test.contains("origin")) {
-      EXPECT_EQ(url->origin(), test["origin"]);
+      EXPECT_EQ(url->origin(), test["origin"].get<std::string>());
     }
     // The serialization parses back to itself.
     const auto again = Url::parse(url->href());
