@@ -13,6 +13,9 @@ HeadlessNotifications::Behaviour HeadlessNotifications::no_server() {
 void HeadlessNotifications::answer(NotificationResult result, std::chrono::milliseconds delay,
                                    std::chrono::milliseconds limit, NotificationDone done,
                                    std::function<void()> taken) {
+  if (m_behaviour.drops_answers) {
+    return;
+  }
   if (delay > limit) {
     m_post(limit, [done = std::move(done)] { done(std::unexpected(NotificationFailure::timed_out)); });
     if (taken) {

@@ -46,6 +46,9 @@ class HeadlessNotifications final : public NotificationServer {
     // server takes (success) comes on screen.
     NotificationResult show = {};
     std::chrono::milliseconds show_delay{0};
+    // A server that can no longer answer (its connection went while the
+    // call was on its way): every callback is dropped uncalled.
+    bool drops_answers = false;
   };
   // No server on the bus (the model's start): every call answers absent.
   static Behaviour no_server();

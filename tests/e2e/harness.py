@@ -167,15 +167,40 @@ class ReferenceApp:
         self.output.close()
 
 
+def make_home(work):
+    """A private home in work: its config, data, cache and runtime folders
+    (the runtime one the user's alone, as the desktop makes it)."""
+    home = Path(work) / "home"
+    for name in ("config", "data", "cache", "runtime"):
+        (home / name).mkdir(parents=True, exist_ok=True)
+    (home / "runtime").chmod(0o700)
+    return home
+
+
+def program_pids(program):
+    """The processes running that executable (a real path)."""
+    pids = []
+    for entry in Path("/proc").iterdir():
+        try:
+            if entry.name.isdigit() and os.readlink(entry / "exe") == str(program):
+                pids.append(int(entry.name))
+        except OSError:
+            continue
+    return pids
+
+
+def has_failed(test):
+    """Whether the running unittest case has failed so far (for its reports)."""
+    result = getattr(getattr(test, "_outcome", None), "result", None)
+    return result is not None and any(case is test for case, _ in result.errors + result.failures)
+
+
 class Shell:
     """One run of the shell executable with private folders."""
 
     def __init__(self, executable, url, work, language="en", browser="", stdin=None, env=None):
         self.executable = executable
-        home = Path(work) / "home"
-        for name in ("config", "data", "cache", "runtime"):
-            (home / name).mkdir(parents=True, exist_ok=True)
-        (home / "runtime").chmod(0o700)
+        home = make_home(work)
         self.opened_path = Path(work) / "opened-by-desktop.txt"
         self.handler = install_address_handler(home / "data", home / "config", self.opened_path, browser)
         self.env = dict(os.environ)
@@ -369,14 +394,16 @@ class ShellTestCase(unittest.TestCase):
         xdotool("key", "--clearmodifiers", "Return")
 
 
-# A session bus that starts no service on demand: only what a test starts on
-# it is there.
+# A private session bus listening at {listen}; {services} is what it may
+# start on demand (a <servicedir> or <standard_session_servicedirs/>), empty
+# for a bus on which only what a test starts is there.
 BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
 <busconfig>
   <type>session</type>
-  <listen>unix:dir={folder}</listen>
+  <listen>{listen}</listen>
   <auth>EXTERNAL</auth>
+  {services}
   <policy context="default">
     <allow send_destination="*" eavesdrop="true"/>
     <allow eavesdrop="true"/>
@@ -401,7 +428,7 @@ class PrivateBusTestCase(ShellTestCase):
         folder = Path(tempfile.mkdtemp(prefix="kestrune-bus-"))
         self.addCleanup(shutil.rmtree, folder, True)
         config = folder / "bus.conf"
-        config.write_text(BUS_CONFIG.format(folder=folder))
+        config.write_text(BUS_CONFIG.format(listen=f"unix:dir={folder}", services=""))
         self.bus = subprocess.Popen(["dbus-daemon", f"--config-file={config}", "--nofork", "--print-address=1"],
                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         self.addCleanup(stop_process, self.bus)

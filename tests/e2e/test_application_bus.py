@@ -21,7 +21,8 @@ import tempfile
 import unittest
 from pathlib import Path
 
-from harness import APP_ORIGIN, ReferenceApp, install_address_handler, wait_until
+from harness import (APP_ORIGIN, BUS_CONFIG, ReferenceApp, has_failed, install_address_handler, make_home,
+                     program_pids, wait_until)
 
 HERE = Path(__file__).resolve().parent
 DEBIAN_PYTHON = "/usr/bin/python3"  # python3-gi is Debian's
@@ -29,20 +30,6 @@ NAME = "com.kestrune.desktop"
 PATH = "/com/kestrune/desktop"
 INBOX = "/dashboard/websites/reference/inbox"
 
-BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:path={socket}</listen>
-  <auth>EXTERNAL</auth>
-  <standard_session_servicedirs/>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-"""
 
 
 def destination(account):
@@ -58,17 +45,14 @@ class ApplicationBus(unittest.TestCase):
         self.app = ReferenceApp(os.environ["KESTRUNE_REFERENCE_APP"], self.work)
         self.addCleanup(self.app.stop)
         self.program = os.path.realpath(os.environ["KESTRUNE_SHELL"])
-        home = self.work / "home"
-        for name in ("config", "data", "cache", "runtime"):
-            (home / name).mkdir(parents=True)
-        (home / "runtime").chmod(0o700)
+        home = make_home(self.work)
         install_address_handler(home / "data", home / "config", self.work / "opened-by-desktop.txt")
         services = self.work / "xdg" / "dbus-1" / "services"
         services.mkdir(parents=True)
         (services / f"{NAME}.service").write_text(f"[D-BUS Service]\nName={NAME}\nExec={self.program}\n")
         config = self.work / "bus.conf"
         socket = self.work / "bus"
-        config.write_text(BUS_CONFIG.format(socket=socket))
+        config.write_text(BUS_CONFIG.format(listen=f"unix:path={socket}", services="<standard_session_servicedirs/>"))
         self.address = f"unix:path={socket}"
         # The bus passes its own environment on to what it starts: the shell's private folders.
         self.env = dict(os.environ)
@@ -104,20 +88,12 @@ class ApplicationBus(unittest.TestCase):
             process.wait(timeout=10)
 
     def report(self):
-        result = getattr(getattr(self, "_outcome", None), "result", None)
-        if result is not None and any(test is self for test, _ in result.errors + result.failures):
+        if has_failed(self):
             print(f"--- shell and bus output ---\n{self.output_path.read_text(errors='replace')}")
             print(f"--- server ---\n{self.server_log.read_text(errors='replace')}")
 
     def shell_pids(self):
-        pids = []
-        for entry in Path("/proc").iterdir():
-            try:
-                if entry.name.isdigit() and os.readlink(entry / "exe") == self.program:
-                    pids.append(int(entry.name))
-            except OSError:
-                continue
-        return pids
+        return program_pids(self.program)
 
     def stop_shell(self):
         for pid in self.shell_pids():

@@ -13,7 +13,7 @@ import tempfile
 import unittest
 from pathlib import Path
 
-from harness import APP_ORIGIN, ReferenceApp, install_address_handler, wait_until
+from harness import APP_ORIGIN, ReferenceApp, install_address_handler, make_home, wait_until
 
 ROOT = Path(__file__).resolve().parents[2]
 DESKTOP_ID = "com.kestrune.desktop"
@@ -26,10 +26,7 @@ class DeepLinks(unittest.TestCase):
         self.addCleanup(shutil.rmtree, self.work, True)
         self.app = ReferenceApp(os.environ["KESTRUNE_REFERENCE_APP"], self.work)
         self.addCleanup(self.app.stop)
-        home = self.work / "home"
-        for name in ("config", "data", "cache", "runtime"):
-            (home / name).mkdir(parents=True)
-        (home / "runtime").chmod(0o700)
+        home = make_home(self.work)
         self.data = home / "data"
         # Web addresses go to a stand-in, never to a real browser.
         install_address_handler(self.data, home / "config", self.work / "opened-by-desktop.txt")

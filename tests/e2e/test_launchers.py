@@ -24,25 +24,12 @@ import tempfile
 import unittest
 from pathlib import Path
 
-from harness import APP_ORIGIN, ReferenceApp, install_address_handler, wait_until
+from harness import (APP_ORIGIN, BUS_CONFIG, ReferenceApp, has_failed, install_address_handler, make_home,
+                     program_pids, wait_until)
 
 ROOT = Path(__file__).resolve().parents[2]
 DESKTOP_ID = "com.kestrune.desktop"
 
-BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:path={socket}</listen>
-  <auth>EXTERNAL</auth>
-  <servicedir>{services}</servicedir>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-"""
 
 # The launchers, as a user types them; xdg-open on XFCE hands the link to exo-open.
 LAUNCHERS = {
@@ -58,10 +45,7 @@ class Launchers(unittest.TestCase):
         self.addCleanup(shutil.rmtree, self.work, True)
         self.app = ReferenceApp(os.environ["KESTRUNE_REFERENCE_APP"], self.work)
         self.addCleanup(self.app.stop)
-        home = self.work / "home"
-        for name in ("config", "data", "cache", "runtime"):
-            (home / name).mkdir(parents=True)
-        (home / "runtime").chmod(0o700)
+        home = make_home(self.work)
         self.data = home / "data"
         install_address_handler(self.data, home / "config", self.work / "opened-by-desktop.txt")
         socket = self.work / "bus"
@@ -89,7 +73,7 @@ class Launchers(unittest.TestCase):
 
         # The session bus, with the environment it hands to what it starts.
         config = self.work / "bus.conf"
-        config.write_text(BUS_CONFIG.format(socket=socket, services=services))
+        config.write_text(BUS_CONFIG.format(listen=f"unix:path={socket}", services=f"<servicedir>{services}</servicedir>"))
         self.bus = subprocess.Popen(["dbus-daemon", f"--config-file={config}", "--nofork"], env=self.env,
                                     stdout=self.output, stderr=subprocess.STDOUT)
         self.addCleanup(self.stop_bus)
@@ -112,20 +96,12 @@ class Launchers(unittest.TestCase):
             self.bus.wait(timeout=10)
 
     def report(self):
-        result = getattr(getattr(self, "_outcome", None), "result", None)
-        if result is not None and any(test is self for test, _ in result.errors + result.failures):
+        if has_failed(self):
             print(f"--- shell, bus and launcher output ---\n{self.output_path.read_text(errors='replace')}")
             print(f"--- page records ---\n{self.app.records()}")
 
     def shell_pids(self):
-        pids = []
-        for entry in Path("/proc").iterdir():
-            try:
-                if entry.name.isdigit() and os.readlink(entry / "exe") == str(self.program):
-                    pids.append(int(entry.name))
-            except OSError:
-                continue
-        return pids
+        return program_pids(self.program)
 
     def activations(self):
         """How often the bus has started the shell's service (it says so on its output)."""

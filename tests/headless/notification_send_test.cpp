@@ -320,6 +320,20 @@ TEST_F(NotificationSendTest, NoReadableAddress) {
   }
 }
 
+// A server that drops a call's answer uncalled (its connection went): the
+// page still gets one answer, and the keys are free again.
+TEST_F(NotificationSendTest, AServerThatDropsItsAnswer) {
+  start_signed_in({.drops_answers = true});
+  EXPECT_EQ(error(await("main", invoke_send("main", note(epoch, {"a"})), 100ms)), "notification_task");
+  EXPECT_EQ(
+      error(await("main", backend->invoke("main", "desktop_notification_permission", {{"request", false}}), 100ms)),
+      "notification_task");
+  EXPECT_EQ(reserved(), 0u);
+  EXPECT_EQ(remembered(), 0u);
+  server->set({});
+  EXPECT_EQ(ok(send(note(epoch, {"a"}))), "sent");
+}
+
 TEST_F(NotificationSendTest, PermissionCommand) {
   start_signed_in({.permission_delay = 3s});
   EXPECT_EQ(ok(await("main", backend->invoke("main", "desktop_notification_permission", {{"request", true}}), 1s)),
