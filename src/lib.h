@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "shellkit/app/app.h"
+#include "shellkit/builder/app_builder.h"
 #include "shellkit/url/url.h"
 
 namespace kestrune {

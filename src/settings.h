@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "shellkit/app/app_settings.h"
 #include "shellkit/app/rendering_path.h"
-#include "shellkit/app/settings.h"
 
 namespace kestrune {
 

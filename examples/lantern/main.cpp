@@ -12,8 +12,8 @@
 #include <string_view>
 
 #include "shellkit/access/capability.h"
-#include "shellkit/app/app.h"
-#include "shellkit/app/settings.h"
+#include "shellkit/app/app_settings.h"
+#include "shellkit/builder/app_builder.h"
 #include "shellkit/gtk/gtk_backend.h"
 #include "shellkit/operations/catalog.h"
 

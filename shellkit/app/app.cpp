@@ -8,10 +8,8 @@
 #include <cstring>
 #include <iostream>
 
+#include "shellkit/app/names.h"
 #include "shellkit/bridge/bridge_protocol.h"
-#include "shellkit/operations/groups.h"
-#include "shellkit/operations/names.h"
-#include "shellkit/operations/resources.h"
 
 namespace shellkit {
 
@@ -46,7 +44,27 @@ Settings with_local_scheme(Settings settings) {
 // ---------------------------------------------------------------------------
 // App
 
-App::App(Settings settings, std::unique_ptr<Backend> backend, Registrations parts)
+std::expected<AppHandle, std::string> App::create(Settings settings, std::unique_ptr<Backend> backend,
+                                                  Registrations parts, std::unique_ptr<PageApi> page_api) {
+  if (!backend) {
+    return std::unexpected("no backend");
+  }
+  if (!page_api) {
+    return std::unexpected("no page API");
+  }
+  if (settings.identifier.empty()) {
+    return std::unexpected("the settings have no identifier");
+  }
+  AppHandle app(new App(std::move(settings), std::move(backend), std::move(parts), std::move(page_api)), &App::release);
+  for (const auto& service : app->m_parts.services) {
+    if (auto built = service->on_build(*app); !built) {
+      return std::unexpected(std::string(service->name()) + ": " + built.error());
+    }
+  }
+  return app;
+}
+
+App::App(Settings settings, std::unique_ptr<Backend> backend, Registrations parts, std::unique_ptr<PageApi> page_api)
     : m_settings(with_local_scheme(std::move(settings))),
       m_backend(std::move(backend)),
       m_callbacks(make_events(*this)),
@@ -54,8 +72,9 @@ App::App(Settings settings, std::unique_ptr<Backend> backend, Registrations part
       m_errors(&std::cerr),
       m_events(
           m_windows, [this](WindowId id, const nlohmann::ordered_json& envelope) { deliver(id, envelope); }, m_errors),
-      m_calls(*this, *m_backend, m_settings.capability, m_parts.services, m_parts.command_handler) {
-  m_resources = std::make_unique<operations::PageResources>();
+      m_page_api(std::move(page_api)),
+      m_calls(*this, *m_backend, m_settings.capability, m_page_api->tables(), m_parts.services,
+              m_parts.command_handler) {
   m_backend->attach(m_callbacks.get());
   m_backend->set_asset_resolver(make_asset_resolver(m_settings.assets));
   if (m_settings.navigation_rule) {
@@ -190,7 +209,7 @@ void App::set_ui_texts(UiTexts texts) {
 // Windows -------------------------------------------------------------------
 
 Result<Window> App::create_window(const WindowSpec& blueprint, WindowHooks hooks) {
-  if (!operations::is_name_text(blueprint.label)) {
+  if (!is_name_text(blueprint.label)) {
     return std::unexpected("invalid window label: " + blueprint.label);
   }
   if (!is_script_identifier(m_settings.page_api_name)) {
@@ -263,7 +282,7 @@ void App::window_destroyed(WindowId window) {
   m_windows.remove(window);
   m_events.bus().window_gone(window);
   m_calls.gate().window_gone(window);
-  operations::forget_window_resources(*this, *m_backend, window);
+  m_page_api->document_gone(*this, *m_backend, window);
 }
 
 void App::notify_services(const Window& window, const WindowEvent& event) {
@@ -356,10 +375,10 @@ void App::deliver_text(WindowId window, const std::string& envelope_text) {
 
 App::Holdings App::holdings() const {
   return Holdings{m_events.bus().listener_count(), m_events.bus().page_listener_count(), m_calls.gate().frame_count(),
-                  m_resources->table.count()};
+                  m_page_api->resource_count()};
 }
 
-Status App::set_menu(const Menu& menu) { return operations::install_default_menu(*this, *m_backend, menu); }
+Status App::set_menu(const Menu& menu) { return m_page_api->set_menu(*this, *m_backend, menu); }
 
 Status App::set_find_bar_texts(const FindBarTexts& texts) { return m_backend->set_find_bar_texts(texts); }
 

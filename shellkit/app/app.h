@@ -2,7 +2,8 @@
 // The application: built from a settings record and the caller's
 // registrations, it owns the backend, shared state and the executors, and
 // is made of parts with one job each: the windows (WindowRegistry), the
-// page calls (PageCalls) and the events (EventHub). It is the outbox of
+// page calls (PageCalls) and the events (EventHub), with the page API's own
+// operations (page_api.h) put in by whoever builds it. It is the outbox of
 // the pages' answers and events (bridge.h, PageOutbox).
 //
 // Threading: the backend's UI thread runs the set-up step, every handler and
@@ -10,6 +11,7 @@
 // emit_to() and now() may be called from any thread; everything else on the UI thread.
 
 #include <atomic>
+#include <expected>
 #include <filesystem>
 #include <functional>
 #include <iosfwd>
@@ -26,11 +28,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "shellkit/app/app_settings.h"
 #include "shellkit/app/backend.h"
 #include "shellkit/app/event_hub.h"
 #include "shellkit/app/operation.h"
+#include "shellkit/app/page_api.h"
 #include "shellkit/app/page_calls.h"
-#include "shellkit/app/settings.h"
 #include "shellkit/app/window.h"
 #include "shellkit/app/window_registry.h"
 #include "shellkit/bridge/bridge.h"
@@ -40,10 +43,6 @@
 #include "shellkit/url/url.h"
 
 namespace shellkit {
-
-namespace operations {
-struct PageResources;
-}
 
 using AppHandle = std::shared_ptr<App>;
 
@@ -91,7 +90,8 @@ class Service {
   virtual void on_exit(App&) {}
 };
 
-// What the caller registers, handed from the builder to the application.
+// What the caller registers, handed from the builder to the application
+// (the builder: builder/app_builder.h).
 struct Registrations {
   std::unordered_map<std::type_index, std::shared_ptr<void>> states;
   CommandHandler command_handler;
@@ -101,33 +101,14 @@ struct Registrations {
   WindowEventHandler window_handler;
 };
 
-class AppBuilder {
- public:
-  template <typename T>
-  AppBuilder& manage(std::shared_ptr<T> state) {
-    m_parts.states.emplace(std::type_index(typeid(T)), std::move(state));
-    m_registrations.emplace_back("state");
-    return *this;
-  }
-  AppBuilder& invoke_handler(CommandHandler handler);
-  AppBuilder& plugin(std::unique_ptr<Service> service);
-  AppBuilder& setup(SetupHook hook);
-  AppBuilder& on_menu_event(MenuEventHandler handler);
-  AppBuilder& on_window_event(WindowEventHandler handler);
-
-  // The registrations in the order given: "state", "commands", "service:<name>",
-  // "setup", "menu-events", "window-events".
-  const std::vector<std::string>& registrations() const { return m_registrations; }
-
-  std::expected<AppHandle, std::string> build(Settings settings, std::unique_ptr<Backend> backend);
-
- private:
-  Registrations m_parts;
-  std::vector<std::string> m_registrations;
-};
-
 class App final : public std::enable_shared_from_this<App>, public PageOutbox {
  public:
+  // The application of these settings on this backend, with the caller's
+  // registrations and the page API's own operations; fails without a
+  // backend, without an identifier, or when a service's on_build fails.
+  static std::expected<AppHandle, std::string> create(Settings settings, std::unique_ptr<Backend> backend,
+                                                      Registrations parts, std::unique_ptr<PageApi> page_api);
+
   ~App() override;
   App(const App&) = delete;
   App& operator=(const App&) = delete;
@@ -244,9 +225,9 @@ class App final : public std::enable_shared_from_this<App>, public PageOutbox {
   // The application's name on the desktop's message bus; null when there is none.
   std::shared_ptr<ApplicationBus> application_bus();
 
-  // What pages created (menus, items, pictures) and the menus installed
-  // from it; for the framework's operations (UI thread).
-  operations::PageResources& page_resources() { return *m_resources; }
+  // The page API's own operations, which keep what pages created (menus,
+  // items, pictures) and the menus installed from it (UI thread).
+  PageApi& page_api() { return *m_page_api; }
 
   // What the application's own tables hold. They grow with windows and with
   // what pages register or create, never with the calls pages make.
@@ -260,7 +241,6 @@ class App final : public std::enable_shared_from_this<App>, public PageOutbox {
   Holdings holdings() const;
 
  private:
-  friend class AppBuilder;
   friend class Window;
   class Callbacks;
   // The adapter of the backend's callbacks (app_events.cpp).
@@ -270,7 +250,7 @@ class App final : public std::enable_shared_from_this<App>, public PageOutbox {
   // thread (a task that held the last handle), as a job on the UI thread.
   static void release(App* app);
 
-  App(Settings settings, std::unique_ptr<Backend> backend, Registrations parts);
+  App(Settings settings, std::unique_ptr<Backend> backend, Registrations parts, std::unique_ptr<PageApi> page_api);
 
   void on_ready();
   void on_loop_ended();
@@ -293,8 +273,8 @@ class App final : public std::enable_shared_from_this<App>, public PageOutbox {
 
   WindowRegistry m_windows;
   EventHub m_events;
+  std::unique_ptr<PageApi> m_page_api;
   PageCalls m_calls;
-  std::unique_ptr<operations::PageResources> m_resources;
   DownloadListener m_download_listener;
   DownloadPace m_download_pace;  // UI thread
   UiTexts m_ui_texts;

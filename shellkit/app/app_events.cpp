@@ -7,7 +7,6 @@
 
 #include "shellkit/access/access.h"
 #include "shellkit/app/app.h"
-#include "shellkit/operations/groups.h"
 
 namespace shellkit {
 
@@ -46,7 +45,7 @@ class App::Callbacks final : public BackendEvents {
     if (phase == PageLoadPhase::started) {
       // A new document starts without listeners or resources of its own.
       m_app.m_events.bus().document_gone(window);
-      operations::forget_window_resources(m_app, m_app.backend(), window);
+      m_app.m_page_api->document_gone(m_app, m_app.backend(), window);
     }
     if (hook) {
       guarded([&] { hook(Window(m_app.weak_from_this(), window, label), url, phase); });
@@ -63,7 +62,7 @@ class App::Callbacks final : public BackendEvents {
     // The document went with its process: nothing it sent or registered counts any more.
     m_app.m_calls.gate().process_gone(window);
     m_app.m_events.bus().document_gone(window);
-    operations::forget_window_resources(m_app, m_app.backend(), window);
+    m_app.m_page_api->document_gone(m_app, m_app.backend(), window);
     if (hook) {
       guarded([&] { hook(Window(m_app.weak_from_this(), window, label)); });
     }
@@ -121,7 +120,7 @@ class App::Callbacks final : public BackendEvents {
   }
 
   void on_menu_item(std::string_view id) override {
-    if (operations::page_menu_item_chosen(m_app, id)) {
+    if (m_app.m_page_api->menu_item_chosen(m_app, id)) {
       return;
     }
     if (m_app.m_parts.menu_handler) {

@@ -1,11 +1,11 @@
 #include "shellkit/app/page_calls.h"
 
 #include "shellkit/app/app.h"
-#include "shellkit/operations/catalog.h"
 
 namespace shellkit {
 
 PageCalls::PageCalls(App& app, Backend& backend, const Capability& capability,
+                     std::span<const std::span<const Operation>> tables,
                      std::span<const std::unique_ptr<Service>> services, const CommandHandler& commands)
     : m_app(app), m_backend(backend), m_gate(capability), m_commands(commands) {
   const auto index = [this](std::span<const Operation> table) {
@@ -15,7 +15,7 @@ PageCalls::PageCalls(App& app, Backend& backend, const Capability& capability,
       }
     }
   };
-  for (const auto table : operations::framework_tables()) {
+  for (const auto table : tables) {
     index(table);
   }
   for (const auto& service : services) {

@@ -1,8 +1,8 @@
 #pragma once
 // The page-call path of the application: a page's message passes the
 // document gate and the access check (bridge.h), is routed by its name to
-// the operation that serves it (the framework's groups and the registered
-// services' tables, operation.h) or else to the application's command
+// the operation that serves it (the page API's own tables, page_api.h, and
+// the registered services' tables, operation.h) or else to the application's command
 // handler, and is answered on its Responder. UI thread.
 
 #include <functional>
@@ -22,8 +22,10 @@ using CommandHandler = std::function<bool(const std::shared_ptr<App>&, const Inv
 
 class PageCalls {
  public:
+  // Serves the operations of `tables` and of the services' tables.
   PageCalls(App& app, Backend& backend, const Capability& capability,
-            std::span<const std::unique_ptr<Service>> services, const CommandHandler& commands);
+            std::span<const std::span<const Operation>> tables, std::span<const std::unique_ptr<Service>> services,
+            const CommandHandler& commands);
   PageCalls(const PageCalls&) = delete;
   PageCalls& operator=(const PageCalls&) = delete;
 

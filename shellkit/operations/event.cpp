@@ -2,8 +2,8 @@
 // and stop listening.
 
 #include "shellkit/app/app.h"
+#include "shellkit/app/names.h"
 #include "shellkit/operations/groups.h"
-#include "shellkit/operations/names.h"
 
 namespace shellkit::operations {
 

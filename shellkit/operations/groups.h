@@ -46,6 +46,9 @@ std::span<const Operation> resources_operations();
 Operation listen_operation(std::string_view name, std::string_view permission);
 Operation unlisten_operation(std::string_view name, std::string_view permission);
 
+// What pages created, as the application's page API keeps it (framework_page_api.h).
+PageResources& page_resources(App& app);
+
 // The document a resource operation acts for.
 Owner owner_of(const PageCall& call);
 

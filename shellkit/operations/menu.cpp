@@ -50,7 +50,7 @@ struct Context {
   explicit Context(const PageCall& page_call)
       : app(page_call.app),
         backend(page_call.backend),
-        state(page_call.app.page_resources()),
+        state(page_resources(page_call.app)),
         call(page_call),
         owner(owner_of(page_call)) {}
 
@@ -835,7 +835,7 @@ std::span<const Operation> resources_operations() {
           "resources.close", "resources:default",
           [](const PageCall& call, ResourceId id) {
             const Owner owner = owner_of(call);
-            PageResources& state = call.app.page_resources();
+            PageResources& state = page_resources(call.app);
             if (state.table.find_tray(id, owner) != nullptr) {
               remove_trays(call.backend, {id});
             }
@@ -866,7 +866,7 @@ std::span<const Operation> resources_operations() {
 Owner owner_of(const PageCall& call) { return Owner{call.call.window.id(), std::string(call.document)}; }
 
 void forget_window_resources(App& app, Backend& backend, WindowId window) {
-  PageResources& state = app.page_resources();
+  PageResources& state = page_resources(app);
   if (state.table.count(window) == 0) {
     return;
   }
@@ -893,7 +893,7 @@ bool page_menu_item_chosen(App& app, std::string_view native_id) {
   if (std::from_chars(digits.data(), digits.data() + digits.size(), id).ec != std::errc{}) {
     return true;
   }
-  PageResources& state = app.page_resources();
+  PageResources& state = page_resources(app);
   Owner owner;
   Resource* found = state.table.find_any(id, &owner);
   auto* entry = found != nullptr ? std::get_if<MenuEntry>(found) : nullptr;
@@ -909,7 +909,7 @@ bool page_menu_item_chosen(App& app, std::string_view native_id) {
 }
 
 Status install_default_menu(App& app, Backend& backend, const Menu& menu) {
-  PageResources& state = app.page_resources();
+  PageResources& state = page_resources(app);
   state.default_menu = menu;
   if (state.app_menu || state.help_menu || state.windows_menu) {
     return refresh(state, backend);

@@ -97,7 +97,7 @@ std::string_view button_name(TrayClick::Button button) {
 // The tray's clicks reach the page that made the icon, and nobody once its
 // document is gone.
 void hook_input(App& app, TrayHost& host) {
-  PageResources& state = app.page_resources();
+  PageResources& state = page_resources(app);
   if (state.tray_hooked) {
     return;
   }
@@ -105,7 +105,7 @@ void hook_input(App& app, TrayHost& host) {
   host.on_input(
       [&app](TrayIconId id, const TrayClick& click) {
         Owner owner;
-        Resource* found = app.page_resources().table.find_any(id, &owner);
+        Resource* found = page_resources(app).table.find_any(id, &owner);
         const auto* entry = found != nullptr ? std::get_if<TrayEntry>(found) : nullptr;
         auto window = app.get_window(owner.window);
         if (entry == nullptr || !window) {
@@ -126,7 +126,7 @@ struct Context {
       : app(page_call.app),
         backend(page_call.backend),
         host(page_call.backend.tray_host()),
-        state(page_call.app.page_resources()),
+        state(page_resources(page_call.app)),
         call(page_call),
         owner(owner_of(page_call)) {}
 
@@ -315,7 +315,7 @@ void create(const Context& c, TrayHost* host, const nlohmann::json& id, const nl
   // The tray answers later; by then the document may be gone and its icon with it.
   host->add(rid, shown,
             [&app = c.app, &backend = c.backend, owner = c.owner, rid, responder = c.responder()](auto added) {
-              PageResources& state = app.page_resources();
+              PageResources& state = page_resources(app);
               TrayEntry* kept = state.table.find_tray(rid, owner);
               if (!added) {
                 if (kept != nullptr) {

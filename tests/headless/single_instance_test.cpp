@@ -19,6 +19,7 @@
 #include <mutex>
 #include <thread>
 
+#include "shellkit/builder/app_builder.h"
 #include "shellkit/headless/headless_backend.h"
 #include "shellkit/services/single_instance.h"
 #include "src/settings.h"

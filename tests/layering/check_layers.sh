@@ -6,6 +6,8 @@
 #   by that backend and by a program's main.cpp, which picks the backend;
 # - nothing in shellkit/ or examples/ includes the shell's own code (src/):
 #   the framework knows no product;
+# - the application (shellkit/app/) includes neither the framework's
+#   operations nor the builder that puts the two together;
 # - the unit and headless test programs link no web engine.
 #
 #   check_layers.sh SOURCE_DIR [TEST_PROGRAM...]
@@ -18,6 +20,7 @@ include='^[[:space:]]*#[[:space:]]*include[[:space:]]*'
 platform_include="$include"'[<"](gtk/|gdk/|glib|gio/|webkit|jsc/|libsoup|X11/|cairo|pango)'
 backend_include="$include"'"shellkit/(gtk|headless)/'
 shell_include="$include"'"src/'
+above_app_include="$include"'"shellkit/(operations|builder)/'
 
 refuse() {  # refuse PATTERN FILE WHAT
   if grep -nE "$1" "$2"; then
@@ -54,6 +57,9 @@ while IFS= read -r file; do
   fi
   case "$relative" in
     shellkit/* | examples/*) refuse "$shell_include" "$file" "the shell's code included by the framework or an example" ;;
+  esac
+  case "$relative" in
+    shellkit/app/*) refuse "$above_app_include" "$file" "the operations or the builder included by the application" ;;
   esac
 done < <(find "$root/shellkit" "$root/src" "$root/examples" -type f \( -name '*.cpp' -o -name '*.h' \) 2>/dev/null)
 

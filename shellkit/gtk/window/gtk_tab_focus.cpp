@@ -1,6 +1,6 @@
 #include "shellkit/gtk/window/gtk_tab_focus.h"
 
-#include "shellkit/gtk/bridge/gtk_bridge.h"
+#include "shellkit/gtk/bridge/gtk_page_relay.h"
 #include "shellkit/gtk/gtk_guard.h"
 #include "shellkit/gtk/window/gtk_window_scripts.h"
 

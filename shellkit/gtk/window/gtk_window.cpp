@@ -29,18 +29,18 @@ NativeWindow::NativeWindow(GtkApplication* app, WebKitWebContext* context, Compo
       m_loads([this](const std::string& uri) { return m_events.on_navigation(m_id, uri); },
               [this](const std::string& uri) { return rule_allows(uri); }) {
   m_content = adopt(webkit_user_content_manager_new());
-  // The bridge's scripts go first, so the page API exists for the scripts below.
-  m_bridge = std::make_unique<PageBridge>(m_content.get(), blueprint.page_api_name,
-                                          [this](const PageDocument& sender, std::optional<std::string_view> envelope) {
-                                            if (gone()) {
-                                              return;
-                                            }
-                                            if (envelope) {
-                                              m_events.on_page_message(m_id, sender, *envelope);
-                                            } else {
-                                              m_events.on_document_ready(m_id, sender);
-                                            }
-                                          });
+  // The relay's scripts go first, so the page API exists for the scripts below.
+  m_relay = std::make_unique<PageRelay>(m_content.get(), blueprint.page_api_name,
+                                        [this](const PageDocument& sender, std::optional<std::string_view> envelope) {
+                                          if (gone()) {
+                                            return;
+                                          }
+                                          if (envelope) {
+                                            m_events.on_page_message(m_id, sender, *envelope);
+                                          } else {
+                                            m_events.on_document_ready(m_id, sender);
+                                          }
+                                        });
   for (const std::string& source : blueprint.document_start_scripts) {
     add_document_start_script(m_content.get(), source);
   }
@@ -136,7 +136,7 @@ NativeWindow::~NativeWindow() {
     g_source_remove(m_forget_requests);
   }
   m_signals.clear();
-  m_bridge.reset();
+  m_relay.reset();
   m_prompts.reset();
   m_tab_focus.reset();
   m_download_bar.reset();
@@ -368,7 +368,7 @@ Status NativeWindow::deliver_to_page(const std::string& message) {
   if (auto alive = require_alive(); !alive) {
     return alive;
   }
-  return m_bridge->deliver(m_view.get(), message);
+  return m_relay->deliver(m_view.get(), message);
 }
 
 Status NativeWindow::show_find_bar() {

@@ -1,6 +1,6 @@
 #pragma once
 // One native window: a GtkApplicationWindow holding a WebKitWebView, with
-// its bridge, its hooks into the framework and its geometry.
+// its page relay, its hooks into the framework and its geometry.
 //
 // UI thread only. The window reports to BackendEvents and, once GTK has
 // destroyed it, to the on_gone callback, which is expected to delete it; no
@@ -19,7 +19,7 @@
 #include "shellkit/app/backend.h"
 #include "shellkit/app/rendering_path.h"
 #include "shellkit/downloads/download_gestures.h"
-#include "shellkit/gtk/bridge/gtk_bridge.h"
+#include "shellkit/gtk/bridge/gtk_page_relay.h"
 #include "shellkit/gtk/gtk_handles.h"
 #include "shellkit/gtk/window/gtk_download_bar.h"
 #include "shellkit/gtk/window/gtk_find_bar.h"
@@ -165,7 +165,7 @@ class NativeWindow {
   GtkWidget* m_layout = nullptr;    // owned by the window
   GtkWidget* m_menu_bar = nullptr;  // owned by m_layout
   GObjectPtr<WebKitUserContentManager> m_content;
-  std::unique_ptr<PageBridge> m_bridge;
+  std::unique_ptr<PageRelay> m_relay;
   DownloadGestures m_download_gestures;
   const UiTexts& m_texts;
   // Downloads the user asked for from the context menu, not yet started.

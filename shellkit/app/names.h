@@ -3,9 +3,9 @@
 
 #include <string_view>
 
-namespace shellkit::operations {
+namespace shellkit {
 
 // Letters, digits, "-", "/", ":" and "_"; not empty.
 bool is_name_text(std::string_view text);
 
-}  // namespace shellkit::operations
+}  // namespace shellkit

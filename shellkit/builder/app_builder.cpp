@@ -1,4 +1,6 @@
-#include "shellkit/app/app.h"
+#include "shellkit/builder/app_builder.h"
+
+#include "shellkit/operations/framework_page_api.h"
 
 namespace shellkit {
 
@@ -33,19 +35,8 @@ AppBuilder& AppBuilder::on_window_event(WindowEventHandler handler) {
 }
 
 std::expected<AppHandle, std::string> AppBuilder::build(Settings settings, std::unique_ptr<Backend> backend) {
-  if (!backend) {
-    return std::unexpected("no backend");
-  }
-  if (settings.identifier.empty()) {
-    return std::unexpected("the settings have no identifier");
-  }
-  AppHandle app(new App(std::move(settings), std::move(backend), std::move(m_parts)), &App::release);
-  for (const auto& service : app->m_parts.services) {
-    if (auto built = service->on_build(*app); !built) {
-      return std::unexpected(std::string(service->name()) + ": " + built.error());
-    }
-  }
-  return app;
+  return App::create(std::move(settings), std::move(backend), std::move(m_parts),
+                     std::make_unique<operations::FrameworkPageApi>());
 }
 
 }  // namespace shellkit

@@ -1,6 +1,6 @@
-#include "shellkit/operations/names.h"
+#include "shellkit/app/names.h"
 
-namespace shellkit::operations {
+namespace shellkit {
 
 bool is_name_text(std::string_view text) {
   if (text.empty()) {
@@ -16,4 +16,4 @@ bool is_name_text(std::string_view text) {
   return true;
 }
 
-}  // namespace shellkit::operations
+}  // namespace shellkit

@@ -1,5 +1,6 @@
 #pragma once
-// The page bridge of one web view (see bridge_relay.js and the core's
+// The page relay of one web view: the relay and delivery between the
+// isolated world and the core (see bridge_relay.js and the core's
 // bridge/bridge_page.js).
 //
 // The native message handler lives in an isolated script world that only the
@@ -30,7 +31,7 @@ void add_document_start_script(WebKitUserContentManager* manager, std::string_vi
 void call_script_function(WebKitWebView* view, std::string_view body, const char* world, const char* name,
                           const char* value, GCancellable* cancellable);
 
-class PageBridge {
+class PageRelay {
  public:
   // Called on the UI thread for each message of the top frame's relay: the
   // document that sent it, and its envelope text, or nullopt for the
@@ -40,10 +41,10 @@ class PageBridge {
   // Registers the handler and adds the relay and page API scripts to the
   // manager, the page API as window.<page_api_name>. Add them before any
   // other document-start script, so the page API exists when those run.
-  PageBridge(WebKitUserContentManager* manager, const std::string& page_api_name, MessageHandler on_message);
-  ~PageBridge();
-  PageBridge(const PageBridge&) = delete;
-  PageBridge& operator=(const PageBridge&) = delete;
+  PageRelay(WebKitUserContentManager* manager, const std::string& page_api_name, MessageHandler on_message);
+  ~PageRelay();
+  PageRelay(const PageRelay&) = delete;
+  PageRelay& operator=(const PageRelay&) = delete;
 
   // Hands one envelope to the page of the view's current top-frame document.
   // Asynchronous: a document that is going away may miss it.
@@ -55,7 +56,7 @@ class PageBridge {
   GObjectPtr<WebKitUserContentManager> m_manager;
   MessageHandler m_on_message;
   SignalConnection m_message_signal;
-  // Cancels deliveries still in flight when the bridge goes.
+  // Cancels deliveries still in flight when the relay goes.
   GObjectPtr<GCancellable> m_cancellable;
 };
 

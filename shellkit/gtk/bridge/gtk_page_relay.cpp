@@ -1,4 +1,4 @@
-#include "shellkit/gtk/bridge/gtk_bridge.h"
+#include "shellkit/gtk/bridge/gtk_page_relay.h"
 
 #include <algorithm>
 
@@ -60,7 +60,7 @@ void add_document_start_script(WebKitUserContentManager* manager, std::string_vi
   webkit_user_script_unref(script);
 }
 
-PageBridge::PageBridge(WebKitUserContentManager* manager, const std::string& page_api_name, MessageHandler on_message)
+PageRelay::PageRelay(WebKitUserContentManager* manager, const std::string& page_api_name, MessageHandler on_message)
     : m_manager(retain(manager)), m_on_message(std::move(on_message)), m_cancellable(adopt(g_cancellable_new())) {
   const std::string signal = std::string("script-message-received::") + handler_name;
   m_message_signal = SignalConnection(manager, signal.c_str(), G_CALLBACK(on_script_message), this);
@@ -70,13 +70,13 @@ PageBridge::PageBridge(WebKitUserContentManager* manager, const std::string& pag
   add_document_start_script(manager, fill_text(bridge_scripts::page_api, bridge::page_api_placeholder, page_api_name));
 }
 
-PageBridge::~PageBridge() {
+PageRelay::~PageRelay() {
   g_cancellable_cancel(m_cancellable.get());
   m_message_signal.disconnect();
   webkit_user_content_manager_unregister_script_message_handler_in_world(m_manager.get(), handler_name, world_name);
 }
 
-Status PageBridge::deliver(WebKitWebView* view, const std::string& message) {
+Status PageRelay::deliver(WebKitWebView* view, const std::string& message) {
   // GVariant strings must be valid UTF-8 without NUL bytes; the envelope is JSON text.
   if (!g_utf8_validate(message.data(), static_cast<gssize>(message.size()), nullptr)) {
     return std::unexpected("envelope is not valid UTF-8 text");
@@ -86,7 +86,7 @@ Status PageBridge::deliver(WebKitWebView* view, const std::string& message) {
   return {};
 }
 
-void PageBridge::on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self) {
+void PageRelay::on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self) {
   guarded("bridge message", [&] {
     JSCValue* value = webkit_javascript_result_get_js_value(result);
     if (!jsc_value_is_string(value)) {
@@ -97,7 +97,7 @@ void PageBridge::on_script_message(WebKitUserContentManager*, WebKitJavascriptRe
       return;
     }
     // {"document":{"url":..,"id":..}, "hello":true | "envelope":true}, written by the
-    // relay, and after a line break the envelope's text, which the bridge reads itself.
+    // relay, and after a line break the envelope's text, which the relay reads itself.
     const std::string_view whole(text.get());
     const std::size_t split = std::min(whole.find('\n'), whole.size());
     const auto message = nlohmann::json::parse(whole.substr(0, split), nullptr, false);
@@ -114,7 +114,7 @@ void PageBridge::on_script_message(WebKitUserContentManager*, WebKitJavascriptRe
       return;
     }
     const PageDocument sender{url->get<std::string>(), id->get<std::string>()};
-    auto* bridge = static_cast<PageBridge*>(self);
+    auto* bridge = static_cast<PageRelay*>(self);
     if (message.value("envelope", false) && split < whole.size()) {
       bridge->m_on_message(sender, whole.substr(split + 1));
     } else if (message.value("hello", false)) {
