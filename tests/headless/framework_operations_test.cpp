@@ -406,7 +406,7 @@ TEST_F(FrameworkOperationsTest, ImageFromPathAnswersEveryUnusableFileAlike) {
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   // A writer that waits for a reader: the pipe's open must not release it.
   std::atomic<bool> released = false;
-  pid_t writer_task = 0;
+  std::atomic<pid_t> writer_task = 0;
   std::thread writer([&] {
     writer_task = static_cast<pid_t>(::syscall(SYS_gettid));
     const int fd = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
@@ -416,7 +416,7 @@ TEST_F(FrameworkOperationsTest, ImageFromPathAnswersEveryUnusableFileAlike) {
     }
   });
   const auto waiting = [&] {
-    std::ifstream wchan("/proc/self/task/" + std::to_string(writer_task) + "/wchan");
+    std::ifstream wchan("/proc/self/task/" + std::to_string(writer_task.load()) + "/wchan");
     std::string where;
     wchan >> where;
     return writer_task != 0 && where.find("partner") != std::string::npos;
