@@ -46,8 +46,6 @@ shellkit::Status setup(const shellkit::AppHandle& app) {
   if (!server) {
     return {};
   }
-  // The key that seals the messages' action targets, made now if need be.
-  (void)click_key(app->config_dir());
   std::weak_ptr<shellkit::App> weak = app;
   server->on_click([weak](const std::string& identifier, std::optional<std::string> token) {
     const auto alive = weak.lock();
