@@ -674,6 +674,29 @@
     });
   };
 
+  // --- files dragged onto the page ---
+  // The drop zone takes whatever is dropped on it, as an upload area does;
+  // everything else is the shell's drop guard's and the engine's.
+  const drops = { zone: [], chosen: [] };
+  const namesOf = (files) => Array.from(files ?? [], (file) => file.name);
+  const setUpDrops = () => {
+    const zone = $('drop-zone');
+    if (!zone) {
+      return;
+    }
+    zone.addEventListener('dragover', (event) => event.preventDefault());
+    zone.addEventListener('drop', (event) => {
+      event.preventDefault();
+      const received = { types: Array.from(event.dataTransfer.types), files: namesOf(event.dataTransfer.files) };
+      drops.zone.push(received);
+      log('drop-log', `the zone took ${show(received)}`);
+    });
+    $('drop-input').addEventListener('change', (event) => {
+      drops.chosen.push(namesOf(event.target.files));
+      log('drop-log', `the file field holds ${show(namesOf(event.target.files))}`);
+    });
+  };
+
   // --- the camera: the shell asks the user (pages of the app only) ---
   const useCamera = async () => {
     const status = $('camera-status');
@@ -723,6 +746,23 @@
       });
     }
   });
+  // Every drag over this document, seen after the shell's drop guard (a
+  // document-start script, so its listener on window runs first): the
+  // element under the pointer, the drag's types and whether opening what is
+  // dropped was prevented. A dragover repeats while the pointer moves; it is
+  // kept once for each change.
+  const drags = [];
+  for (const kind of ['dragover', 'drop']) {
+    window.addEventListener(kind, (event) => {
+      const record = {
+        kind, target: event.target.id || event.target.nodeName,
+        types: event.dataTransfer ? Array.from(event.dataTransfer.types) : [], prevented: event.defaultPrevented,
+      };
+      if (show(drags[drags.length - 1]) !== show(record)) {
+        drags.push(record);
+      }
+    });
+  }
   const controlCommands = {
     // Leaves this document for another address, as a script of the page may.
     navigate: ({ url }) => {
@@ -743,11 +783,35 @@
       }, 100);
       setTimeout(() => clearInterval(timer), 20000);
     },
-    // Where the foreign frame is, in the page's viewport.
-    'frame-rect': () => {
-      const rect = document.getElementById('foreign-frame').getBoundingClientRect();
+    // Where an element is in the page's viewport, scrolled into view first.
+    'element-rect': ({ element }) => {
+      $(element).scrollIntoView({ block: 'center' });
+      const rect = $(element).getBoundingClientRect();
       return { left: rect.left, top: rect.top, width: rect.width, height: rect.height,
                innerWidth: window.innerWidth, innerHeight: window.innerHeight };
+    },
+    // Where the foreign frame is, in the page's viewport.
+    'frame-rect': () => controlCommands['element-rect']({ element: 'foreign-frame' }),
+    // The drags seen on window, what the drop zone took and what the file field was given.
+    drops: () => ({ drags, zone: drops.zone, chosen: drops.chosen }),
+    // A drag the page makes itself: dragover, then drop, on an element,
+    // carrying one file (the "Files" type, which this engine does not
+    // report for a drag from the desktop) or only text. Answers the drag's
+    // types and whether each event's default was prevented.
+    'made-drag': ({ element, file }) => {
+      const data = new DataTransfer();
+      if (file) {
+        data.items.add(new File(['made by the page'], 'made.txt', { type: 'text/plain' }));
+      } else {
+        data.setData('text/plain', 'a few words');
+      }
+      const prevented = {};
+      for (const kind of ['dragover', 'drop']) {
+        const event = new DragEvent(kind, { bubbles: true, cancelable: true, dataTransfer: data });
+        $(element).dispatchEvent(event);
+        prevented[kind] = event.defaultPrevented;
+      }
+      return { types: Array.from(data.types), prevented };
     },
     // The tray icon with this unread count (0 removes it); answers its rid or null.
     'tray-show': ({ unread }) => trayShow(unread),
@@ -990,6 +1054,7 @@
   setUpUpdates();
   setUpNotifications();
   listenToFrame();
+  setUpDrops();
   listenToMenu().catch((error) => log('menu-log', `listen failed: ${show(error)}`));
   listenToSiteWindows().catch((error) => log('site-window-log', `listen failed: ${show(error)}`));
   listenToTray().catch((error) => log('tray-log', `listen failed: ${show(error)}`));

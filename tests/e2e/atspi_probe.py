@@ -1,6 +1,7 @@
 """What assistive technologies see of one program: prints, as JSON, the
 application's accessible name and its own accessible objects (role, name,
-whether shown and whether they have the keyboard focus), depth first.
+whether shown, whether they have the keyboard focus and where they are on
+the screen: [x, y, width, height]), depth first.
 Objects of other processes embedded in it (the web engine's pages) are left
 out. Reads the accessibility bus of the session it runs in; runs with
 Debian's python3-gi (/usr/bin/python3).
@@ -46,6 +47,8 @@ def walk(node, pid, depth, path, found):
                 "focused": states.contains(Atspi.StateType.FOCUSED),
                 "path": path + [index],
             }
+            extents = child.get_extents(Atspi.CoordType.SCREEN)
+            entry["extents"] = [extents.x, extents.y, extents.width, extents.height]
         except gi.repository.GLib.Error:
             continue  # gone while we looked
         found.append(entry)
