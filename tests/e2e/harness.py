@@ -386,6 +386,13 @@ class ShellTestCase(unittest.TestCase):
         xdotool("windowactivate", "--sync", window)
         xdotool("key", "--clearmodifiers", keys)
 
+    def start_peer(self, command, env, output):
+        """Starts a desktop program the test works with (a panel, a file
+        manager, their settings daemon), ended with the test."""
+        process = subprocess.Popen(command, env=env, stdout=output, stderr=subprocess.STDOUT)
+        self.addCleanup(end_peer, process)
+        return process
+
     def activate_element(self, window, document_id, element):
         """Gives the page's element the keyboard focus and presses Return on it,
         as a user does to follow a link: a trusted click."""
@@ -411,6 +418,17 @@ BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-BUS Bus Config
   </policy>
 </busconfig>
 """
+
+
+def end_peer(process):
+    """Ends a program of start_peer: asked first; one that takes its time over
+    its plugins or children is killed, the test being over."""
+    process.terminate()
+    try:
+        process.wait(timeout=5)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
 
 
 def stop_process(process):

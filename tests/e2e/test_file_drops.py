@@ -87,19 +87,7 @@ class FromTheFileManager(FileDrops):
         self.placed_manager = None
 
     def start(self, *command):
-        process = subprocess.Popen(command, env=self.manager_env, stdout=self.manager_output,
-                                   stderr=subprocess.STDOUT)
-        self.addCleanup(self.stop, process)
-        return process
-
-    @staticmethod
-    def stop(process):
-        process.terminate()
-        try:
-            process.wait(timeout=5)
-        except subprocess.TimeoutExpired:
-            process.kill()
-            process.wait()
+        return self.start_peer(command, self.manager_env, self.manager_output)
 
     @staticmethod
     def bus_owner(name):

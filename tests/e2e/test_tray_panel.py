@@ -71,19 +71,7 @@ class PanelTray(PrivateBusTestCase):
         self.panel_window = wait_until(self.find_panel_window, 20, "the panel's window")
 
     def start(self, *command):
-        process = subprocess.Popen(command, env=self.panel_env, stdout=self.panel_output, stderr=subprocess.STDOUT)
-        self.addCleanup(self.stop, process)
-        return process
-
-    @staticmethod
-    def stop(process):
-        # The panel may take its time over its plugins on SIGTERM; the test is over.
-        process.terminate()
-        try:
-            process.wait(timeout=5)
-        except subprocess.TimeoutExpired:
-            process.kill()
-            process.wait()
+        return self.start_peer(command, self.panel_env, self.panel_output)
 
     def xfconf(self, *args):
         result = subprocess.run(["xfconf-query", "-c", "xfce4-panel", *args], env=self.panel_env,
