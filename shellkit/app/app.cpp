@@ -339,15 +339,8 @@ void App::deliver(WindowId window, const nlohmann::ordered_json& envelope) {
 }
 
 void App::send_to_page(WindowId window, nlohmann::ordered_json envelope) {
-  if (on_ui_thread()) {
-    deliver(window, envelope);
-    return;
-  }
-  post([weak = weak_from_this(), window, envelope = std::move(envelope)] {
-    if (auto app = weak.lock()) {
-      app->deliver(window, envelope);
-    }
-  });
+  // Written as text on the calling thread: the UI thread only hands it on.
+  send_text_to_page(window, json_text(envelope));
 }
 
 void App::send_text_to_page(WindowId window, std::string envelope_text) {

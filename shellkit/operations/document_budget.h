@@ -18,33 +18,15 @@ enum class Holding {
   tray_icons,     // its tray icons
 };
 
-namespace document_budget {
-inline constexpr std::size_t picture_bytes = 64u << 20;
-inline constexpr std::size_t menu_entries = 8192;
-inline constexpr std::size_t menu_places = 16384;
-inline constexpr std::size_t tray_icons = 32;
-
-// The most a document may hold of one kind.
-constexpr std::size_t limit(Holding what) {
-  switch (what) {
-    case Holding::picture_bytes: return picture_bytes;
-    case Holding::menu_entries: return menu_entries;
-    case Holding::menu_places: return menu_places;
-    case Holding::tray_icons: return tray_icons;
-  }
-  return 0;
-}
-
-}  // namespace document_budget
-
-// What one document holds now, counted by Resources::holdings.
+// What one document holds, of each kind: now (Resources::holdings) or at
+// the most (document_budget).
 struct Holdings {
   std::size_t picture_bytes = 0;
   std::size_t menu_entries = 0;
   std::size_t menu_places = 0;
   std::size_t tray_icons = 0;
 
-  std::size_t of(Holding what) const {
+  constexpr std::size_t of(Holding what) const {
     switch (what) {
       case Holding::picture_bytes: return picture_bytes;
       case Holding::menu_entries: return menu_entries;
@@ -53,6 +35,13 @@ struct Holdings {
     }
     return 0;
   }
+};
+
+inline constexpr Holdings document_budget{
+    .picture_bytes = 64u << 20,
+    .menu_entries = 8192,
+    .menu_places = 16384,
+    .tray_icons = 32,
 };
 
 }  // namespace shellkit::operations

@@ -117,7 +117,7 @@ Holdings Resources::holdings(const Owner& owner) const {
 }
 
 std::expected<void, std::string> Resources::room_for(const Owner& owner, Holding what, std::size_t more) const {
-  const std::size_t limit = document_budget::limit(what);
+  const std::size_t limit = document_budget.of(what);
   const std::size_t held = holdings(owner).of(what);
   if (more <= limit && held <= limit - more) {
     return {};

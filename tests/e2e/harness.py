@@ -23,6 +23,7 @@ import itertools
 import json
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -38,6 +39,8 @@ APP_ORIGIN = f"http://localhost:{APP_PORT}"
 # What the server receives from every window.
 USER_AGENT = ("Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15 (KHTML, like Gecko) "
               "Version/17.4 Safari/605.1.15 Kestrune-Desktop/1.0")
+
+ROOT = Path(__file__).resolve().parents[2]
 
 HANDLER_MIME_TYPES = ("x-scheme-handler/http", "x-scheme-handler/https", "x-scheme-handler/mailto")
 
@@ -177,6 +180,34 @@ def make_home(work):
     return home
 
 
+def home_environment(home, url=f"{APP_ORIGIN}/dashboard", language="en"):
+    """The environment of a shell whose folders are those of the private home
+    (make_home), on url in language, without the accessibility bridge."""
+    env = dict(os.environ)
+    env.update({
+        "HOME": str(home),
+        "XDG_CONFIG_HOME": str(home / "config"),
+        "XDG_DATA_HOME": str(home / "data"),
+        "XDG_CACHE_HOME": str(home / "cache"),
+        "XDG_RUNTIME_DIR": str(home / "runtime"),
+        "QV_DESKTOP_URL": url,
+        "LANGUAGE": language,
+        "NO_AT_BRIDGE": "1",
+    })
+    return env
+
+
+def install_for_user(work, env, output):
+    """This build's install folder, unpacked in work, installed into the data
+    folder of env by its install-for-user, as a user runs it from the
+    unpacked archive; the installed folder."""
+    unpacked = Path(work) / "unpacked" / "kestrune-desktop"
+    subprocess.run([ROOT / "scripts" / "install-folder", "--build", os.environ["KESTRUNE_BUILD_DIR"],
+                    "--program", os.environ["KESTRUNE_SHELL"], unpacked], check=True, stdout=subprocess.DEVNULL)
+    subprocess.run([unpacked / "install-for-user"], env=env, check=True, stdout=output)
+    return Path(env["XDG_DATA_HOME"]) / "kestrune-desktop"
+
+
 def program_pids(program):
     """The processes running that executable (a real path)."""
     pids = []
@@ -187,6 +218,13 @@ def program_pids(program):
         except OSError:
             continue
     return pids
+
+
+def stop_program(program):
+    """Ends every process running that executable and waits until they have."""
+    for pid in program_pids(program):
+        os.kill(pid, signal.SIGTERM)
+    wait_until(lambda: not program_pids(program), 15, "the shell to end")
 
 
 def has_failed(test):
@@ -203,18 +241,8 @@ class Shell:
         home = make_home(work)
         self.opened_path = Path(work) / "opened-by-desktop.txt"
         self.handler = install_address_handler(home / "data", home / "config", self.opened_path, browser)
-        self.env = dict(os.environ)
-        self.env.update({
-            "HOME": str(home),
-            "XDG_CONFIG_HOME": str(home / "config"),
-            "XDG_DATA_HOME": str(home / "data"),
-            "XDG_CACHE_HOME": str(home / "cache"),
-            "XDG_RUNTIME_DIR": str(home / "runtime"),
-            "QV_DESKTOP_URL": url,
-            "LANGUAGE": language,
-            "KESTRUNE_WEB_CONSOLE": "1",
-            "NO_AT_BRIDGE": "1",
-        })
+        self.env = home_environment(home, url, language)
+        self.env["KESTRUNE_WEB_CONSOLE"] = "1"
         self.env.update(env or {})
         self.output_path = Path(work) / "shell.out"
         self.output = open(self.output_path, "w")

@@ -15,14 +15,13 @@ Links and Activate from the desktop's launchers: test_launchers.py.
 import json
 import os
 import shutil
-import signal
 import subprocess
 import tempfile
 import unittest
 from pathlib import Path
 
-from harness import (APP_ORIGIN, BUS_CONFIG, ReferenceApp, has_failed, install_address_handler, make_home,
-                     program_pids, wait_until)
+from harness import (APP_ORIGIN, BUS_CONFIG, ReferenceApp, has_failed, home_environment, install_address_handler,
+                     make_home, program_pids, stop_program, wait_until)
 
 HERE = Path(__file__).resolve().parent
 DEBIAN_PYTHON = "/usr/bin/python3"  # python3-gi is Debian's
@@ -55,13 +54,9 @@ class ApplicationBus(unittest.TestCase):
         config.write_text(BUS_CONFIG.format(listen=f"unix:path={socket}", services="<standard_session_servicedirs/>"))
         self.address = f"unix:path={socket}"
         # The bus passes its own environment on to what it starts: the shell's private folders.
-        self.env = dict(os.environ)
-        self.env.update({
-            "HOME": str(home), "XDG_CONFIG_HOME": str(home / "config"), "XDG_DATA_HOME": str(home / "data"),
-            "XDG_CACHE_HOME": str(home / "cache"), "XDG_RUNTIME_DIR": str(home / "runtime"),
-            "XDG_DATA_DIRS": f"{self.work / 'xdg'}:/usr/local/share:/usr/share", "QV_DESKTOP_URL": f"{APP_ORIGIN}/dashboard",
-            "LANGUAGE": "en", "NO_AT_BRIDGE": "1", "DBUS_SESSION_BUS_ADDRESS": self.address,
-        })
+        self.env = home_environment(home)
+        self.env.update({"XDG_DATA_DIRS": f"{self.work / 'xdg'}:/usr/local/share:/usr/share",
+                         "DBUS_SESSION_BUS_ADDRESS": self.address})
         self.output_path = self.work / "shell.out"
         self.output = open(self.output_path, "w")
         self.addCleanup(self.output.close)
@@ -96,9 +91,7 @@ class ApplicationBus(unittest.TestCase):
         return program_pids(self.program)
 
     def stop_shell(self):
-        for pid in self.shell_pids():
-            os.kill(pid, signal.SIGTERM)
-        wait_until(lambda: not self.shell_pids(), 15, "the shell to end")
+        stop_program(self.program)
 
     def start_shell(self):
         process = subprocess.Popen([self.program], env=self.env, stdout=self.output, stderr=subprocess.STDOUT,

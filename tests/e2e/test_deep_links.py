@@ -13,9 +13,9 @@ import tempfile
 import unittest
 from pathlib import Path
 
-from harness import APP_ORIGIN, ReferenceApp, install_address_handler, make_home, wait_until
+from harness import (APP_ORIGIN, ReferenceApp, home_environment, install_address_handler, install_for_user, make_home,
+                     program_pids, wait_until)
 
-ROOT = Path(__file__).resolve().parents[2]
 DESKTOP_ID = "com.kestrune.desktop"
 
 
@@ -30,22 +30,11 @@ class DeepLinks(unittest.TestCase):
         self.data = home / "data"
         # Web addresses go to a stand-in, never to a real browser.
         install_address_handler(self.data, home / "config", self.work / "opened-by-desktop.txt")
-        self.env = dict(os.environ)
-        self.env.update({
-            "HOME": str(home), "XDG_CONFIG_HOME": str(home / "config"), "XDG_DATA_HOME": str(self.data),
-            "XDG_CACHE_HOME": str(home / "cache"), "XDG_RUNTIME_DIR": str(home / "runtime"),
-            "QV_DESKTOP_URL": f"{APP_ORIGIN}/dashboard", "LANGUAGE": "en", "NO_AT_BRIDGE": "1",
-        })
+        self.env = home_environment(home)
         self.env.pop("XDG_CURRENT_DESKTOP", None)
         self.output = open(self.work / "shell.out", "w")
         self.addCleanup(self.output.close)
-
-        # The per-user install, as a user runs it from the unpacked archive.
-        unpacked = self.work / "unpacked" / "kestrune-desktop"
-        subprocess.run([ROOT / "scripts" / "install-folder", "--build", os.environ["KESTRUNE_BUILD_DIR"], unpacked],
-                       check=True, stdout=subprocess.DEVNULL)
-        subprocess.run([unpacked / "install-for-user"], env=self.env, check=True, stdout=self.output)
-        self.installed = self.data / "kestrune-desktop"
+        self.installed = install_for_user(self.work, self.env, self.output)
         self.program = self.installed / "bin" / "kestrune_desktop"
 
     def run_here(self, *command, timeout=30):
@@ -53,13 +42,7 @@ class DeepLinks(unittest.TestCase):
 
     def shell_pid(self):
         """The one running process of the installed program, or None."""
-        pids = []
-        for entry in Path("/proc").iterdir():
-            try:
-                if entry.name.isdigit() and os.readlink(entry / "exe") == str(self.program):
-                    pids.append(int(entry.name))
-            except OSError:
-                continue
+        pids = program_pids(self.program)
         return pids[0] if len(pids) == 1 else None
 
     def stop_shell(self, opener):

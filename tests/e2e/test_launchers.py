@@ -18,16 +18,14 @@ the shell lost (a failure).
 
 import os
 import shutil
-import signal
 import subprocess
 import tempfile
 import unittest
 from pathlib import Path
 
-from harness import (APP_ORIGIN, BUS_CONFIG, ReferenceApp, has_failed, install_address_handler, make_home,
-                     program_pids, wait_until)
+from harness import (APP_ORIGIN, BUS_CONFIG, ReferenceApp, has_failed, home_environment, install_address_handler,
+                     install_for_user, make_home, program_pids, stop_program, wait_until)
 
-ROOT = Path(__file__).resolve().parents[2]
 DESKTOP_ID = "com.kestrune.desktop"
 
 
@@ -49,25 +47,14 @@ class Launchers(unittest.TestCase):
         self.data = home / "data"
         install_address_handler(self.data, home / "config", self.work / "opened-by-desktop.txt")
         socket = self.work / "bus"
-        self.env = dict(os.environ)
-        self.env.update({
-            "HOME": str(home), "XDG_CONFIG_HOME": str(home / "config"), "XDG_DATA_HOME": str(self.data),
-            "XDG_CACHE_HOME": str(home / "cache"), "XDG_RUNTIME_DIR": str(home / "runtime"),
-            "QV_DESKTOP_URL": f"{APP_ORIGIN}/dashboard", "LANGUAGE": "en", "NO_AT_BRIDGE": "1",
-            "DBUS_SESSION_BUS_ADDRESS": f"unix:path={socket}",
-        })
+        self.env = home_environment(home)
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = f"unix:path={socket}"
         self.env.pop("XDG_CURRENT_DESKTOP", None)
         self.output_path = self.work / "shell.out"
         self.output = open(self.output_path, "w")
         self.addCleanup(self.output.close)
         self.addCleanup(self.report)
-
-        # The per-user install, as a user runs it from the unpacked archive.
-        unpacked = self.work / "unpacked" / "kestrune-desktop"
-        subprocess.run([ROOT / "scripts" / "install-folder", "--build", os.environ["KESTRUNE_BUILD_DIR"],
-                        "--program", os.environ["KESTRUNE_SHELL"], unpacked], check=True, stdout=subprocess.DEVNULL)
-        subprocess.run([unpacked / "install-for-user"], env=self.env, check=True, stdout=self.output)
-        self.program = self.data / "kestrune-desktop" / "bin" / "kestrune_desktop"
+        self.program = install_for_user(self.work, self.env, self.output) / "bin" / "kestrune_desktop"
         services = self.data / "dbus-1" / "services"
         self.assertTrue((services / f"{DESKTOP_ID}.service").is_file())
 
@@ -108,9 +95,7 @@ class Launchers(unittest.TestCase):
         return self.output_path.read_text(errors="replace").count(f"Activating service name='{DESKTOP_ID}'")
 
     def stop_shell(self):
-        for pid in self.shell_pids():
-            os.kill(pid, signal.SIGTERM)
-        wait_until(lambda: not self.shell_pids(), 15, "the shell to end")
+        stop_program(self.program)
 
     def run_here(self, *command):
         return subprocess.run(command, env=self.env, stdout=self.output, stderr=subprocess.STDOUT,

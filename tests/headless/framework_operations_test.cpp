@@ -880,7 +880,7 @@ TEST_F(FrameworkOperationsTest, TheTrayFolderIsOneOfTheShellsOwn) {
 // A document keeps to a few tray icons; the next is refused and the tray
 // gets nothing more. A new document starts afresh.
 TEST_F(FrameworkOperationsTest, ADocumentShowsAFewTrayIconsAtMost) {
-  const auto most = shellkit::operations::document_budget::tray_icons;
+  const auto most = shellkit::operations::document_budget.tray_icons;
   for (std::size_t i = 0; i < most; ++i) {
     ASSERT_TRUE(ok(call("tray.new", json::object())).is_number_unsigned()) << i;
   }
