@@ -18,14 +18,13 @@ TEST(SoundPace, OnePerSecondHoweverManyArrive) {
     bool heard;
   };
   const Case cases[] = {
-      {0ms, true},      // the first
-      {0ms, false},     // the same moment
-      {400ms, false},   // a burst
-      {999ms, false},   // still within the second
-      {1000ms, true},   // a second after the last one heard
-      {1500ms, false},  // refused ones do not count: still the one at 1000
-      {2000ms, true},
-      {9000ms, true},   // after a quiet while
+      {0ms, true},                      // the first
+      {0ms, false},                     // the same moment
+      {400ms, false},                   // a burst
+      {999ms, false},                   // still within the second
+      {1000ms, true},                   // a second after the last one heard
+      {1500ms, false},                  // refused ones do not count: still the one at 1000
+      {2000ms, true},  {9000ms, true},  // after a quiet while
   };
   for (const auto& c : cases) {
     EXPECT_EQ(pace.admit(start + c.at), c.heard) << c.at.count() << " ms";
