@@ -18,7 +18,8 @@ carries the same, opens the file when clicked and offers Show in folder.
 With a scripted server on a private bus (notification_server.py) that
 refuses, answers late or never answers, and with no server at all: the page
 gets the matching error codes, and the shell keeps answering other calls
-while it waits.
+while it waits. One that keeps expired notifications in its list (as
+Plasma's history does) gets them withdrawn when the shell ends.
 """
 
 import json
@@ -26,6 +27,7 @@ import os
 import re
 import signal
 import subprocess
+import time
 import unittest
 from html import unescape
 from pathlib import Path
@@ -381,6 +383,19 @@ class WithAScriptedServer(PrivateBusTestCase):
         self.assertEqual(actions, ["default", "Open"])
         self.assertEqual(hints, {"desktop-entry": "com.kestrune.desktop"})  # no sound capability, no sound
         self.assertEqual(expire, -1)
+
+    def test_an_expired_notification_a_server_keeps_is_withdrawn_at_the_end(self):
+        # As Plasma's history keeps it: the server lists "persistence" and
+        # reports the notification expired at once, yet still lists it.
+        self.start_server("persistent")
+        main = signed_in(self)
+        self.assertEqual(self.app.value(main, "notify", title="p", body="b", eventIds=["p-1"]),
+                         {"ok": True, "value": "sent"})
+        time.sleep(1)  # the expiry reaches the shell
+        self.shell.process.send_signal(signal.SIGTERM)
+        self.assertEqual(self.shell.process.wait(timeout=20), 0)
+        wait_until(lambda: self.server_calls("CloseNotification"), 10, "the expired notification to be withdrawn")
+        self.assertEqual(self.server_calls("CloseNotification"), [[1]])
 
     def test_a_late_server_times_out_while_the_shell_keeps_answering(self):
         self.start_server("late")
