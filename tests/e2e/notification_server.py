@@ -13,7 +13,7 @@ and, as servers that take every notification at once (Notify answers the
 next id) but are not among Debian's programs that run headless:
 
   sounds      lists the "sound" capability: it plays the sound a
-              notification asks for (GNOME Shell's and Plasma's do)
+              notification asks for (GNOME Shell's freedesktop server does)
   inhibited   has the `Inhibited` property, true: the desktop's "do not
               disturb" (as Plasma's server has it)
   persistent  lists "persistence" and keeps what it shows in a list (as

@@ -7,7 +7,7 @@ test hears what the shell plays.
   and nothing while dunst is paused (dunstctl set-paused), its "do not
   disturb".
 - A server that plays sounds (it lists "sound"; scripted, as GNOME Shell's
-  and Plasma's freedesktop servers do) gets the sound's name and plays it:
+  freedesktop server does) gets the sound's name and plays it:
   the shell is silent. A server whose `Inhibited` property is true (Plasma's
   "do not disturb", scripted) gets silence too.
 - Without a sound server the notification is shown as ever, silently, and
