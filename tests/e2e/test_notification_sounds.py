@@ -95,7 +95,7 @@ def stop(process):
             process.wait()
 
 
-class Sounds(RealServer):
+class WithSoundServer(RealServer):
     """The shell on a private bus, its sound server the test's."""
 
     def setUp(self):
@@ -110,11 +110,11 @@ class Sounds(RealServer):
         self.assertEqual(outcome, {"ok": True, "value": "sent"})
 
     def start_scripted(self, mode):
-        log = Path(self.work) / f"server-{mode}.jsonl"
         self.server = self.start([DEBIAN_PYTHON, str(HERE / "notification_server.py"), mode], f"server-{mode}")
         wait_until(self.server_owns_the_name, 10, "the scripted server")
-        return log
 
+
+class Sounds(WithSoundServer):
     def test_dunst_heard_unless_paused(self):
         self.start_dunst()
         self.start_monitor()
