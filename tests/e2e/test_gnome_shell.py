@@ -18,7 +18,7 @@ import time
 import unittest
 from pathlib import Path
 
-from harness import APP_ORIGIN, wait_until
+from harness import APP_ORIGIN, end_peer, wait_until
 from test_notification_sounds import PACE_SECONDS, SoundServer
 from test_notifications import DESKTOP_ENTRY, RealServer, signed_in
 
@@ -65,7 +65,7 @@ class WithGnomeShell(RealServer):
         # GNOME Shell asks the system bus (logind and others): a private one.
         system = subprocess.Popen(["dbus-daemon", "--session", f"--address=unix:path={self.folder / 'system-bus'}",
                                    "--nofork"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.addCleanup(stop_quietly, system)
+        self.addCleanup(end_peer, system)
         wait_until(lambda: (self.folder / "system-bus").exists(), 10, "the private system bus")
         env = self.bus_env(HOME=str(home), XDG_DATA_HOME=str(data), XDG_CONFIG_HOME=str(config),
                            XDG_RUNTIME_DIR=str(runtime), GSETTINGS_BACKEND="keyfile",
@@ -126,16 +126,6 @@ class WithGnomeShell(RealServer):
         inbox = self.wait_ready(INBOX)["documentId"]
         wait_until(lambda: self.state(inbox)["reading"]["account"], 20, "the inbox page's account")
         wait_until(lambda: self.listed() == 0, 10, "the read notifications to leave GNOME Shell's list")
-
-
-def stop_quietly(process):
-    if process.poll() is None:
-        process.terminate()
-        try:
-            process.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            process.kill()
-            process.wait()
 
 
 if __name__ == "__main__":

@@ -25,7 +25,7 @@ import time
 import unittest
 from pathlib import Path
 
-from harness import holds_for, wait_until
+from harness import end_peer, holds_for, wait_until
 from test_notifications import DEBIAN_PYTHON, HERE, RealServer, signed_in, notify_calls
 
 # Louder than this (of 32767) is a sound; the null sink's monitor gives
@@ -55,7 +55,7 @@ class SoundServer:
         server = subprocess.Popen(["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
                                    "--disable-shm=yes", "-F", str(config), "--log-target=stderr"],
                                   env=own, stdout=log, stderr=subprocess.STDOUT)
-        test.addCleanup(stop, server)
+        test.addCleanup(end_peer, server)
         wait_until(lambda: self.socket.exists() or server.poll() is not None, 10, "PulseAudio's socket")
         if server.poll() is not None:
             raise AssertionError(f"PulseAudio did not start: {(folder / 'pulseaudio.log').read_text()}")
@@ -65,7 +65,7 @@ class SoundServer:
         recorder = subprocess.Popen(["parec", "-d", "kestrune.monitor", "--raw", "--format=s16le",
                                      f"--rate={self.RATE}", "--channels=1", "--latency-msec=20"],
                                     env=own, stdout=out, stderr=subprocess.DEVNULL)
-        test.addCleanup(stop, recorder)
+        test.addCleanup(end_peer, recorder)
         wait_until(lambda: self.recording.stat().st_size > 0, 10, "the recorder's first samples")
 
     def mark(self):
@@ -83,16 +83,6 @@ class SoundServer:
 
     def silent(self, since, what):
         holds_for(lambda: self.loudest(since) <= LOUD, SILENCE_SECONDS, f"silence after {what}")
-
-
-def stop(process):
-    if process.poll() is None:
-        process.terminate()
-        try:
-            process.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            process.kill()
-            process.wait()
 
 
 class WithSoundServer(RealServer):
