@@ -28,6 +28,8 @@ INBOX = "/dashboard/websites/reference/inbox"
 
 class WithGnomeShell(RealServer):
     def setUp(self):
+        if shutil.which("gnome-shell") is None:
+            self.skipTest("gnome-shell is not installed (scripts/install-deps installs it)")
         folder = Path(tempfile.mkdtemp(prefix="kestrune-gnome-"))
         self.addCleanup(shutil.rmtree, folder, True)
         self.folder = folder
@@ -36,8 +38,6 @@ class WithGnomeShell(RealServer):
         # keep theirs in another): GNOME's banners are read from there.
         self.shell_env = dict(self.sound.env, GSETTINGS_BACKEND="keyfile")
         super().setUp()
-        if shutil.which("gnome-shell") is None:
-            self.skipTest("gnome-shell is not installed (scripts/install-deps installs it)")
         self.start_gnome_shell()
 
     def start_gnome_shell(self):
