@@ -21,6 +21,7 @@
 #include "src/menu/zoom.h"
 #include "src/notifications/server.h"
 #include "src/notifications/state.h"
+#include "src/notifications/withdraw.h"
 #include "src/settings.h"
 #include "src/spelling/spell_checking.h"
 #include "src/texts/ui_texts.h"
@@ -113,6 +114,11 @@ void on_window_event(const shellkit::Window& window, shellkit::WindowEvent& even
     // The main window lives as long as the process: closing only hides it.
     (void)window.hide();
     event.prevent_close();
+  } else if (event.kind == Kind::focused && event.focused) {
+    // The user looks at the window: the inbox it shows is read.
+    if (const auto app = window.app()) {
+      notifications::withdraw_read(*app);
+    }
   } else if (event.kind == Kind::destroyed) {
     if (const auto app = window.app()) {
       notifications::clear_window(*app, window.label());

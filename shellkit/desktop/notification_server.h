@@ -45,8 +45,10 @@ using NotificationDone = std::function<void(NotificationResult)>;
 
 enum class NotificationKind {
   // A message the user may click: it offers the default action, names the
-  // application's desktop entry, plays a sound where the server does, and
-  // replaces a shown notification with the same identifier.
+  // application's desktop entry, is heard (the server's sound, or the
+  // application's own where the server plays none and the desktop does not
+  // ask for quiet), and replaces a shown notification with the same
+  // identifier.
   message,
   // A notice: nothing replaced, no sound. Its default action opens its
   // file, when it has one, and a second action shows the file in its folder
@@ -100,6 +102,16 @@ class NotificationServer {
   // end the process at once; no answer is awaited. Clicks are not heard
   // afterwards.
   virtual void withdraw() = 0;
+
+  // Takes back the message with this identifier wherever it is still shown
+  // (the user has read it elsewhere, or opened it): the server removes it
+  // from the screen and from its list. Nothing when none is shown. No
+  // answer is awaited.
+  virtual void withdraw_message(const std::string& identifier) = 0;
+
+  // Whether the application plays the desktop's message sound itself where
+  // the server will not play one (on until switched off). Any thread.
+  virtual void set_sounds(bool enabled) { (void)enabled; }
 };
 
 }  // namespace shellkit

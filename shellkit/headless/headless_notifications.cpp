@@ -66,6 +66,13 @@ void HeadlessNotifications::withdraw() {
   m_shown.clear();
 }
 
+void HeadlessNotifications::withdraw_message(const std::string& identifier) {
+  m_withdrawn.push_back(identifier);
+  std::erase_if(m_shown, [&](const DesktopNotification& shown) {
+    return shown.kind == NotificationKind::message && shown.identifier == identifier;
+  });
+}
+
 bool HeadlessNotifications::click(const std::string& identifier, const std::string& action,
                                   std::optional<std::string> token) {
   const auto it = std::ranges::find_if(m_shown, [&](const DesktopNotification& shown) {

@@ -35,6 +35,9 @@ class HeadlessNotifications final : public NotificationServer {
   // Every click here reaches only this process: everything shown goes, and
   // clicks are no longer reported.
   void withdraw() override;
+  // The shown message with that identifier leaves the screen.
+  void withdraw_message(const std::string& identifier) override;
+  void set_sounds(bool enabled) override { m_sounds = enabled; }
 
   // --- The test plays the desktop and the user ---
   struct Behaviour {
@@ -62,6 +65,10 @@ class HeadlessNotifications final : public NotificationServer {
   const std::vector<DesktopNotification>& shown() const { return m_shown; }
   // Each permission call so far, in order: true when it asked the user.
   const std::vector<bool>& permission_calls() const { return m_permission_calls; }
+  // The identifiers of the messages the application withdrew one by one, in order.
+  const std::vector<std::string>& withdrawn() const { return m_withdrawn; }
+  // Whether the application last switched its own sounds on (the start) or off.
+  bool sounds() const { return m_sounds; }
 
   // The user acts on the shown message with that identifier: "default" is a
   // click on it, reported with the token (as the server hands one over) as
@@ -84,6 +91,8 @@ class HeadlessNotifications final : public NotificationServer {
   std::vector<DesktopNotification> m_sent;
   std::vector<DesktopNotification> m_shown;
   std::vector<bool> m_permission_calls;
+  std::vector<std::string> m_withdrawn;
+  bool m_sounds = true;
 };
 
 }  // namespace shellkit::headless

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "src/notifications/destination_url.h"
+#include "src/notifications/withdraw.h"
 #include "src/settings.h"
 #include "src/windows/desktop_window.h"
 
@@ -62,6 +63,8 @@ void carry_out(shellkit::App& app, const Destination& destination, const std::op
     (void)window->show();
     (void)window->set_focus(token);
     (void)window->navigate(*target);
+    // Opened: the notification has done its work, even where the server leaves it up.
+    withdraw_destination(app, destination);
     return;
   }
 }

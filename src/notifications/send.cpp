@@ -9,6 +9,7 @@
 #include "src/notifications/destination_url.h"
 #include "src/notifications/reading_inbox.h"
 #include "src/notifications/server.h"
+#include "src/notifications/withdraw.h"
 
 namespace kestrune::notifications {
 
@@ -130,6 +131,9 @@ class Delivery : public std::enable_shared_from_this<Delivery> {
             } else {
               s.reserved.erase(key);
             }
+          }
+          if (outcome && *outcome == "sent") {
+            note_shown(s, m_notification.destination);
           }
         });
         if (!released) {

@@ -28,6 +28,10 @@ namespace kestrune::notifications {
 inline constexpr std::size_t remembered_limit = 10'000;
 inline constexpr std::size_t pending_limit = 32;
 inline constexpr std::size_t reserved_limit = 512;
+// How many destinations of notifications on screen are kept to withdraw
+// them once read; beyond that the oldest is forgotten (and stays until the
+// server or the user closes it).
+inline constexpr std::size_t shown_limit = 1024;
 // A queued click is alive while its age is at most this, exactly.
 inline constexpr std::chrono::nanoseconds pending_life = std::chrono::seconds(30);
 
@@ -48,6 +52,7 @@ struct State {
   std::map<std::string, WindowState, std::less<>> windows;   // by window label
   std::map<std::string, std::uint64_t, std::less<>> epochs;  // by window label; never removed
   EventKeySet reserved;                                      // keys whose delivery is under way
+  std::deque<Destination> shown;                             // sent, not yet withdrawn; oldest first, no two equal
 };
 
 // Registered with the application as shared state, before anything else.

@@ -2,6 +2,7 @@
 
 #include "shellkit/bridge/arguments.h"
 #include "src/notifications/activate.h"
+#include "src/notifications/withdraw.h"
 
 namespace kestrune::notifications {
 
@@ -69,6 +70,16 @@ std::expected<void, std::string> window_state_command(const shellkit::AppHandle&
   // The lock is released: activate takes it again on the UI thread.
   for (const auto& destination : **taken) {
     activate(app, destination);
+  }
+  // The page may now show an inbox the user reads: its notifications go.
+  if (app->on_ui_thread()) {
+    withdraw_read(*app);
+  } else {
+    app->post([weak = std::weak_ptr<shellkit::App>(app)] {
+      if (const auto alive = weak.lock()) {
+        withdraw_read(*alive);
+      }
+    });
   }
   return {};
 }

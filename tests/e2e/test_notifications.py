@@ -5,18 +5,21 @@ reference app shows its non-ASCII title and a body with markup characters
 exactly as text, a second one for the same destination replaces it, and
 dunst's default action brings the hidden main window back on the inbox.
 
-With dunst and with xfce4-notifyd, each started on a private bus of the
-test's own, as the servers the desktop runs: every notification carries the
-application's icon name and desktop entry (seen on the bus by dbus-monitor),
-a click on it (xdotool, on the server's own window) brings main back on the
-inbox, and once the shell has quit (the menu's Quit; the session's SIGTERM)
-none of its notifications is left on screen. A finished download's notice
+With dunst, xfce4-notifyd and lxqt-notificationd, each started on a private
+bus of the test's own, as the servers the desktop runs: every notification
+carries the application's icon name and desktop entry (seen on the bus by
+dbus-monitor), a click on it (xdotool, on the server's own window) brings
+main back on the inbox and the clicked notification goes (lxqt-notificationd
+would leave it up), notifications about an inbox go once the focused main
+window shows that inbox, and once the shell has quit (the menu's Quit; the
+session's SIGTERM) none of its notifications is left on screen. A finished download's notice
 carries the same, opens the file when clicked and offers Show in folder.
 
 With a scripted server on a private bus (notification_server.py) that
 refuses, answers late or never answers, and with no server at all: the page
 gets the matching error codes, and the shell keeps answering other calls
-while it waits.
+while it waits. One that keeps expired notifications in its list (as
+Plasma's history does) gets them withdrawn when the shell ends.
 """
 
 import json
@@ -24,6 +27,7 @@ import os
 import re
 import signal
 import subprocess
+import time
 import unittest
 from html import unescape
 from pathlib import Path
@@ -37,6 +41,11 @@ DESKTOP_ENTRY = "com.kestrune.desktop"  # also the icon's name, as the entry's I
 XFCE = "/usr/lib/x86_64-linux-gnu/xfce4"
 XFCONFD = f"{XFCE}/xfconf/xfconfd"
 XFCE4_NOTIFYD = f"{XFCE}/notifyd/xfce4-notifyd"
+# lxqt-notificationd's settings: nothing expires on its own within a test.
+LXQT_NOTIFICATIONS = "[General]\nserver_decides=600\n"
+# lxqt-notificationd stacks every notification it shows in one window, each
+# of this height (a one-line title and body, in this machine's fonts).
+LXQT_NOTIFICATION_HEIGHT = 146
 # dunst as the desktop would run it, but nothing expires on its own (the
 # test sees what the shell takes back) and a left click is the default action.
 DUNSTRC = """[global]
@@ -172,6 +181,14 @@ class RealServer(PrivateBusTestCase):
         self.server = self.start([XFCE4_NOTIFYD], "xfce4-notifyd", env)
         wait_until(self.server_owns_the_name, 10, "xfce4-notifyd on the private bus")
 
+    def start_lxqt_notificationd(self):
+        config = Path(self.work) / "lxqt-config"
+        (config / "lxqt").mkdir(parents=True, exist_ok=True)
+        (config / "lxqt" / "notifications.conf").write_text(LXQT_NOTIFICATIONS)
+        self.server = self.start(["lxqt-notificationd"], "lxqt-notificationd",
+                                 self.bus_env(XDG_CONFIG_HOME=str(config), QT_QPA_PLATFORM="xcb"))
+        wait_until(self.server_owns_the_name, 10, "lxqt-notificationd on the private bus")
+
     def dunstctl(self, *args):
         return subprocess.run(["dunstctl", *args], capture_output=True, text=True, timeout=10, check=True,
                               env=self.bus_env()).stdout.strip()
@@ -197,14 +214,17 @@ class RealServer(PrivateBusTestCase):
         """How many notifications the server shows."""
         if self.dunst():
             return int(self.dunstctl("count", "displayed"))
+        if Path(self.server.args[0]).name == "lxqt-notificationd":
+            return sum(round(height / LXQT_NOTIFICATION_HEIGHT) for _, _, height in self.server_windows())
         return len(self.server_windows())
 
     def click_notification(self):
         """A left click where the server offers the notification's default
-        action: dunst's whole notification (do_action), xfce4-notifyd's
-        button under the text."""
+        action: dunst's and lxqt-notificationd's whole notification,
+        xfce4-notifyd's button under the text."""
         window, width, height = wait_until(self.server_windows, 10, "the notification's window")[0]
-        x, y = (30, 20) if self.dunst() else (width - 55, height - 30)  # its button sits bottom right
+        xfce = Path(self.server.args[0]).name == "xfce4-notifyd"
+        x, y = (width - 55, height - 30) if xfce else (30, 20)  # xfce4-notifyd's button sits bottom right
         xdotool("mousemove", "--window", window, str(x), str(y), "click", "1")
 
 
@@ -225,7 +245,7 @@ class WithRealServers(RealServer):
         markup = "body-markup" in self.capabilities()
         self.assertEqual(body, "&lt;b&gt;&amp; text" if markup else "<b>& text")
         self.assertEqual(actions, ["default", "Open"])
-        self.assertEqual(hints, {"desktop-entry": DESKTOP_ENTRY})  # neither plays sounds
+        self.assertEqual(hints, {"desktop-entry": DESKTOP_ENTRY})  # none plays sounds
 
         # The server's own click on it brings the hidden main back on the inbox.
         subprocess.run(["wmctrl", "-i", "-c", window], check=True)  # closing main hides it
@@ -236,16 +256,27 @@ class WithRealServers(RealServer):
         self.assertEqual(self.state(inbox)["href"], f"{APP_ORIGIN}{INBOX}")
         wait_until(lambda: self.shown() == 0, 10, "the clicked notification to go")
 
-        # Two more, then the shell ends normally: neither stays behind.
+        # Two about another inbox: they go once main, focused, shows that inbox.
         wait_until(lambda: self.state(inbox)["reading"]["account"], 20, "the inbox page's account")
         for event in ("event-2", "event-3"):
             outcome = self.app.value(inbox, "notify", title=event, body="b", eventIds=[event], slug="other")
             self.assertEqual(outcome, {"ok": True, "value": "sent"})
         wait_until(lambda: self.shown() == 2, 10, "both notifications on screen")
+        other = "/dashboard/websites/other/inbox"
+        self.app.value(inbox, "navigate", url=f"{APP_ORIGIN}{other}")
+        other_page = self.wait_ready(other)["documentId"]
+        wait_until(lambda: self.state(other_page)["reading"]["account"], 20, "the other inbox page's account")
+        wait_until(lambda: self.shown() == 0, 10, "the read notifications to be withdrawn")
+
+        # One more, then the shell ends normally: it does not stay behind.
+        outcome = self.app.value(other_page, "notify", title="event-4", body="b", eventIds=["event-4"],
+                                 slug="reference")
+        self.assertEqual(outcome, {"ok": True, "value": "sent"})
+        wait_until(lambda: self.shown() == 1, 10, "the notification on screen")
         stop_shell()
         self.assertEqual(self.shell.process.wait(timeout=20), 0)
         wait_until(lambda: self.shown() == 0, 10, "the shell's notifications to be withdrawn")
-        self.assertEqual(len(notify_calls(self.monitor_log)), 3)
+        self.assertEqual(len(notify_calls(self.monitor_log)), 4)
 
     def quit_from_the_menu(self):
         self.press(wait_until(self.visible_windows, 10, "the main window")[0], "ctrl+q")
@@ -258,6 +289,9 @@ class WithRealServers(RealServer):
 
     def test_xfce4_notifyd_then_sigterm(self):
         self.check_server(self.start_xfce4_notifyd, lambda: self.shell.process.send_signal(signal.SIGTERM))
+
+    def test_lxqt_notificationd_then_quit(self):
+        self.check_server(self.start_lxqt_notificationd, self.quit_from_the_menu)
 
 
 class DownloadNotice(RealServer):
@@ -349,6 +383,19 @@ class WithAScriptedServer(PrivateBusTestCase):
         self.assertEqual(actions, ["default", "Open"])
         self.assertEqual(hints, {"desktop-entry": "com.kestrune.desktop"})  # no sound capability, no sound
         self.assertEqual(expire, -1)
+
+    def test_an_expired_notification_a_server_keeps_is_withdrawn_at_the_end(self):
+        # As Plasma's history keeps it: the server lists "persistence" and
+        # reports the notification expired at once, yet still lists it.
+        self.start_server("persistent")
+        main = signed_in(self)
+        self.assertEqual(self.app.value(main, "notify", title="p", body="b", eventIds=["p-1"]),
+                         {"ok": True, "value": "sent"})
+        time.sleep(1)  # the expiry reaches the shell
+        self.shell.process.send_signal(signal.SIGTERM)
+        self.assertEqual(self.shell.process.wait(timeout=20), 0)
+        wait_until(lambda: self.server_calls("CloseNotification"), 10, "the expired notification to be withdrawn")
+        self.assertEqual(self.server_calls("CloseNotification"), [[1]])
 
     def test_a_late_server_times_out_while_the_shell_keeps_answering(self):
         self.start_server("late")

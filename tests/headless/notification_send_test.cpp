@@ -502,6 +502,63 @@ TEST_F(NotificationSendTest, TheSentTargetClickedOverTheBusNavigates) {
   EXPECT_EQ(backend->window("main")->url, "https://kestrune.com/dashboard");
 }
 
+// Once the user reads an inbox (a focused, visible window of the account
+// shows it), the notifications about it are withdrawn; the others stay.
+TEST_F(NotificationSendTest, WithdrawnOnceTheirInboxIsRead) {
+  start_signed_in();
+  const json other_inbox = {{"websiteSlug", "other"}, {"href", "/dashboard/websites/other/inbox"}};
+  EXPECT_EQ(ok(send(note(epoch, {"r1"}))), "sent");
+  EXPECT_EQ(ok(send(note(epoch, {"r2"}, other_inbox))), "sent");
+  EXPECT_EQ(ok(send(note(epoch, {"r3"}, other_inbox))), "sent");
+  ASSERT_EQ(server->shown().size(), 3u);
+  const auto acme = server->sent()[0].identifier;
+
+  // A site window has the focus: main showing the inbox is not read.
+  ASSERT_TRUE(open_site("torn-f", "https://kestrune.com/site"));
+  backend->user_focus("torn-f");
+  load("main", "https://kestrune.com" + inbox);
+  make_ready("main");
+  epoch = sign_in("main", "acc");
+  backend->drain();
+  EXPECT_EQ(server->shown().size(), 3u);
+  EXPECT_TRUE(server->withdrawn().empty());
+
+  // Main gets the focus: acme's goes, the other inbox's stay.
+  backend->user_focus("main");
+  backend->drain();
+  EXPECT_EQ(server->withdrawn(), std::vector<std::string>{acme});
+  ASSERT_EQ(server->shown().size(), 2u);
+  for (const auto& shown : server->shown()) {
+    EXPECT_NE(shown.identifier.find("\"websiteSlug\":\"other\""), std::string::npos) << shown.identifier;
+  }
+
+  // The focused main window's page shows the other inbox and reports its account: both go.
+  load("main", "https://kestrune.com/dashboard/websites/other/inbox");
+  make_ready("main");
+  epoch = sign_in("main", "acc");
+  backend->drain();
+  EXPECT_TRUE(server->shown().empty());
+  EXPECT_EQ(server->withdrawn().size(), 3u);
+  // Withdrawn once: a later focus asks for nothing more.
+  backend->user_focus("torn-f");
+  backend->user_focus("main");
+  backend->drain();
+  EXPECT_EQ(server->withdrawn().size(), 3u);
+}
+
+// A click that opens the notification's page withdraws it, whether or not
+// the server took it off the screen (some leave it up).
+TEST_F(NotificationSendTest, WithdrawnWhenAClickOpensItsPage) {
+  start_signed_in();
+  EXPECT_EQ(ok(send(note(epoch, {"k1"}))), "sent");
+  const auto identifier = server->sent().back().identifier;
+  backend->user_close("main");
+  ASSERT_TRUE(server->click(identifier, "default"));
+  backend->drain();
+  EXPECT_EQ(backend->window("main")->url, "https://kestrune.com" + inbox);
+  EXPECT_EQ(server->withdrawn(), std::vector<std::string>{identifier});
+}
+
 // On a desktop whose clicks reach only the process that posted the message,
 // the shell's end takes back what it showed.
 TEST_F(NotificationSendTest, WithdrawnWhenTheShellEnds) {

@@ -14,6 +14,8 @@
 #include "shellkit/desktop/markup.h"
 #include "shellkit/desktop/shown_notifications.h"
 #include "shellkit/gtk/desktop/gtk_desktop_files.h"
+#include "shellkit/gtk/desktop/gtk_do_not_disturb.h"
+#include "shellkit/gtk/desktop/gtk_notification_sound.h"
 #include "shellkit/gtk/gtk_guard.h"
 #include "shellkit/gtk/gtk_handles.h"
 
@@ -33,6 +35,13 @@ constexpr std::size_t tokens_limit = 64;
 // actions); beyond that the oldest are forgotten.
 constexpr std::size_t on_screen_limit = 1024;
 constexpr std::size_t files_limit = 64;
+// How long the server may take to say whether it asks for quiet before a
+// message's sound: past that the sound plays.
+constexpr std::chrono::milliseconds quiet_limit{1000};
+// The freedesktop reasons of NotificationClosed: expired (its time on
+// screen is over; a server that keeps notifications lists it on), the
+// user dismissed it, we closed it.
+constexpr std::uint32_t closed_expired = 1;
 // GNOME's notification interface: the desktop keeps what it shows, and a
 // click activates the application through the bus (started if need be).
 constexpr char gtk_bus_name[] = "org.gtk.Notifications";
@@ -117,7 +126,9 @@ void gtk_server_present(const Bus& bus, gint timeout_ms,
 class Freedesktop final : public NotificationServer, public std::enable_shared_from_this<Freedesktop> {
  public:
   Freedesktop(std::string desktop_entry, std::string application_name)
-      : m_desktop_entry(std::move(desktop_entry)), m_application_name(std::move(application_name)) {}
+      : m_desktop_entry(std::move(desktop_entry)),
+        m_application_name(std::move(application_name)),
+        m_sound(m_desktop_entry, m_application_name) {}
 
   ~Freedesktop() override {
     if (m_bus && m_subscription != 0) {
@@ -229,6 +240,7 @@ class Freedesktop final : public NotificationServer, public std::enable_shared_f
     bool markup = false;
     bool sound = false;
     bool more_actions = false;
+    bool persistence = false;
     GVariantIter* names = nullptr;
     g_variant_get(capabilities, "(as)", &names);
     const gchar* name = nullptr;
@@ -236,8 +248,10 @@ class Freedesktop final : public NotificationServer, public std::enable_shared_f
       markup = markup || std::string_view(name) == "body-markup";
       sound = sound || std::string_view(name) == "sound";
       more_actions = more_actions || std::string_view(name) == "actions";
+      persistence = persistence || std::string_view(name) == "persistence";
     }
     g_variant_iter_free(names);
+    m_persistence = persistence;
 
     const bool message = n.kind == NotificationKind::message;
     const bool file = !message && !n.file.empty();
@@ -269,7 +283,7 @@ class Freedesktop final : public NotificationServer, public std::enable_shared_f
                                          m_desktop_entry.c_str(), n.title.c_str(), body.c_str(), &actions, &hints, -1);
     const gint remaining = gint(std::max<gint64>(1, (deadline - g_get_monotonic_time()) / 1000));
     call_server(bus, "Notify", parameters, G_VARIANT_TYPE("(u)"), remaining,
-                [self = shared_from_this(), message, identifier = n.identifier,
+                [self = shared_from_this(), bus, message, sound, identifier = n.identifier,
                  path = file ? n.file : std::filesystem::path(), done](Reply reply) mutable {
                   if (!reply) {
                     return done(std::unexpected(reply.error()));
@@ -279,6 +293,9 @@ class Freedesktop final : public NotificationServer, public std::enable_shared_f
                   self->posted(id);
                   if (message) {
                     self->m_shown.shown(id, std::move(identifier));
+                    if (!sound) {
+                      self->heard(bus, MessageServer::freedesktop);
+                    }
                   } else if (!path.empty()) {
                     if (self->m_files.size() >= files_limit) {
                       self->m_files.erase(self->m_files.begin());
@@ -299,19 +316,30 @@ class Freedesktop final : public NotificationServer, public std::enable_shared_f
   }
 
  public:
+  void withdraw_message(const std::string& identifier) override {
+    if (!m_bus || g_dbus_connection_is_closed(m_bus.get())) {
+      return;
+    }
+    if (const auto id = m_shown.server_id(identifier)) {
+      close(*id);
+      forget(*id);
+    }
+    if (m_gnome_shown.erase(identifier) > 0) {
+      remove_gtk_notification(identifier);
+    }
+  }
+
+  void set_sounds(bool enabled) override { m_sound.set_enabled(enabled); }
+
   void withdraw() override {
     m_clicked = {};
     if (!m_bus || g_dbus_connection_is_closed(m_bus.get())) {
       return;
     }
-    // Fire and forget: the process is about to end, nobody would read an
-    // answer. Flushed, so that the requests have left when this returns.
+    // The process is about to end, nobody would read an answer. Flushed,
+    // so that the requests have left when this returns.
     for (const std::uint32_t id : m_on_screen) {
-      GObjectPtr<GDBusMessage> close =
-          adopt(g_dbus_message_new_method_call(bus_name, object_path, interface_name, "CloseNotification"));
-      g_dbus_message_set_body(close.get(), g_variant_new("(u)", id));
-      g_dbus_message_set_flags(close.get(), G_DBUS_MESSAGE_FLAGS_NO_REPLY_EXPECTED);
-      g_dbus_connection_send_message(m_bus.get(), close.get(), G_DBUS_SEND_MESSAGE_FLAGS_NONE, nullptr, nullptr);
+      close(id);
     }
     if (!m_on_screen.empty()) {
       g_dbus_connection_flush_sync(m_bus.get(), nullptr, nullptr);
@@ -322,6 +350,42 @@ class Freedesktop final : public NotificationServer, public std::enable_shared_f
   }
 
  private:
+  // Fire and forget: the server closes the notification and removes it from
+  // its list (a server that no longer shows it answers with an error, which
+  // nobody reads).
+  void close(std::uint32_t id) {
+    GObjectPtr<GDBusMessage> message =
+        adopt(g_dbus_message_new_method_call(bus_name, object_path, interface_name, "CloseNotification"));
+    g_dbus_message_set_body(message.get(), g_variant_new("(u)", id));
+    g_dbus_message_set_flags(message.get(), G_DBUS_MESSAGE_FLAGS_NO_REPLY_EXPECTED);
+    g_dbus_connection_send_message(m_bus.get(), message.get(), G_DBUS_SEND_MESSAGE_FLAGS_NONE, nullptr, nullptr);
+  }
+
+  // GNOME's server removes the notification (from the screen and its list).
+  void remove_gtk_notification(const std::string& identifier) {
+    GObjectPtr<GDBusMessage> message =
+        adopt(g_dbus_message_new_method_call(gtk_bus_name, gtk_object_path, gtk_interface_name, "RemoveNotification"));
+    g_dbus_message_set_body(message.get(), g_variant_new("(ss)", m_desktop_entry.c_str(), identifier.c_str()));
+    g_dbus_message_set_flags(
+        message.get(), GDBusMessageFlags(G_DBUS_MESSAGE_FLAGS_NO_REPLY_EXPECTED | G_DBUS_MESSAGE_FLAGS_NO_AUTO_START));
+    g_dbus_connection_send_message(m_bus.get(), message.get(), G_DBUS_SEND_MESSAGE_FLAGS_NONE, nullptr, nullptr);
+  }
+
+  // A message was shown by a server that plays no sound for it: the
+  // application plays its own, unless sounds are off or the desktop asks
+  // for quiet.
+  void heard(const Bus& bus, MessageServer server) {
+    if (!m_sound.enabled()) {
+      return;
+    }
+    ask_do_not_disturb(bus, server, quiet_limit, [weak = weak_from_this()](bool quiet) {
+      const auto self = weak.lock();
+      if (self && !quiet) {
+        self->m_sound.play();
+      }
+    });
+  }
+
   // GNOME's server: the identifier is the notification's id (an equal one
   // replaces it), and a click invokes the application's action
   // notification_click_action with the action target.
@@ -335,12 +399,23 @@ class Freedesktop final : public NotificationServer, public std::enable_shared_f
     const std::string& target = n.action_target.empty() ? n.identifier : n.action_target;
     g_variant_builder_add(&fields, "{sv}", "default-action-target", g_variant_new_string(target.c_str()));
     GVariant* parameters = g_variant_new("(ssa{sv})", m_desktop_entry.c_str(), n.identifier.c_str(), &fields);
-    call_gtk_server(bus, "AddNotification", parameters, timeout_ms, [done](Reply reply) {
-      if (!reply) {
-        return done(std::unexpected(reply.error()));
-      }
-      done({});
-    });
+    call_gtk_server(bus, "AddNotification", parameters, timeout_ms,
+                    [self = shared_from_this(), bus, identifier = n.identifier, done](Reply reply) {
+                      if (!reply) {
+                        return done(std::unexpected(reply.error()));
+                      }
+                      self->gnome_shown(identifier);
+                      // GNOME's interface has no sound: the application plays it.
+                      self->heard(bus, MessageServer::gnome);
+                      done({});
+                    });
+  }
+
+  void gnome_shown(const std::string& identifier) {
+    if (!m_gnome_shown.contains(identifier) && m_gnome_shown.size() >= on_screen_limit) {
+      m_gnome_shown.erase(m_gnome_shown.begin());
+    }
+    m_gnome_shown.insert(identifier);
   }
 
   static void on_signal(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* signal,
@@ -372,8 +447,13 @@ class Freedesktop final : public NotificationServer, public std::enable_shared_f
         token = std::move(it->second);
       }
       forget(id);
-      if (std::string_view(action) == default_action && m_clicked) {
-        m_clicked(*identifier, std::move(token));
+      if (std::string_view(action) == default_action) {
+        // Some servers (lxqt-notificationd) leave a clicked notification on
+        // screen, where a second click would reach nobody: it goes.
+        close(id);
+        if (m_clicked) {
+          m_clicked(*identifier, std::move(token));
+        }
       }
     } else if (name == "ActivationToken" && g_variant_is_of_type(parameters, G_VARIANT_TYPE("(us)"))) {
       const gchar* token = nullptr;
@@ -387,6 +467,12 @@ class Freedesktop final : public NotificationServer, public std::enable_shared_f
     } else if (name == "NotificationClosed" && g_variant_is_of_type(parameters, G_VARIANT_TYPE("(uu)"))) {
       std::uint32_t reason = 0;
       g_variant_get(parameters, "(uu)", &id, &reason);
+      // A server that keeps notifications (Plasma's history) still lists an
+      // expired one: it stays ours to withdraw, once read or at the end,
+      // and clicks on it are still heard.
+      if (reason == closed_expired && m_persistence) {
+        return;
+      }
       forget(id);
     }
   }
@@ -418,7 +504,10 @@ class Freedesktop final : public NotificationServer, public std::enable_shared_f
   desktop::ShownNotifications m_shown;
   std::map<std::uint32_t, std::string> m_tokens;
   std::map<std::uint32_t, std::filesystem::path> m_files;  // notices with a file, by the server's id
-  std::set<std::uint32_t> m_on_screen;                     // all we posted that the server still shows
+  std::set<std::uint32_t> m_on_screen;                     // all we posted that the server still shows or lists
+  std::set<std::string> m_gnome_shown;                     // identifiers of the messages GNOME's server took
+  bool m_persistence = false;                              // the server keeps notifications after they expire
+  NotificationSound m_sound;
 };
 
 }  // namespace

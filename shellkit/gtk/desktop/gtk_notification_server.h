@@ -21,17 +21,27 @@
 //   application's name, with the desktop entry's name as icon name
 //   (app_icon) and `desktop-entry` hint on every notification. A message
 //   also offers the `default` action, asks for a sound where the server
-//   plays them, and
-//   replaces a message with the same identifier that the server still shows.
+//   plays them (the "sound" capability), and replaces a message with the
+//   same identifier that the server still shows.
+// - Sound: where the server plays none (no "sound" capability, and GNOME's
+//   interface, which has no sound at all), the application plays the
+//   message sound itself once the server has taken the message
+//   (gtk_notification_sound.h), unless the desktop asks for quiet
+//   (gtk_do_not_disturb.h) or sounds are off (set_sounds).
 //   A notice about a file offers `default` (opens the file) and, where the
 //   server lists "actions" among its capabilities, `show-in-folder`; these
 //   clicks are the server's own business, not on_click's.
 // - withdraw: CloseNotification for every notification posted to the
 //   freedesktop server that it has not closed (GNOME's keeps its own),
-//   sent without awaiting answers and flushed.
+//   sent without awaiting answers and flushed. A server that lists
+//   "persistence" keeps expired notifications in its list (Plasma's
+//   history): those count as not closed until the user dismisses them.
+// - withdraw_message: CloseNotification for the freedesktop server's,
+//   RemoveNotification for GNOME's, without awaiting answers.
 // - Clicks: the server's `default` action on a message we showed reports its
-//   identifier, with the activation token the server sent for it; any action
-//   or closing forgets the message.
+//   identifier, with the activation token the server sent for it, and the
+//   message is closed (some servers leave it on screen); any action or
+//   closing forgets the message.
 //
 // Every D-Bus call is asynchronous and made on the UI thread's main context,
 // where its answers and the server's signals arrive: no thread ever waits
