@@ -402,5 +402,6 @@ Status App::open_external(std::string_view text) {
 
 std::shared_ptr<NotificationServer> App::notification_server() { return m_backend->notification_server(); }
 std::shared_ptr<ApplicationBus> App::application_bus() { return m_backend->application_bus(); }
+std::shared_ptr<TrayHost> App::tray_host() { return m_backend->tray_host(); }
 
 }  // namespace shellkit

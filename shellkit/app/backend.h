@@ -55,6 +55,9 @@ struct WindowSpec {
   // The name of the page API's global (Settings::page_api_name), which the
   // backend's page script defines.
   std::string page_api_name;
+  // Shown at once; a window made hidden loads its page all the same and
+  // shows on its first show().
+  bool visible = true;
 };
 
 // What the window system says about a window, read from the window itself.
@@ -203,6 +206,9 @@ class Backend {
   virtual Result<bool> is_visible(WindowId window) = 0;
   virtual Status minimize(WindowId window) = 0;
   virtual Status unminimize(WindowId window) = 0;
+  // The window asks for the user's attention, or stops asking: the urgency
+  // hint on X11 (taskbars flash it), whatever the toolkit offers elsewhere.
+  virtual Status request_attention(WindowId window, bool on) = 0;
   virtual Result<bool> is_minimized(WindowId window) = 0;
   virtual Status maximize(WindowId window) = 0;
   virtual Status toggle_maximize(WindowId window) = 0;

@@ -70,6 +70,9 @@ Status Window::minimize() const {
 Status Window::unminimize() const {
   return on_backend(m_app, m_id, [&](Backend& b) { return b.unminimize(m_id); });
 }
+Status Window::request_attention(bool on) const {
+  return on_backend(m_app, m_id, [&](Backend& b) { return b.request_attention(m_id, on); });
+}
 Result<bool> Window::is_minimized() const {
   return on_backend(m_app, m_id, [&](Backend& b) { return b.is_minimized(m_id); });
 }

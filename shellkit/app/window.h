@@ -42,6 +42,8 @@ class Window {
   Result<bool> is_visible() const;
   Status minimize() const;
   Status unminimize() const;
+  // Backend::request_attention.
+  Status request_attention(bool on) const;
   Result<bool> is_minimized() const;
   Status maximize() const;
   Result<bool> is_maximized() const;

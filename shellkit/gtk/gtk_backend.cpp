@@ -268,6 +268,9 @@ class GtkBackend final : public Backend {
   Result<bool> is_visible(WindowId window) override { return with(window, &NativeWindow::is_visible); }
   Status minimize(WindowId window) override { return with(window, &NativeWindow::minimize); }
   Status unminimize(WindowId window) override { return with(window, &NativeWindow::unminimize); }
+  Status request_attention(WindowId window, bool on) override {
+    return with(window, &NativeWindow::request_attention, on);
+  }
   Result<bool> is_minimized(WindowId window) override { return with(window, &NativeWindow::is_minimized); }
   Status maximize(WindowId window) override { return with(window, &NativeWindow::maximize); }
   Status toggle_maximize(WindowId window) override { return with(window, &NativeWindow::toggle_maximize); }

@@ -41,6 +41,7 @@ struct HeadlessWindow {
   bool visible = true;
   bool minimized = false;
   bool maximized = false;
+  bool attention = false;  // the window asks for the user's attention
   // The window requests the application made, in order: "unminimize",
   // "show", "focus" (or "focus token=<token>"), "navigate <url>".
   std::vector<std::string> requests_made;
@@ -110,6 +111,7 @@ class HeadlessBackend final : public Backend {
   Result<bool> is_visible(WindowId window) override;
   Status minimize(WindowId window) override;
   Status unminimize(WindowId window) override;
+  Status request_attention(WindowId window, bool on) override;
   Result<bool> is_minimized(WindowId window) override;
   Status maximize(WindowId window) override;
   Status toggle_maximize(WindowId window) override;

@@ -28,6 +28,8 @@ void HeadlessTray::on_input(ClickHandler clicked, MenuItemHandler chosen) {
 void HeadlessTray::add(TrayIconId id, const TrayIcon& icon, Done done) {
   if (m_present) {
     m_icons[id] = Shown{icon, 1};
+  } else if (icon.wait_for_host) {
+    m_waiting[id] = Waiting{icon, done};
   }
   m_post([present = m_present, done = std::move(done)] {
     if (present) {
@@ -42,9 +44,15 @@ void HeadlessTray::update(TrayIconId id, const TrayIcon& icon) {
   if (const auto it = m_icons.find(id); it != m_icons.end()) {
     it->second.icon = icon;
   }
+  if (const auto it = m_waiting.find(id); it != m_waiting.end()) {
+    it->second.icon = icon;
+  }
 }
 
-void HeadlessTray::remove(TrayIconId id) { m_icons.erase(id); }
+void HeadlessTray::remove(TrayIconId id) {
+  m_icons.erase(id);
+  m_waiting.erase(id);
+}
 
 const HeadlessTray::Shown* HeadlessTray::icon(TrayIconId id) const {
   const auto it = m_icons.find(id);
@@ -55,6 +63,10 @@ void HeadlessTray::set_host_present(bool present) {
   if (present && !m_present) {
     for (auto& [id, shown] : m_icons) {
       ++shown.registrations;
+    }
+    for (auto& [id, waiting] : std::exchange(m_waiting, {})) {
+      m_icons[id] = Shown{waiting.icon, 1};
+      m_post([done = std::move(waiting.done)] { done({}); });
     }
   }
   m_present = present;

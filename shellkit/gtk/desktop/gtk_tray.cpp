@@ -90,6 +90,7 @@ class GtkTray final : public TrayHost, public std::enable_shared_from_this<GtkTr
     TrayIconId id;
     TrayIcon icon;
     Done done;
+    bool told = false;  // an icon that waits for a tray was told there is none
   };
 
   static void on_bus(GObject*, GAsyncResult* result, gpointer data) {
@@ -255,7 +256,15 @@ class GtkTray final : public TrayHost, public std::enable_shared_from_this<GtkTr
     auto waiting = std::exchange(m_waiting, {});
     for (Waiting& next : waiting) {
       if (m_watcher != Watcher::present || !m_bus) {
-        next.done(std::unexpected(std::string(no_tray_host_error)));
+        if (!next.icon.wait_for_host) {
+          next.done(std::unexpected(std::string(no_tray_host_error)));
+          continue;
+        }
+        // Kept for the tray that may come: told once that there is none.
+        if (!std::exchange(next.told, true)) {
+          next.done(std::unexpected(std::string(no_tray_host_error)));
+        }
+        m_waiting.push_back(std::move(next));
         continue;
       }
       auto item = std::make_shared<TrayItem>(next.id, m_desktop_id, m_bus.get(), handlers(next.id));

@@ -127,7 +127,14 @@ NativeWindow::NativeWindow(GtkApplication* app, WebKitWebContext* context, Compo
   // the engine took.
   m_signals.emplace_back(window, "key-press-event", G_CALLBACK(on_unhandled_key), this, G_CONNECT_AFTER);
 
-  gtk_widget_show_all(GTK_WIDGET(window));
+  if (blueprint.visible) {
+    gtk_widget_show_all(GTK_WIDGET(window));
+  } else {
+    // Everything inside is shown, and the page loads; the window itself
+    // is mapped on its first show().
+    gtk_widget_show_all(m_layout);
+    gtk_widget_realize(GTK_WIDGET(window));
+  }
   startup_trace::mark("window-built");
 }
 

@@ -99,6 +99,7 @@ class NativeWindow {
   Result<bool> is_visible() const;
   Status minimize();
   Status unminimize();
+  Status request_attention(bool on);
   Result<bool> is_minimized() const;
   Status maximize();
   Status toggle_maximize();
