@@ -300,6 +300,10 @@ class Backend {
   virtual std::shared_ptr<ApplicationBus> application_bus() { return nullptr; }
   // The desktop's tray; null when the backend cannot reach one.
   virtual std::shared_ptr<TrayHost> tray_host() { return nullptr; }
+  // The tray the program's own icon (app_tray_icon_id) is put in: the same
+  // tray, reached so that hosts tell it from the pages' icons (the GTK
+  // backend serves it on a connection of its own).
+  virtual std::shared_ptr<TrayHost> app_tray_host() { return tray_host(); }
 };
 
 }  // namespace shellkit

@@ -128,6 +128,16 @@ class GtkBackend final : public Backend {
     return m_tray;
   }
 
+  std::shared_ptr<TrayHost> app_tray_host() override {
+    if (!m_app_tray) {
+      // Hosts that know an item by its connection and object path
+      // (xfce4-panel) would take the program's icon and a page's for one.
+      m_app_tray = make_tray_host(m_desktop_id, [this](const MenuItem& item) { on_menu_item(item); },
+                                  TrayConnection::own);
+    }
+    return m_app_tray;
+  }
+
   std::shared_ptr<ApplicationBus> application_bus() override {
     if (!m_application_bus && !m_desktop_id.empty()) {
       m_application_bus = make_application_bus(m_desktop_id);
@@ -536,6 +546,7 @@ class GtkBackend final : public Backend {
   std::shared_ptr<NotificationServer> m_notifications;
   std::shared_ptr<ApplicationBus> m_application_bus;
   std::shared_ptr<TrayHost> m_tray;
+  std::shared_ptr<TrayHost> m_app_tray;
   UiTexts m_texts;
   bool m_mock_capture_devices = false;
   Downloads m_downloads;

@@ -22,11 +22,30 @@ MenuItem* find_item(std::vector<MenuItem>& items, std::string_view id) {
 
 void AppTray::on_started(const AppHandle& app) {
   m_app = app;
-  m_host = app->tray_host();
+  m_host = app->app_tray_host();
   if (!m_host) {
     return;
   }
-  operations::hook_tray_input(*app, *m_host);
+  if (const auto pages = app->tray_host(); m_host == pages) {
+    operations::hook_tray_input(*app, *m_host);  // shared with the pages' icons: routed by id
+  } else {
+    std::weak_ptr<App> weak = app;
+    m_host->on_input(
+        [weak](TrayIconId, const TrayClick& click) {
+          if (const auto owner = weak.lock()) {
+            if (auto* own = owner->service<AppTray>()) {
+              own->clicked(click);
+            }
+          }
+        },
+        [weak](TrayIconId, const std::string& item) {
+          if (const auto owner = weak.lock()) {
+            if (auto* own = owner->service<AppTray>()) {
+              own->chosen(item);
+            }
+          }
+        });
+  }
   m_icon.title = m_config.title;
   m_icon.application_icon = true;
   m_icon.wait_for_host = true;
