@@ -132,8 +132,8 @@ class GtkBackend final : public Backend {
     if (!m_app_tray) {
       // Hosts that know an item by its connection and object path
       // (xfce4-panel) would take the program's icon and a page's for one.
-      m_app_tray = make_tray_host(m_desktop_id, [this](const MenuItem& item) { on_menu_item(item); },
-                                  TrayConnection::own);
+      m_app_tray = make_tray_host(
+          m_desktop_id, [this](const MenuItem& item) { on_menu_item(item); }, TrayConnection::own);
     }
     return m_app_tray;
   }
