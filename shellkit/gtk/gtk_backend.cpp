@@ -13,6 +13,7 @@
 
 #include "shellkit/gtk/desktop/gtk_application_bus.h"
 #include "shellkit/gtk/desktop/gtk_badge.h"
+#include "shellkit/gtk/desktop/gtk_color_scheme.h"
 #include "shellkit/gtk/desktop/gtk_desktop_files.h"
 #include "shellkit/gtk/desktop/gtk_displays.h"
 #include "shellkit/gtk/desktop/gtk_identity.h"
@@ -78,6 +79,7 @@ class GtkBackend final : public Backend {
         m_context(make_web_context(options.desktop_id)),
         m_assets(AssetServer::register_on(m_context.get(), options.local_scheme)),
         m_badge(options.desktop_id),
+        m_color_scheme(ColorScheme::follow()),
         m_desktop_id(options.desktop_id),
         m_application_name(options.application_name),
         m_debug{options.web_console, options.context_menu_trace, options.find_trace},
@@ -315,7 +317,7 @@ class GtkBackend final : public Backend {
   Result<std::vector<Display>> displays() override { return list_displays(); }
   Result<std::optional<Display>> primary_display() override { return gtk::primary_display(); }
   Result<Position> cursor_position() override { return gtk::cursor_position(); }
-  Result<Theme> theme() override { return gtk::desktop_theme(); }
+  Result<Theme> theme() override { return m_color_scheme->theme(); }
   NetworkState network_state() override { return gtk::network_state(); }
 
   Status set_menu(const Menu& menu) override {
@@ -540,6 +542,7 @@ class GtkBackend final : public Backend {
   GtkWidget* m_popup = nullptr;                                 // owned by the window it is attached to (weak)
   FindBarTexts m_find_texts;
   LauncherBadge m_badge;
+  std::shared_ptr<ColorScheme> m_color_scheme;  // before any window: pages open in the scheme
   std::string m_desktop_id;
   std::string m_application_name;
   WindowDebugAids m_debug;
