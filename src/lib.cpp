@@ -23,6 +23,7 @@
 #include "src/menu/zoom.h"
 #include "src/notifications/server.h"
 #include "src/notifications/state.h"
+#include "src/offline/resume.h"
 #include "src/settings.h"
 #include "src/spelling/spell_checking.h"
 #include "src/texts/ui_texts.h"
@@ -135,6 +136,10 @@ void on_window_event(const shellkit::Window& window, shellkit::WindowEvent& even
 }
 
 void on_run_event(const shellkit::AppHandle& app, shellkit::RunEvent event) {
+  if (event == shellkit::RunEvent::resumed) {
+    offline::recover_after_resume(app);
+    return;
+  }
   if (event != shellkit::RunEvent::reopen) {
     return;
   }

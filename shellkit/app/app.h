@@ -46,7 +46,8 @@ namespace shellkit {
 
 using AppHandle = std::shared_ptr<App>;
 
-enum class RunEvent { ready, reopen, exit };
+// resumed: the machine woke or the network came back (BackendEvents::on_resumed).
+enum class RunEvent { ready, reopen, exit, resumed };
 
 struct WindowEvent {
   enum class Kind { close_requested, destroyed, focused, moved, resized };

@@ -20,6 +20,7 @@
 #include "shellkit/gtk/desktop/gtk_image_decoder.h"
 #include "shellkit/gtk/desktop/gtk_network.h"
 #include "shellkit/gtk/desktop/gtk_notification_server.h"
+#include "shellkit/gtk/desktop/gtk_resume_watch.h"
 #include "shellkit/gtk/desktop/gtk_tray.h"
 #include "shellkit/gtk/gtk_assets.h"
 #include "shellkit/gtk/gtk_gl_probe.h"
@@ -29,6 +30,7 @@
 #include "shellkit/gtk/navigation/gtk_navigation_guard.h"
 #include "shellkit/gtk/window/gtk_downloads.h"
 #include "shellkit/gtk/window/gtk_menu.h"
+#include "shellkit/gtk/window/gtk_responsiveness.h"
 #include "shellkit/gtk/window/gtk_spell_checking.h"
 #include "shellkit/gtk/window/gtk_window.h"
 #include "shellkit/support/once_signal.h"
@@ -112,7 +114,16 @@ class GtkBackend final : public Backend {
     m_assets->clear();
   }
 
-  void attach(BackendEvents* events) override { m_events = events; }
+  void attach(BackendEvents* events) override {
+    m_events = events;
+    if (!m_resume) {
+      m_resume = ResumeWatch::start([this] {
+        if (m_events != nullptr) {
+          m_events->on_resumed();
+        }
+      });
+    }
+  }
 
   std::shared_ptr<NotificationServer> notification_server() override {
     // Connected at first use, not at start: the bus is not on the first window's way.
@@ -282,6 +293,11 @@ class GtkBackend final : public Backend {
   Status unminimize(WindowId window) override { return with(window, &NativeWindow::unminimize); }
   Status request_attention(WindowId window, bool on) override {
     return with(window, &NativeWindow::request_attention, on);
+  }
+  void check_responsive(WindowId window, std::chrono::milliseconds within, std::function<void(bool)> answer) override {
+    if (const auto found = m_windows.find(window); found != m_windows.end()) {
+      gtk::check_responsive(found->second->web_view(), within, std::move(answer));
+    }
   }
   Result<bool> is_minimized(WindowId window) override { return with(window, &NativeWindow::is_minimized); }
   Status maximize(WindowId window) override { return with(window, &NativeWindow::maximize); }
@@ -542,7 +558,8 @@ class GtkBackend final : public Backend {
   GtkWidget* m_popup = nullptr;                                 // owned by the window it is attached to (weak)
   FindBarTexts m_find_texts;
   LauncherBadge m_badge;
-  std::shared_ptr<ColorScheme> m_color_scheme;  // before any window: pages open in the scheme
+  std::shared_ptr<ColorScheme> m_color_scheme;
+  std::shared_ptr<ResumeWatch> m_resume;  // before any window: pages open in the scheme
   std::string m_desktop_id;
   std::string m_application_name;
   WindowDebugAids m_debug;

@@ -217,6 +217,18 @@ Status HeadlessBackend::unminimize(WindowId id) {
   return {};
 }
 
+void HeadlessBackend::check_responsive(WindowId id, std::chrono::milliseconds within,
+                                       std::function<void(bool)> answer) {
+  const auto* w = find(id);
+  if (w == nullptr) {
+    return;
+  }
+  // A responsive process answers at once; a stuck one is reported when the wait is over.
+  const bool responsive = w->responsive;
+  post_after(responsive ? std::chrono::milliseconds(0) : within,
+             [answer = std::move(answer), responsive] { answer(responsive); });
+}
+
 Status HeadlessBackend::request_attention(WindowId id, bool on) {
   auto* w = find(id);
   if (w == nullptr) {
