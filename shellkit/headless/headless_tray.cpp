@@ -7,15 +7,7 @@ namespace shellkit::headless {
 namespace {
 
 MenuItem* find_item(std::vector<MenuItem>& items, const std::string& label) {
-  for (MenuItem& item : items) {
-    if ((item.kind == MenuItem::Kind::text || item.kind == MenuItem::Kind::check) && item.label == label) {
-      return &item;
-    }
-    if (MenuItem* found = find_item(item.children, label)) {
-      return found;
-    }
-  }
-  return nullptr;
+  return find_menu_item(items, [&label](const MenuItem& item) { return item.label == label; });
 }
 
 }  // namespace

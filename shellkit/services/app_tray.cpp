@@ -7,15 +7,7 @@ namespace shellkit::services {
 namespace {
 
 MenuItem* find_item(std::vector<MenuItem>& items, std::string_view id) {
-  for (MenuItem& item : items) {
-    if ((item.kind == MenuItem::Kind::text || item.kind == MenuItem::Kind::check) && item.id == id) {
-      return &item;
-    }
-    if (MenuItem* found = find_item(item.children, id)) {
-      return found;
-    }
-  }
-  return nullptr;
+  return find_menu_item(items, [id](const MenuItem& item) { return item.id == id; });
 }
 
 }  // namespace
