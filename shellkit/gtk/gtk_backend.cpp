@@ -296,7 +296,13 @@ class GtkBackend final : public Backend {
   }
   void check_responsive(WindowId window, std::chrono::milliseconds within, std::function<void(bool)> answer) override {
     if (const auto found = m_windows.find(window); found != m_windows.end()) {
-      gtk::check_responsive(found->second->web_view(), within, std::move(answer));
+      gtk::check_responsive(found->second->web_view(), within,
+                            [this, window, answer = std::move(answer)](bool responsive) {
+                              if (const auto it = m_windows.find(window); it != m_windows.end()) {
+                                it->second->set_stuck(!responsive);  // its next reload ends the process first
+                              }
+                              answer(responsive);
+                            });
     }
   }
   Result<bool> is_minimized(WindowId window) override { return with(window, &NativeWindow::is_minimized); }

@@ -58,7 +58,9 @@ void check_responsive(WebKitWebView* view, std::chrono::milliseconds within, std
       [](gpointer data) -> gboolean {
         auto& asked = *static_cast<Shared*>(data);
         asked->timer = 0;
-        asked->settle(webkit_web_view_get_is_web_process_responsive(asked->view.get()) != FALSE);
+        // No answer in time is no answer, whatever the engine's report says
+        // yet (WebKit only times the messages it is waiting on itself).
+        asked->settle(false);
         return G_SOURCE_REMOVE;
       },
       new Shared(question), [](gpointer data) { delete static_cast<Shared*>(data); });

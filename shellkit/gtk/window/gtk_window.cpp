@@ -231,6 +231,14 @@ Status NativeWindow::reload() {
   if (auto alive = require_alive(); !alive) {
     return alive;
   }
+  if (std::exchange(m_stuck, false) || webkit_web_view_get_is_web_process_responsive(m_view.get()) == FALSE) {
+    // A process stuck in a page never takes the reload: it is ended first
+    // (as WebKit advises), and the reload starts a new one. That ending is
+    // the reload's, not a crash to recover from.
+    m_ending_stuck_process = true;
+    webkit_web_view_terminate_web_process(m_view.get());
+    m_ending_stuck_process = false;
+  }
   webkit_web_view_reload(m_view.get());
   return {};
 }
