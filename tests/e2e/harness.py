@@ -468,19 +468,26 @@ def stop_process(process):
         process.stdout.close()
 
 
+def private_bus(test):
+    """Starts a message bus of the test's own (BUS_CONFIG), ended with the
+    test; (process, address)."""
+    folder = Path(tempfile.mkdtemp(prefix="kestrune-bus-"))
+    test.addCleanup(shutil.rmtree, folder, True)
+    config = folder / "bus.conf"
+    config.write_text(BUS_CONFIG.format(listen=f"unix:dir={folder}", services=""))
+    bus = subprocess.Popen(["dbus-daemon", f"--config-file={config}", "--nofork", "--print-address=1"],
+                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    test.addCleanup(stop_process, bus)
+    address = bus.stdout.readline().strip()
+    test.assertTrue(address, "the private bus did not start")
+    return bus, address
+
+
 class PrivateBusTestCase(ShellTestCase):
     """The shell on a session bus of its own (BUS_CONFIG), at bus_address."""
 
     def setUp(self):
-        folder = Path(tempfile.mkdtemp(prefix="kestrune-bus-"))
-        self.addCleanup(shutil.rmtree, folder, True)
-        config = folder / "bus.conf"
-        config.write_text(BUS_CONFIG.format(listen=f"unix:dir={folder}", services=""))
-        self.bus = subprocess.Popen(["dbus-daemon", f"--config-file={config}", "--nofork", "--print-address=1"],
-                                    stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        self.addCleanup(stop_process, self.bus)
-        self.bus_address = self.bus.stdout.readline().strip()
-        self.assertTrue(self.bus_address, "the private bus did not start")
+        self.bus, self.bus_address = private_bus(self)
         saved = os.environ.get("DBUS_SESSION_BUS_ADDRESS")
         os.environ["DBUS_SESSION_BUS_ADDRESS"] = self.bus_address
         try:

@@ -4,10 +4,8 @@ with no portal on the session. The page's prefers-color-scheme, the
 framework's window.theme and the menu bar's colours agree, before and after
 the setting changes while the shell runs."""
 
-import os
 import subprocess
 import unittest
-from pathlib import Path
 
 from harness import ShellTestCase, screenshot, wait_until
 

@@ -2,15 +2,12 @@
 a page stuck in a script is reloaded into a new web process; a page that
 answers is left alone."""
 
-import os
-import shutil
 import subprocess
-import tempfile
 import time
 import unittest
 from pathlib import Path
 
-from harness import BUS_CONFIG, ShellTestCase, stop_process, wait_until
+from harness import ShellTestCase, private_bus
 from test_notifications import DEBIAN_PYTHON
 
 HERE = Path(__file__).resolve().parent
@@ -19,15 +16,7 @@ HERE = Path(__file__).resolve().parent
 class Resume(ShellTestCase):
 
     def setUp(self):
-        folder = Path(tempfile.mkdtemp(prefix="kestrune-system-bus-"))
-        self.addCleanup(shutil.rmtree, folder, True)
-        config = folder / "bus.conf"
-        config.write_text(BUS_CONFIG.format(listen=f"unix:dir={folder}", services=""))
-        self.system_bus = subprocess.Popen(["dbus-daemon", f"--config-file={config}", "--nofork",
-                                            "--print-address=1"], stdout=subprocess.PIPE,
-                                           stderr=subprocess.DEVNULL, text=True)
-        self.addCleanup(stop_process, self.system_bus)
-        self.system_address = self.system_bus.stdout.readline().strip()
+        _, self.system_address = private_bus(self)  # the system bus of this test
         self.shell_env = {"DBUS_SYSTEM_BUS_ADDRESS": self.system_address}
         super().setUp()
 
