@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "shellkit/bridge/bridge_protocol.h"
+#include "shellkit/support/json_strict.h"
 
 namespace shellkit {
 
@@ -82,7 +83,7 @@ void EventBus::dispatch(const std::vector<WindowId>& addressed, std::string_view
   }
   // The payload keeps the member order its sender wrote.
   using ordered = nlohmann::ordered_json;
-  const ordered payload = ordered::parse(payload_text, nullptr, false);
+  const ordered payload = parse_json_bounded<ordered>(payload_text, bridge::max_message_depth);
   const ordered envelope{
       {"kind", bridge::kind_event}, {"event", event}, {"payload", payload.is_discarded() ? ordered(nullptr) : payload}};
   for (const WindowId window : listening_pages) {

@@ -14,6 +14,7 @@
 #include "src/offline/policy.h"
 #include "src/offline/readiness.h"
 #include "src/offline/recovery.h"
+#include "shellkit/support/json_strict.h"
 
 namespace kestrune {
 
@@ -276,7 +277,7 @@ bool saved_window_is_off_screen(const std::filesystem::path& state_file,
   }
   std::stringstream text;
   text << in.rdbuf();
-  const json state = json::parse(text.str(), nullptr, false);
+  const json state = shellkit::parse_json_bounded(text.str());
   if (!state.is_object()) {
     return false;
   }

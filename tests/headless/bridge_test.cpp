@@ -156,6 +156,35 @@ TEST_F(BridgeTest, MalformedEnvelopesAreIgnoredOrRejected) {
   EXPECT_FALSE((*reply)["ok"].get<bool>());
 }
 
+// Nesting is bounded before anything of a message is built: a deep call is
+// answered by its id, and a deep event payload reaches listening pages as
+// null, so nothing later walks 100,000 levels of a page's value.
+TEST_F(BridgeTest, DeeplyNestedMessagesAreRefused) {
+  const auto nested = [](std::size_t levels) { return std::string(levels, '[') + std::string(levels, ']'); };
+  backend->page_message("main", R"({"kind":"invoke","id":11,"cmd":"os.platform","args":{"a":)" + nested(100'000) + "}}");
+  backend->page_message("main", R"({"kind":"invoke","id":12,"cmd":"os.platform","args":{"a":)" + nested(126) + "}}");
+  backend->page_message("main", R"({"kind":"invoke","id":13,"cmd":"os.platform","args":{"a":)" + nested(127) + "}}");
+  backend->drain();
+  for (const std::uint64_t id : {11, 13}) {
+    const auto refused = backend->reply("main", id);
+    ASSERT_TRUE(refused) << id;
+    EXPECT_EQ((*refused)["error"], "message nests deeper than 128 levels") << id;
+  }
+  const auto admitted = backend->reply("main", 12);
+  ASSERT_TRUE(admitted);
+  EXPECT_TRUE((*admitted)["ok"].get<bool>());
+
+  backend->page_listen("main", "deep");
+  backend->drain();
+  backend->page_emit("main", "deep", nested(1'000'000));
+  backend->page_emit("main", "deep", nested(100));
+  backend->drain();
+  const auto events = backend->page_events("main", "deep");
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_TRUE(events[0]["payload"].is_null());
+  EXPECT_EQ(events[1]["payload"].dump(), nested(100));
+}
+
 TEST_F(BridgeTest, WindowScopedListenersGetTheirOwnAndBroadcastEvents) {
   ASSERT_TRUE(open_site());
   std::vector<std::string> main_seen, any_seen;

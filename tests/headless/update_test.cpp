@@ -336,6 +336,21 @@ TEST_F(UpdateTest, CheckOutcomes) {
   }
 }
 
+TEST_F(UpdateTest, ADeeplyNestedManifestIsAFailedCheck) {
+  // "platforms" nested 100,000 levels deep: about 600 KB, under the size cap.
+  std::string deep = R"({"version": "2.0.0", "platforms": )";
+  for (int i = 0; i < 100'000; ++i) {
+    deep += R"({"a": )";
+  }
+  deep += "1" + std::string(100'000, '}') + "}";
+  std::ofstream(s_work / "served" / "deep.json") << deep;
+  start_shell(updater_settings({"/files/deep.json"}));
+  const json failed = {
+      {"availableVersion", nullptr}, {"checkFailed", true}, {"currentVersion", running_version}, {"supported", true}};
+  EXPECT_EQ(check(), failed);
+  EXPECT_EQ(check(), failed);  // and again: the shell is still there
+}
+
 TEST_F(UpdateTest, UnsupportedInstallations) {
   const fs::path unmarked = m_case / "unmarked";
   fs::create_directories(unmarked / "bin");
