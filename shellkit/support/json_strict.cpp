@@ -15,9 +15,7 @@ std::optional<nlohmann::json> parse_json_unique_keys(std::string_view text, std:
       return false;  // the rest is read to its end, and nothing more is built
     }
     switch (event) {
-      case json::parse_event_t::array_start:
-        refused = static_cast<std::size_t>(depth) >= max_depth;
-        break;
+      case json::parse_event_t::array_start: refused = static_cast<std::size_t>(depth) >= max_depth; break;
       case json::parse_event_t::object_start:
         refused = static_cast<std::size_t>(depth) >= max_depth;
         open_objects.emplace_back();

@@ -5,9 +5,9 @@
 #include <nlohmann/json.hpp>
 
 #include "shellkit/app/app.h"
+#include "shellkit/support/json_strict.h"
 #include "shellkit/support/startup_trace.h"
 #include "src/offline/page.h"
-#include "shellkit/support/json_strict.h"
 
 namespace kestrune {
 

@@ -10,11 +10,11 @@
 
 #include "shellkit/services/overlay.h"
 #include "shellkit/services/window_state.h"
+#include "shellkit/support/json_strict.h"
 #include "src/notifications/state.h"
 #include "src/offline/policy.h"
 #include "src/offline/readiness.h"
 #include "src/offline/recovery.h"
-#include "shellkit/support/json_strict.h"
 
 namespace kestrune {
 

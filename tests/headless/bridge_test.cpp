@@ -161,7 +161,8 @@ TEST_F(BridgeTest, MalformedEnvelopesAreIgnoredOrRejected) {
 // null, so nothing later walks 100,000 levels of a page's value.
 TEST_F(BridgeTest, DeeplyNestedMessagesAreRefused) {
   const auto nested = [](std::size_t levels) { return std::string(levels, '[') + std::string(levels, ']'); };
-  backend->page_message("main", R"({"kind":"invoke","id":11,"cmd":"os.platform","args":{"a":)" + nested(100'000) + "}}");
+  backend->page_message("main",
+                        R"({"kind":"invoke","id":11,"cmd":"os.platform","args":{"a":)" + nested(100'000) + "}}");
   backend->page_message("main", R"({"kind":"invoke","id":12,"cmd":"os.platform","args":{"a":)" + nested(126) + "}}");
   backend->page_message("main", R"({"kind":"invoke","id":13,"cmd":"os.platform","args":{"a":)" + nested(127) + "}}");
   backend->drain();

@@ -101,8 +101,8 @@ TEST(Manifest, NestingIsBounded) {
   EXPECT_LT(deep.size(), std::size_t{1} << 20);
   EXPECT_FALSE(parse_manifest(deep));
   // Arrays count like objects.
-  const std::string arrays = R"({"version": "1.0.0", "platforms": {"a": )" + std::string(100'000, '[') +
-                             std::string(100'000, ']') + "}}";
+  const std::string arrays =
+      R"({"version": "1.0.0", "platforms": {"a": )" + std::string(100'000, '[') + std::string(100'000, ']') + "}}";
   EXPECT_FALSE(parse_manifest(arrays));
 }
 
