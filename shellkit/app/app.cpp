@@ -283,6 +283,21 @@ void App::window_destroyed(WindowId window) {
   m_events.bus().window_gone(window);
   m_calls.gate().window_gone(window);
   m_page_api->document_gone(*this, *m_backend, window);
+  tell_document_gone(window);
+}
+
+void App::on_document_gone(std::function<void(WindowId)> listener) {
+  m_document_listeners.push_back(std::move(listener));
+}
+
+void App::tell_document_gone(WindowId window) {
+  for (const auto& listener : m_document_listeners) {
+    try {
+      listener(window);
+    } catch (...) {
+      *m_errors << "shellkit: document-gone listener failed\n";
+    }
+  }
 }
 
 void App::notify_services(const Window& window, const WindowEvent& event) {

@@ -167,6 +167,10 @@ class App final : public std::enable_shared_from_this<App>, public PageOutbox {
   // UI thread, while a native listener runs: the page document that emitted
   // the event it hears; nullopt for an event emitted by native code.
   const std::optional<EventSource>& event_source() const { return m_events.source(); }
+  // UI thread. The listener hears, on the UI thread, each time a window's
+  // document goes (replaced or reloaded, its process ended, its window
+  // destroyed), after what the document made has gone.
+  void on_document_gone(std::function<void(WindowId)> listener);
 
   // Any thread: the envelope reaches the window's page on the UI thread.
   void send_to_page(WindowId window, nlohmann::ordered_json envelope) override;
@@ -261,6 +265,7 @@ class App final : public std::enable_shared_from_this<App>, public PageOutbox {
   void deliver(WindowId window, const nlohmann::ordered_json& envelope);
   void deliver_text(WindowId window, const std::string& envelope_text);
   void window_destroyed(WindowId window);
+  void tell_document_gone(WindowId window);
   void notify_services(const Window& window, const WindowEvent& event);
 
   Settings m_settings;
@@ -276,7 +281,8 @@ class App final : public std::enable_shared_from_this<App>, public PageOutbox {
   std::unique_ptr<PageApi> m_page_api;
   PageCalls m_calls;
   DownloadListener m_download_listener;
-  DownloadPace m_download_pace;  // UI thread
+  std::vector<std::function<void(WindowId)>> m_document_listeners;  // UI thread
+  DownloadPace m_download_pace;                                     // UI thread
   UiTexts m_ui_texts;
   PermissionMemory m_permissions;
 
