@@ -107,7 +107,9 @@ OfflineMessage offline_message_now(const shellkit::Window& window, OfflineCause 
 }
 
 void show_offline(const shellkit::Window& window, const std::string& retry_url, OfflineMessage message) {
-  const auto url = shellkit::url::Url::parse(offline_page_url(ui_language(), retry_url, message));
+  const auto target = shellkit::url::Url::parse(retry_url);
+  const std::string retry = target && is_app_document(*target) ? target->href() : default_app_url();
+  const auto url = shellkit::url::Url::parse(offline_page_url(ui_language(), retry, message));
   if (url) {
     (void)window.navigate(*url);
   }

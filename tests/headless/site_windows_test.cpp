@@ -77,7 +77,9 @@ TEST_F(SiteWindowsTest, OutcomeTable) {
     bool ok;
   };
   const Case cases[] = {
-      {req("http://127.0.0.1:8080/x", "torn-loop"), true},
+      {req("http://127.0.0.1:3000/x", "torn-loop"), true},
+      {req("http://127.0.0.1:8080/x", "torn-other-port"), false},  // another local user's port
+      {req("http://localhost:8081/x", "torn-other-port"), false},
       {req("https://kestrune.com/x", label64), true},
       {req("https://kestrune.com/x", label64 + "y"), false},
       {req("https://kestrune.com/x", "torn-"), false},
