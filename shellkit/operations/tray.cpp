@@ -4,6 +4,7 @@
 // that made it as the event "shellkit://tray-event", a click on an item of
 // its menu as the menu's "shellkit://menu-event".
 
+#include <climits>
 #include <memory>
 #include <optional>
 
@@ -19,6 +20,9 @@ namespace shellkit::operations {
 namespace {
 
 constexpr char no_tray[] = "the desktop has no tray";
+
+// How many levels below the runtime or cache folder a tray's folder may lie.
+constexpr std::size_t max_tray_folder_depth = 8;
 
 // The folders a tray picture may be written in as a file, for hosts that
 // read icons by name: the shell's own runtime folder and its cache folder,
@@ -218,7 +222,12 @@ struct Context {
       entry.icon_folder = folders.standard();
       return true;
     }
-    const std::filesystem::path path = value.get<std::string>();
+    const std::string& text = value.get_ref<const std::string&>();
+    if (text.size() >= PATH_MAX) {
+      fail("the tray's folder path is longer than " + std::to_string(PATH_MAX - 1) + " bytes");
+      return false;
+    }
+    const std::filesystem::path path = text;
     if (!path.is_absolute()) {
       fail("the tray's folder must be an absolute path");
       return false;
@@ -227,6 +236,13 @@ struct Context {
     const auto root = folders.root_of(normal);
     if (!root) {
       fail(folders.refusal());
+      return false;
+    }
+    // Checked before anything is made: a page cannot grow a deep tree there.
+    const auto below = normal.lexically_relative(*root);
+    if (std::distance(below.begin(), below.end()) > static_cast<std::ptrdiff_t>(max_tray_folder_depth)) {
+      fail("the tray's folder lies at most " + std::to_string(max_tray_folder_depth) +
+           " levels below the shell's runtime or cache folder");
       return false;
     }
     if (const auto made = make_folder_under(*root, normal); !made) {

@@ -841,6 +841,11 @@ TEST_F(FrameworkOperationsTest, TheTrayFolderIsOneOfTheShellsOwn) {
   const auto before = everything();
   const std::string refusal = "the tray's folder must be in the shell's runtime folder (" + runtime.string() +
                               ") or its cache folder (" + (user_home / ".cache/com.kestrune.desktop").string() + ")";
+  const std::string too_deep = "the tray's folder lies at most 8 levels below the shell's runtime or cache folder";
+  std::string nested_200001;
+  for (int i = 0; i < 200'001; ++i) {
+    nested_200001 += "/a";
+  }
   struct Case {
     const char* what;
     fs::path path;
@@ -854,6 +859,12 @@ TEST_F(FrameworkOperationsTest, TheTrayFolderIsOneOfTheShellsOwn) {
       {"a folder beside the runtime one", user_home / "runtime/com.kestrune.desktop-other", refusal},
       {"a link in the runtime folder", runtime / "link/icons",
        "the tray's folder cannot be used: not a folder of the user's own: " + (runtime / "link").string()},
+      {"nine levels down", runtime / "1/2/3/4/5/6/7/8/9", too_deep},
+      {"nine levels down in the cache", user_home / ".cache/com.kestrune.desktop/1/2/3/4/5/6/7/8/9", too_deep},
+      {"a path's worth of levels", runtime.string() + std::string(2040, '/') + "/a/b/c/d/e/f/g/h/i", too_deep},
+      {"longer than a path", runtime.string() + nested_200001, "the tray's folder path is longer than 4095 bytes"},
+      {"a path's length of one folder", runtime / std::string(4096, 'x'),
+       "the tray's folder path is longer than 4095 bytes"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(error(call("tray.set_temp_dir_path", {{"rid", rid}, {"path", c.path.string()}})), c.error) << c.what;
@@ -865,6 +876,9 @@ TEST_F(FrameworkOperationsTest, TheTrayFolderIsOneOfTheShellsOwn) {
   EXPECT_EQ(ok(call("tray.set_temp_dir_path", {{"rid", rid}, {"path", (runtime / "a/b").string()}})), nullptr);
   EXPECT_EQ(fs::status(runtime / "a/b").permissions(), fs::perms::owner_all);
   EXPECT_EQ(backend->tray().icon(rid.get<std::uint64_t>())->icon.icon_folder, runtime / "a/b");
+  EXPECT_EQ(ok(call("tray.set_temp_dir_path", {{"rid", rid}, {"path", (runtime / "1/2/3/4/5/6/7/8").string()}})),
+            nullptr);
+  EXPECT_TRUE(fs::is_directory(runtime / "1/2/3/4/5/6/7/8"));
 
   // Without a runtime folder there is no default one (the tray shows the
   // pixels only), and no folder under the temporary one either.
