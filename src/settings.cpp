@@ -28,6 +28,7 @@ const Deployment& deployment() {
       .loopback_name = "localhost",
       .loopback_address = "127.0.0.1",
       .update_pubkey = config::update_pubkey,
+      .max_site_windows = config::max_site_windows,
   };
   return built_in;
 }

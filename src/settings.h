@@ -1,6 +1,7 @@
 #pragma once
 // Kestrune's settings record and deployment hosts.
 
+#include <cstddef>
 #include <expected>
 #include <optional>
 #include <string>
@@ -63,9 +64,10 @@ struct Deployment {
   // origin's scheme and port: any local user can serve a page on another
   // loopback port, and in a release build on that one too.
   bool dev_origin_admitted = false;
-  std::string loopback_name;     // "localhost"
-  std::string loopback_address;  // "127.0.0.1"
-  std::string update_pubkey;     // Base64 of a minisign public-key file
+  std::string loopback_name;          // "localhost"
+  std::string loopback_address;       // "127.0.0.1"
+  std::string update_pubkey;          // Base64 of a minisign public-key file
+  std::size_t max_site_windows = 16;  // open at once; one more is refused
 };
 
 const Deployment& deployment();

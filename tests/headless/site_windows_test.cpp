@@ -98,6 +98,26 @@ TEST_F(SiteWindowsTest, OutcomeTable) {
   EXPECT_EQ(backend->window("torn-http"), nullptr);
 }
 
+// At most 16 site windows at once: the request beyond is answered with its
+// failure and opens nothing; an open one is still brought back, and once one
+// closes the next opens.
+TEST_F(SiteWindowsTest, AtMostSixteenAtOnce) {
+  const std::vector<json> opened = {{{"requestId", "r-1"}, {"ok", true}}};
+  const std::vector<json> refused = {{{"requestId", "r-1"}, {"ok", false}}};
+  ASSERT_EQ(deployment().max_site_windows, 16u);
+  for (int i = 0; i < 16; ++i) {
+    ASSERT_EQ(request(req("https://kestrune.com/x", "torn-" + std::to_string(i))), opened) << i;
+  }
+  EXPECT_EQ(request(req("https://kestrune.com/x", "torn-16")), refused);
+  EXPECT_EQ(backend->window("torn-16"), nullptr);
+  EXPECT_EQ(app->windows().size(), 17u);  // main and the sixteen
+  EXPECT_EQ(request(req("https://kestrune.com/x", "torn-3")), opened);
+  backend->user_close("torn-3");
+  backend->drain();
+  EXPECT_EQ(request(req("https://kestrune.com/x", "torn-16")), opened);
+  EXPECT_NE(backend->window("torn-16"), nullptr);
+}
+
 TEST_F(SiteWindowsTest, ReuseBringsTheWindowToTheFrontWithoutChangingItsPage) {
   ASSERT_EQ(request(req("https://kestrune.com/first", "torn-a.b c")).size(), 1u);
   ASSERT_NE(backend->window("torn-a-b-c"), nullptr);
