@@ -193,6 +193,14 @@ class App final : public std::enable_shared_from_this<App>, public PageOutbox {
   // UI thread. Whether the document with this id is the window's current
   // one, whose calls are served (a result that arrives for any other is dropped).
   bool current_document(WindowId window, std::string_view document_id) const;
+  // UI thread. Whether the user pressed a mouse button or a key in the
+  // window's web view, or chose a menu item the application forwarded to the
+  // window's page (note_user_input), no longer than `within` ago.
+  bool user_input_within(WindowId window, std::chrono::nanoseconds within) const;
+  void note_user_input(WindowId window) { m_user_input[window] = now(); }
+  // UI thread. Whether the window may hand the desktop another address now
+  // (at most DownloadPace::per_second a second); counts it when it may.
+  bool admit_open(WindowId window);
 
   // Downloads and permissions. The listener hears every download that ends
   // (UI thread); the texts go to the backend's download bar and prompts.
@@ -282,6 +290,8 @@ class App final : public std::enable_shared_from_this<App>, public PageOutbox {
   PageCalls m_calls;
   DownloadListener m_download_listener;
   std::vector<std::function<void(WindowId)>> m_document_listeners;  // UI thread
+  std::map<WindowId, std::chrono::nanoseconds> m_user_input;        // UI thread: each window's latest
+  DownloadPace m_open_pace;                                         // UI thread: opener.open_url's starts
   DownloadPace m_download_pace;                                     // UI thread
   UiTexts m_ui_texts;
   PermissionMemory m_permissions;

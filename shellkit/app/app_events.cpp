@@ -145,6 +145,8 @@ class App::Callbacks final : public BackendEvents {
     // (system-open), where the access check judges the document that asked.
   }
 
+  void on_user_input(WindowId window) override { m_app.note_user_input(window); }
+
   std::expected<std::shared_ptr<DownloadFile>, std::string> on_download_requested(
       WindowId window, const DownloadRequest& request) override {
     const auto label = label_of(window);

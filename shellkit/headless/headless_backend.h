@@ -220,6 +220,8 @@ class HeadlessBackend final : public Backend {
   void user_resize(std::string_view label, Size to);
   // The close button: asks the framework, destroys unless kept open.
   void user_close(std::string_view label);
+  // The user clicks or presses a key in the window's page.
+  void user_input(std::string_view label);
   // The user chooses the item with that id in a menu bar or pop-up; a check
   // item's mark flips first, as on the desktop.
   void choose_menu_item(std::string_view id);

@@ -226,12 +226,47 @@ TEST_F(BridgeTest, EventNamesAndPayloadTypesAreChecked) {
 }
 
 TEST_F(BridgeTest, SystemOpenHandsOverOnlyWebUrlsInOurSerialization) {
+  backend->user_input("main");
   EXPECT_EQ(ok(backend->call("main", "opener.open_url", {{"url", "https://Example.org/a b"}})), nullptr);
   EXPECT_EQ(error(backend->call("main", "opener.open_url", {{"url", "mailto:a@b.c"}})),
             "Not allowed to open url mailto:a@b.c");
   EXPECT_EQ(error(backend->call("main", "opener.open_url", {{"url", "not a url"}})),
             "Not allowed to open url not a url");
   EXPECT_EQ(backend->opened_externally(), std::vector<std::string>{"https://example.org/a%20b"});
+}
+
+// What a page hands the desktop follows the user: a click or key press in
+// its window within the last second, and five a second at most; a menu item
+// the shell forwards to the page is the user's choice too.
+TEST_F(BridgeTest, SystemOpenFollowsTheUser) {
+  const std::string needs_gesture =
+      "opening an address needs a click or key press of the user's in the window within the last second";
+  const auto open = [&](const std::string& url) { return backend->call("main", "opener.open_url", {{"url", url}}); };
+  EXPECT_EQ(error(open("https://example.org/no-click")), needs_gesture);
+  ASSERT_TRUE(open_site("torn-b"));
+  backend->user_input("torn-b");  // in another window
+  EXPECT_EQ(error(open("https://example.org/other-window")), needs_gesture);
+  EXPECT_TRUE(backend->opened_externally().empty());
+
+  backend->user_input("main");
+  backend->advance(std::chrono::milliseconds(1000));
+  EXPECT_EQ(ok(open("https://example.org/within")), nullptr);
+  backend->advance(std::chrono::milliseconds(1));
+  EXPECT_EQ(error(open("https://example.org/late")), needs_gesture);
+
+  backend->advance(std::chrono::seconds(2));
+  backend->user_input("main");
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(ok(open("https://example.org/" + std::to_string(i))), nullptr) << i;
+  }
+  EXPECT_EQ(error(open("https://example.org/sixth")), "a window opens at most 5 addresses a second");
+  EXPECT_EQ(backend->opened_externally().size(), 6u);
+
+  backend->user_close("torn-b");
+  backend->advance(std::chrono::seconds(2));
+  backend->choose_menu_item("open-in-browser");
+  EXPECT_EQ(ok(open("https://example.org/from-the-menu")), nullptr);
+  EXPECT_EQ(backend->opened_externally().back(), "https://example.org/from-the-menu");
 }
 
 TEST_F(BridgeTest, PageMayActOnItsWindowOnlyWithinItsGrants) {

@@ -177,6 +177,7 @@ TEST_F(PageIdentityTest, EngineNewWindowRequestsOpenNothingWhileThePageApiDoes) 
   backend->request_new_window("main", "https://example.org/a");
   backend->drain();
   EXPECT_TRUE(backend->opened_externally().empty());
+  backend->user_input("main");
   EXPECT_EQ(ok(backend->call("main", "opener.open_url", {{"url", "https://example.org/a"}})), nullptr);
   EXPECT_EQ(backend->opened_externally(), std::vector<std::string>{"https://example.org/a"});
 }
