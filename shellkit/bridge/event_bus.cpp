@@ -96,6 +96,17 @@ std::size_t EventBus::listener_count() const {
   return m_listeners.size();
 }
 
+std::size_t EventBus::page_listener_bytes(WindowId window, std::size_t per_listener) const {
+  std::lock_guard lock(m_mutex);
+  std::size_t bytes = 0;
+  if (const auto it = m_page_listeners.find(window); it != m_page_listeners.end()) {
+    for (const auto& [id, event] : it->second) {
+      bytes += event.size() + per_listener;
+    }
+  }
+  return bytes;
+}
+
 std::size_t EventBus::page_listener_count() const {
   std::lock_guard lock(m_mutex);
   std::size_t count = 0;

@@ -105,7 +105,10 @@ class Resources {
   Holdings holdings(const Owner& owner) const;
   // Whether the owner's document may take `more` of a holding besides what
   // it holds; the refusal's text otherwise ("a page holds at most ...").
-  std::expected<void, std::string> room_for(const Owner& owner, Holding what, std::size_t more) const;
+  // held_elsewhere: what the document holds of that kind outside this table
+  // (the names of the events it listens to, for texts).
+  std::expected<void, std::string> room_for(const Owner& owner, Holding what, std::size_t more,
+                                            std::size_t held_elsewhere = 0) const;
 
  private:
   struct Record {

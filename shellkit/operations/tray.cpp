@@ -4,7 +4,9 @@
 // that made it as the event "shellkit://tray-event", a click on an item of
 // its menu as the menu's "shellkit://menu-event".
 
+#include <algorithm>
 #include <climits>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 
@@ -142,6 +144,24 @@ struct Context {
   const Owner owner;
 
   void fail(std::string error) const { call.reject(std::move(error)); }
+
+  // Whether the document has room for these texts (document_budget.h) in
+  // place of `replaced` bytes; refuses the call when not.
+  bool room_for(std::initializer_list<const nlohmann::json*> texts, std::size_t replaced = 0) const {
+    std::size_t bytes = 0;
+    std::size_t longest = 0;
+    for (const auto* text : texts) {
+      if (text->is_string()) {
+        bytes += text->get_ref<const std::string&>().size();
+        longest = std::max(longest, text->get_ref<const std::string&>().size());
+      }
+    }
+    if (auto room = room_for_texts(call, bytes > replaced ? bytes - replaced : 0, longest); !room) {
+      fail(room.error());
+      return false;
+    }
+    return true;
+  }
   void reject(std::string error) const { call.reject(std::move(error)); }
   const nlohmann::json& args() const { return call.args(); }
   std::string_view command() const { return call.command(); }
@@ -303,7 +323,8 @@ void create(const Context& c, TrayHost* host, const nlohmann::json& id, const nl
             const nlohmann::json& folder, const nlohmann::json& left, const nlohmann::json& visible,
             const nlohmann::json& /*as_template: a macOS notion*/) {
   TrayEntry entry;
-  if (!c.picture("icon", icon, entry) || !c.menu(menu, entry) || !c.folder(folder, entry)) {
+  if (!c.room_for({&id, &title, &tooltip}) || !c.picture("icon", icon, entry) || !c.menu(menu, entry) ||
+      !c.folder(folder, entry)) {
     return;
   }
   entry.title = title.is_string() ? title.get<std::string>() : "";
@@ -442,14 +463,14 @@ std::span<const Operation> tray_operations() {
           value("path", is_text_or_null, "a string or null")),
       setter(
           "tray.set_title",
-          [](const Context&, TrayEntry& e, const nlohmann::json& v) {
-            return (e.title = v.is_string() ? v.get<std::string>() : "", true);
+          [](const Context& c, TrayEntry& e, const nlohmann::json& v) {
+            return c.room_for({&v}, e.title.size()) && (e.title = v.is_string() ? v.get<std::string>() : "", true);
           },
           value("title", is_text_or_null, "a string or null")),
       setter(
           "tray.set_tooltip",
-          [](const Context&, TrayEntry& e, const nlohmann::json& v) {
-            return (e.tooltip = v.is_string() ? v.get<std::string>() : "", true);
+          [](const Context& c, TrayEntry& e, const nlohmann::json& v) {
+            return c.room_for({&v}, e.tooltip.size()) && (e.tooltip = v.is_string() ? v.get<std::string>() : "", true);
           },
           value("tooltip", is_text_or_null, "a string or null")),
       setter(

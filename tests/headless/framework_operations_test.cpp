@@ -893,6 +893,46 @@ TEST_F(FrameworkOperationsTest, TheTrayFolderIsOneOfTheShellsOwn) {
 
 // A document keeps to a few tray icons; the next is refused and the tray
 // gets nothing more. A new document starts afresh.
+// The texts a document leaves with the shell count in bytes: one holds at
+// most 64 KiB, all of them (menu and tray texts and ids, the events it
+// listens to) 16 MiB; a refused call changes nothing, and a new document
+// starts afresh.
+TEST_F(FrameworkOperationsTest, TheTextsADocumentLeavesAreBudgeted) {
+  const std::string one_text = "a page holds at most 64 KiB in one text";
+  const std::string all_texts = "a page holds at most 16 MiB of texts";
+  const std::string most(64u << 10, 'n');
+  const std::string over = most + "n";
+  EXPECT_EQ(error(call("event.listen", {{"event", over}})), one_text);
+  EXPECT_EQ(error(call("menu.new", {{"items", {{{"text", "a"}}, {{"text", over}}}}})), one_text);
+  EXPECT_EQ(error(call("menu.new", {{"items", {{{"id", over}}}}})), one_text);
+  EXPECT_EQ(error(call("tray.new", {{"tooltip", over}})), one_text);
+  EXPECT_EQ(backend->tray().icons().size(), 0u);
+  const json item = ok(call("menu.new", {{"kind", "text"}, {"text", "short"}}));
+  EXPECT_EQ(error(call("menu.set_text", {{"rid", item}, {"text", over}})), one_text);
+  EXPECT_EQ(ok(call("menu.text", {{"rid", item}})), "short");
+  const json tray = ok(call("tray.new", {{"title", "t"}}));
+  EXPECT_EQ(error(call("tray.set_title", {{"rid", tray}, {"title", over}})), one_text);
+
+  // Event names of 64 KiB (and 64 bytes a listener) fill the 16 MiB.
+  int listened = 0;
+  for (; listened < 300; ++listened) {
+    const json reply = call("event.listen", {{"event", most}});
+    if (!reply.value("ok", false)) {
+      EXPECT_EQ(reply.value("error", ""), all_texts);
+      break;
+    }
+  }
+  EXPECT_EQ(listened, 255);
+  EXPECT_EQ(error(call("menu.new", {{"kind", "text"}, {"text", std::string(60u << 10, 't')}})), all_texts);
+  EXPECT_EQ(error(call("tray.set_tooltip", {{"rid", tray}, {"tooltip", std::string(60u << 10, 't')}})), all_texts);
+  EXPECT_EQ(ok(call("menu.set_text", {{"rid", item}, {"text", "s"}})), nullptr);  // shorter always fits
+
+  backend->report_load("main", shellkit::PageLoadPhase::started);
+  backend->drain();
+  EXPECT_TRUE(call("event.listen", {{"event", most}}).value("ok", false));
+  EXPECT_TRUE(call("menu.new", {{"kind", "text"}, {"text", most}}).value("ok", false));
+}
+
 TEST_F(FrameworkOperationsTest, ADocumentShowsAFewTrayIconsAtMost) {
   const auto most = shellkit::operations::document_budget.tray_icons;
   for (std::size_t i = 0; i < most; ++i) {
