@@ -274,6 +274,8 @@ class HeadlessBackend final : public Backend {
   const std::vector<std::string>& spell_checking() const { return m_spell_checking; }
   const std::vector<std::string>& opened_externally() const { return m_opened; }
   std::optional<std::int64_t> badge_count() const { return m_badge; }
+  // How many times a menu bar (the application's or a window's) was set.
+  std::size_t menu_builds() const { return m_menu_builds; }
   const AssetResolver& assets() const { return m_assets; }
   const UiTexts& ui_texts() const { return m_ui_texts; }
 
@@ -312,6 +314,7 @@ class HeadlessBackend final : public Backend {
   OnceSignal m_typing;
   std::vector<std::string> m_opened;
   std::optional<std::int64_t> m_badge;
+  std::size_t m_menu_builds = 0;
   std::optional<std::filesystem::path> m_download_folder;
   class Bus final : public ApplicationBus {
    public:

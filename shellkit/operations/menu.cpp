@@ -541,7 +541,26 @@ Operation menu_operation(std::string_view name, Handler handler, Decoders... dec
 }
 
 // The menu bars, pop-ups and tray menus show the change.
-void changed(const Context& c) { reply(c.responder(), refresh(c.state, c.backend)); }
+// A change to items the bars or trays may show: they are built afresh once,
+// after the calls that the main loop has for this turn, so that a flood of
+// changes costs one rebuild, not one each.
+void changed(const Context& c) {
+  if (!c.state.refresh_posted) {
+    c.state.refresh_posted = true;
+    c.app.post([weak = c.app.weak_from_this(), &backend = c.backend] {
+      const auto app = weak.lock();
+      if (!app) {
+        return;
+      }
+      PageResources& state = page_resources(*app);
+      state.refresh_posted = false;
+      if (auto shown = refresh(state, backend); !shown) {
+        app->log_error("shellkit: the menus could not be shown: " + shown.error());
+      }
+    });
+  }
+  c.responder().resolve(nullptr);
+}
 
 // A menu installed in one of the bar's slots.
 Operation install(std::string_view name, bool bar, std::optional<ResourceId> PageResources::*slot) {

@@ -130,6 +130,7 @@ struct PageResources {
   std::map<WindowId, ResourceId> window_menus;  // windows' own menu bars
   bool bar_from_page = false;                   // the application's bar shows a page's menu
   bool tray_hooked = false;                     // the tray's clicks are heard
+  bool refresh_posted = false;                  // the bars and trays are shown afresh on the next turn
 };
 
 }  // namespace shellkit::operations

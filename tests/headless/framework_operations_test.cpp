@@ -893,6 +893,31 @@ TEST_F(FrameworkOperationsTest, TheTrayFolderIsOneOfTheShellsOwn) {
 
 // A document keeps to a few tray icons; the next is refused and the tray
 // gets nothing more. A new document starts afresh.
+// Changes to items a bar shows are shown together: a flood of them in one
+// turn of the loop rebuilds the bar once, with the last of each.
+TEST_F(FrameworkOperationsTest, AFloodOfMenuChangesRebuildsTheBarOnce) {
+  std::vector<json> items;
+  for (int i = 0; i < 100; ++i) {
+    items.push_back({{"id", "i" + std::to_string(i)}, {"text", "item"}});
+  }
+  const json menu = ok(call("menu.new", {{"items", {{{"kind", "submenu"}, {"text", "Many"}, {"items", items}}}}}));
+  ASSERT_EQ(ok(call("menu.set_as_window_menu", {{"rid", menu}})), nullptr);
+  const json last = ok(call("menu.get", {{"rid", menu}, {"id", "i99"}}));
+  const std::size_t before = backend->menu_builds();
+  std::vector<std::uint64_t> calls;
+  for (int i = 0; i < 1500; ++i) {
+    calls.push_back(backend->invoke("main", "menu.set_text", {{"rid", last}, {"text", "text " + std::to_string(i)}}));
+  }
+  backend->drain();
+  for (const auto id : calls) {
+    ASSERT_EQ(ok(backend->reply("main", id)), nullptr);
+  }
+  EXPECT_EQ(backend->menu_builds(), before + 1);
+  const auto& bar = backend->window("main")->menu;
+  ASSERT_TRUE(bar.has_value());
+  EXPECT_EQ(bar->submenus[0].children[99].label, "text 1499");
+}
+
 // The texts a document leaves with the shell count in bytes: one holds at
 // most 64 KiB, all of them (menu and tray texts and ids, the events it
 // listens to) 16 MiB; a refused call changes nothing, and a new document
