@@ -319,26 +319,31 @@ TEST_F(AuthListenerTest, SilentConnectionsDoNotStopALaterCallback) {
   }
 }
 
-// Threads of this process.
-std::size_t thread_count() {
+// How many entries a folder of /proc/self holds: the process's threads
+// ("task") or its descriptors ("fd").
+std::size_t entries_of_this_process(const char* folder) {
   std::size_t count = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(std::string("/proc/self/") + folder)) {
     ++count;
   }
   return count;
 }
 
-// Waits (a bounded time) until the port refuses and the process is back to
-// at most `threads` threads.
-bool wait_threads_at_most(std::size_t threads) {
+std::size_t thread_count() { return entries_of_this_process("task"); }
+std::size_t descriptor_count() { return entries_of_this_process("fd"); }
+
+// Waits (a bounded time) until count() is at most `most`.
+bool wait_at_most(std::size_t (*count)(), std::size_t most) {
   for (int i = 0; i < 10'000; ++i) {
-    if (thread_count() <= threads) {
+    if (count() <= most) {
       return true;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return false;
 }
+
+bool wait_threads_at_most(std::size_t threads) { return wait_at_most(thread_count, threads); }
 
 TEST_F(AuthListenerTest, ANewStartFromTheSameDocumentEndsTheEarlierListener) {
   const auto first = listener(R"({"requestId":"first"})");
@@ -360,26 +365,6 @@ TEST_F(AuthListenerTest, ANewStartFromTheSameDocumentEndsTheEarlierListener) {
   EXPECT_EQ(get(fourth.port, "/callback?code=four&state=" + fourth.state), done());
   EXPECT_TRUE(wait_refused(fourth.port));
   EXPECT_EQ(codes().size(), 2u);
-}
-
-// Descriptors of this process.
-std::size_t descriptor_count() {
-  std::size_t count = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-    ++count;
-  }
-  return count;
-}
-
-// Waits (a bounded time) until the process is back to at most `descriptors`.
-bool wait_descriptors_at_most(std::size_t descriptors) {
-  for (int i = 0; i < 10'000; ++i) {
-    if (descriptor_count() <= descriptors) {
-      return true;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return false;
 }
 
 TEST_F(AuthListenerTest, AnAbandonedSignInEndsWithItsLifetime) {
@@ -411,14 +396,14 @@ TEST_F(AuthListenerTest, ReloadsEndTheirDocumentsListeners) {
   EXPECT_EQ(connect_error(ports.back()), 0);
   // The current document's listener: one thread, its socket and its stop.
   EXPECT_TRUE(wait_threads_at_most(threads_before + 1)) << thread_count() << " threads, " << threads_before;
-  EXPECT_TRUE(wait_descriptors_at_most(descriptors_before + 2))
+  EXPECT_TRUE(wait_at_most(descriptor_count, descriptors_before + 2))
       << descriptor_count() << " descriptors, " << descriptors_before;
   // And that one goes with its document too.
   backend->report_load("main", shellkit::PageLoadPhase::started);
   backend->drain();
   EXPECT_TRUE(wait_refused(ports.back()));
   EXPECT_TRUE(wait_threads_at_most(threads_before));
-  EXPECT_TRUE(wait_descriptors_at_most(descriptors_before));
+  EXPECT_TRUE(wait_at_most(descriptor_count, descriptors_before));
 }
 
 TEST_F(AuthListenerTest, AListenerEndsWhenItsWindowClosesOrItsProcessEnds) {
