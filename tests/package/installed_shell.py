@@ -3,7 +3,7 @@ starts from the installed files on the reference app, its window carries the
 class the installed desktop entry names, and a screenshot is taken. The
 package is a release: the reference app, served on the development origin
 (a loopback port any local user could take), is an outside address there,
-which the window never loads: it shows the offline page instead.
+which the window never requests.
 
 Run by check_deb inside tests/e2e/session.sh; KESTRUNE_INSTALLED_SHELL is the
 installed command, KESTRUNE_SCREENSHOT where the screenshot goes."""
@@ -16,7 +16,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "e2e"))
 
-from harness import NO_INTERNET, NOT_ANSWERING, ShellTestCase, network_up  # noqa: E402
+from harness import ShellTestCase, holds_for  # noqa: E402
 
 DESKTOP_ID = "com.kestrune.desktop"
 
@@ -33,12 +33,13 @@ class InstalledPackage(ShellTestCase):
         wm_class = subprocess.run(["xprop", "-id", window, "WM_CLASS"], capture_output=True, text=True).stdout
         self.assertEqual(wm_class.strip(), f'WM_CLASS(STRING) = "{DESKTOP_ID}", "{DESKTOP_ID}"')
 
-        # Loopback hosts are outside hosts in a release: the development
-        # origin's page is never requested, and its readiness watch ends on
-        # the offline page (whose retry goes to the app's own address).
-        self.wait_for_text(window, NOT_ANSWERING if network_up() else NO_INTERNET, timeout=30)
-        self.assertEqual(self.app.logs("loaded"), [])
-        self.assertEqual([value for value in self.app.records("REQUEST") if value["path"] == "/dashboard"], [])
+        # Loopback hosts are outside hosts in a release: the navigation rule
+        # refuses the development origin's page before its request leaves,
+        # so the window stays empty and the server hears nothing, past the
+        # 8 seconds a page of the app has to be ready.
+        holds_for(lambda: self.app.logs("loaded") == [] and
+                  not [value for value in self.app.records("REQUEST") if value["path"] == "/dashboard"], 10,
+                  "the development origin's page to stay unrequested")
         subprocess.run(["import", "-window", "root", os.environ["KESTRUNE_SCREENSHOT"]], check=True)
 
 
