@@ -6,6 +6,10 @@ set(KESTRUNE_SIGNIN_HOST "accounts.kestrune.com" CACHE STRING "Sign-in service h
 set(KESTRUNE_SIGNIN_DEV_DOMAIN "signin-dev.example" CACHE STRING "Sign-in provider's development domain")
 set(KESTRUNE_FILE_STORE_HOST "downloads.kestrune.com" CACHE STRING "Static file store host (update manifest)")
 set(KESTRUNE_DEV_ORIGIN "http://localhost:3000" CACHE STRING "Local development origin")
+set(KESTRUNE_MAX_SITE_WINDOWS 16 CACHE STRING "The most site windows open at once")
+if(NOT KESTRUNE_MAX_SITE_WINDOWS MATCHES "^[1-9][0-9]*$")
+  message(FATAL_ERROR "KESTRUNE_MAX_SITE_WINDOWS must be a positive whole number, not '${KESTRUNE_MAX_SITE_WINDOWS}'")
+endif()
 # The publisher's update-signing key (minisign key id 9B98C4592C2C2486); its secret half
 # never enters this repository. Tests sign with throwaway key pairs of their own.
 set(KESTRUNE_UPDATE_PUBKEY

@@ -111,6 +111,8 @@ shellkit::Status setup(const shellkit::AppHandle& app) {
   serve_application_bus(app);
   std::weak_ptr<shellkit::App> weak = app;
   auto sign_ins = std::make_shared<auth::SignInListeners>();
+  // A sign-in's listener lives no longer than the document that started it.
+  app->on_document_gone([sign_ins](shellkit::WindowId window) { sign_ins->document_gone(window); });
   app->listen_any("desktop-auth-start", [weak, sign_ins](std::string_view payload) {
     if (auto handle = weak.lock()) {
       sign_ins->start(handle, handle->event_source(), auth::auth_request_id(payload));

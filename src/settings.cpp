@@ -24,9 +24,11 @@ const Deployment& deployment() {
       .signin_dev_domain = config::signin_dev_domain,
       .file_store_host = config::file_store_host,
       .dev_origin = config::dev_origin,
+      .dev_origin_admitted = config::dev_origin_admitted,
       .loopback_name = "localhost",
       .loopback_address = "127.0.0.1",
       .update_pubkey = config::update_pubkey,
+      .max_site_windows = config::max_site_windows,
   };
   return built_in;
 }

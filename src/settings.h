@@ -1,6 +1,7 @@
 #pragma once
 // Kestrune's settings record and deployment hosts.
 
+#include <cstddef>
 #include <expected>
 #include <optional>
 #include <string>
@@ -57,10 +58,16 @@ struct Deployment {
   std::string signin_host;
   std::string signin_dev_domain;
   std::string file_store_host;
-  std::string dev_origin;        // "http://localhost:3000"
-  std::string loopback_name;     // "localhost"
-  std::string loopback_address;  // "127.0.0.1"
-  std::string update_pubkey;     // Base64 of a minisign public-key file
+  std::string dev_origin;  // "http://localhost:3000"
+  // Whether the build admits the development origin. Only then are the
+  // loopback name and address hosts of the app, and only on the development
+  // origin's scheme and port: any local user can serve a page on another
+  // loopback port, and in a release build on that one too.
+  bool dev_origin_admitted = false;
+  std::string loopback_name;          // "localhost"
+  std::string loopback_address;       // "127.0.0.1"
+  std::string update_pubkey;          // Base64 of a minisign public-key file
+  std::size_t max_site_windows = 16;  // open at once; one more is refused
 };
 
 const Deployment& deployment();

@@ -272,6 +272,8 @@ void App::window_destroyed(WindowId window) {
   event.kind = WindowEvent::Kind::destroyed;
   notify_services(*handle, event);
   m_download_pace.forget(window);
+  m_open_pace.forget(window);
+  m_user_input.erase(window);
   if (m_parts.window_handler) {
     try {
       m_parts.window_handler(*handle, event);
@@ -283,6 +285,28 @@ void App::window_destroyed(WindowId window) {
   m_events.bus().window_gone(window);
   m_calls.gate().window_gone(window);
   m_page_api->document_gone(*this, *m_backend, window);
+  tell_document_gone(window);
+}
+
+bool App::user_input_within(WindowId window, std::chrono::nanoseconds within) const {
+  const auto it = m_user_input.find(window);
+  return it != m_user_input.end() && now() - it->second <= within;
+}
+
+bool App::admit_open(WindowId window) { return m_open_pace.admit(window, now()); }
+
+void App::on_document_gone(std::function<void(WindowId)> listener) {
+  m_document_listeners.push_back(std::move(listener));
+}
+
+void App::tell_document_gone(WindowId window) {
+  for (const auto& listener : m_document_listeners) {
+    try {
+      listener(window);
+    } catch (...) {
+      *m_errors << "shellkit: document-gone listener failed\n";
+    }
+  }
 }
 
 void App::notify_services(const Window& window, const WindowEvent& event) {

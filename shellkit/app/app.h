@@ -168,6 +168,10 @@ class App final : public std::enable_shared_from_this<App>, public PageOutbox {
   // UI thread, while a native listener runs: the page document that emitted
   // the event it hears; nullopt for an event emitted by native code.
   const std::optional<EventSource>& event_source() const { return m_events.source(); }
+  // UI thread. The listener hears, on the UI thread, each time a window's
+  // document goes (replaced or reloaded, its process ended, its window
+  // destroyed), after what the document made has gone.
+  void on_document_gone(std::function<void(WindowId)> listener);
 
   // Any thread: the envelope reaches the window's page on the UI thread.
   void send_to_page(WindowId window, nlohmann::ordered_json envelope) override;
@@ -190,6 +194,14 @@ class App final : public std::enable_shared_from_this<App>, public PageOutbox {
   // UI thread. Whether the document with this id is the window's current
   // one, whose calls are served (a result that arrives for any other is dropped).
   bool current_document(WindowId window, std::string_view document_id) const;
+  // UI thread. Whether the user pressed a mouse button or a key in the
+  // window's web view, or chose a menu item the application forwarded to the
+  // window's page (note_user_input), no longer than `within` ago.
+  bool user_input_within(WindowId window, std::chrono::nanoseconds within) const;
+  void note_user_input(WindowId window) { m_user_input[window] = now(); }
+  // UI thread. Whether the window may hand the desktop another address now
+  // (at most DownloadPace::per_second a second); counts it when it may.
+  bool admit_open(WindowId window);
 
   // Downloads and permissions. The listener hears every download that ends
   // (UI thread); the texts go to the backend's download bar and prompts.
@@ -266,6 +278,7 @@ class App final : public std::enable_shared_from_this<App>, public PageOutbox {
   void deliver(WindowId window, const nlohmann::ordered_json& envelope);
   void deliver_text(WindowId window, const std::string& envelope_text);
   void window_destroyed(WindowId window);
+  void tell_document_gone(WindowId window);
   void notify_services(const Window& window, const WindowEvent& event);
 
   Settings m_settings;
@@ -281,7 +294,10 @@ class App final : public std::enable_shared_from_this<App>, public PageOutbox {
   std::unique_ptr<PageApi> m_page_api;
   PageCalls m_calls;
   DownloadListener m_download_listener;
-  DownloadPace m_download_pace;  // UI thread
+  std::vector<std::function<void(WindowId)>> m_document_listeners;  // UI thread
+  std::map<WindowId, std::chrono::nanoseconds> m_user_input;        // UI thread: each window's latest
+  DownloadPace m_open_pace;                                         // UI thread: opener.open_url's starts
+  DownloadPace m_download_pace;                                     // UI thread
   UiTexts m_ui_texts;
   PermissionMemory m_permissions;
 

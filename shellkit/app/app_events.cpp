@@ -46,6 +46,7 @@ class App::Callbacks final : public BackendEvents {
       // A new document starts without listeners or resources of its own.
       m_app.m_events.bus().document_gone(window);
       m_app.m_page_api->document_gone(m_app, m_app.backend(), window);
+      m_app.tell_document_gone(window);
     }
     if (hook) {
       guarded([&] { hook(Window(m_app.weak_from_this(), window, label), url, phase); });
@@ -63,6 +64,7 @@ class App::Callbacks final : public BackendEvents {
     m_app.m_calls.gate().process_gone(window);
     m_app.m_events.bus().document_gone(window);
     m_app.m_page_api->document_gone(m_app, m_app.backend(), window);
+    m_app.tell_document_gone(window);
     if (hook) {
       guarded([&] { hook(Window(m_app.weak_from_this(), window, label)); });
     }
@@ -148,6 +150,8 @@ class App::Callbacks final : public BackendEvents {
     // of the application reaches the desktop's browser through its page API
     // (system-open), where the access check judges the document that asked.
   }
+
+  void on_user_input(WindowId window) override { m_app.note_user_input(window); }
 
   std::expected<std::shared_ptr<DownloadFile>, std::string> on_download_requested(
       WindowId window, const DownloadRequest& request) override {

@@ -118,6 +118,9 @@ class BackendEvents {
   virtual CloseDecision on_close_requested(WindowId window) = 0;
   virtual void on_destroyed(WindowId window) = 0;
   virtual void on_focus_changed(WindowId window, bool focused) = 0;
+  // The user pressed a mouse button or a key in the window's web view (the
+  // desktop's own input, never a page's script).
+  virtual void on_user_input(WindowId window) = 0;
   virtual void on_moved(WindowId window, Position outer_position) = 0;
   virtual void on_resized(WindowId window, Size inner_size) = 0;
   virtual void on_menu_item(std::string_view id) = 0;

@@ -2,6 +2,7 @@
 
 #include "shellkit/bridge/arguments.h"
 #include "shellkit/bridge/bridge_protocol.h"
+#include "shellkit/support/json_strict.h"
 
 namespace shellkit {
 
@@ -200,7 +201,14 @@ std::optional<AdmittedCall> DocumentGate::admit(const std::weak_ptr<PageOutbox>&
     }
     return std::nullopt;
   }
-  json envelope = json::parse(message, nullptr, false);
+  bool too_deep = false;
+  json envelope = parse_json_bounded(message, bridge::max_message_depth, &too_deep);
+  if (too_deep) {
+    if (const auto id = oversized_message_id(message)) {
+      Responder(outbox, window, *id).reject(std::string(bridge::too_deep_error));
+    }
+    return std::nullopt;
+  }
   if (!envelope.is_object() || envelope.value("kind", "") != bridge::kind_invoke) {
     return std::nullopt;
   }

@@ -28,6 +28,11 @@ namespace shellkit::bridge {
 // so their text never reaches the shell.
 inline constexpr std::size_t max_message_bytes = 4u << 20;
 inline constexpr std::string_view oversized_error = "message larger than 4 MiB";
+// How deeply a page message's objects and arrays may nest (the envelope is
+// level 1); a deeper one is refused with too_deep_error before anything of it
+// is built. Menus' descriptions, 32 submenus deep, fit well inside.
+inline constexpr std::size_t max_message_depth = 128;
+inline constexpr std::string_view too_deep_error = "message nests deeper than 128 levels";
 
 inline constexpr std::string_view kind_invoke = "invoke";
 inline constexpr std::string_view kind_reply = "reply";

@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "shellkit/bridge/bridge_protocol.h"
+#include "shellkit/support/json_strict.h"
 
 namespace shellkit {
 
@@ -82,7 +83,7 @@ void EventBus::dispatch(const std::vector<WindowId>& addressed, std::string_view
   }
   // The payload keeps the member order its sender wrote.
   using ordered = nlohmann::ordered_json;
-  const ordered payload = ordered::parse(payload_text, nullptr, false);
+  const ordered payload = parse_json_bounded<ordered>(payload_text, bridge::max_message_depth);
   const ordered envelope{
       {"kind", bridge::kind_event}, {"event", event}, {"payload", payload.is_discarded() ? ordered(nullptr) : payload}};
   for (const WindowId window : listening_pages) {
@@ -93,6 +94,17 @@ void EventBus::dispatch(const std::vector<WindowId>& addressed, std::string_view
 std::size_t EventBus::listener_count() const {
   std::lock_guard lock(m_mutex);
   return m_listeners.size();
+}
+
+std::size_t EventBus::page_listener_bytes(WindowId window, std::size_t per_listener) const {
+  std::lock_guard lock(m_mutex);
+  std::size_t bytes = 0;
+  if (const auto it = m_page_listeners.find(window); it != m_page_listeners.end()) {
+    for (const auto& [id, event] : it->second) {
+      bytes += event.size() + per_listener;
+    }
+  }
+  return bytes;
 }
 
 std::size_t EventBus::page_listener_count() const {

@@ -54,6 +54,9 @@ class EventBus {
   // How many native listeners, and page registrations over all windows, are held.
   std::size_t listener_count() const;
   std::size_t page_listener_count() const;
+  // What the window's page listeners hold: their events' names and
+  // `per_listener` bytes for each.
+  std::size_t page_listener_bytes(WindowId window, std::size_t per_listener = 64) const;
 
  private:
   struct Listener {

@@ -433,6 +433,7 @@ Status HeadlessBackend::set_menu(const Menu& menu) {
     return std::unexpected("the menu bar refused the menu");
   }
   m_menu = menu;
+  ++m_menu_builds;
   return {};
 }
 
@@ -442,6 +443,7 @@ Status HeadlessBackend::set_window_menu(WindowId window, const std::optional<Men
     return std::unexpected("no such window");
   }
   w->menu = menu;
+  ++m_menu_builds;
   return {};
 }
 

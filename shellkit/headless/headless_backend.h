@@ -224,6 +224,8 @@ class HeadlessBackend final : public Backend {
   void user_resize(std::string_view label, Size to);
   // The close button: asks the framework, destroys unless kept open.
   void user_close(std::string_view label);
+  // The user clicks or presses a key in the window's page.
+  void user_input(std::string_view label);
   // The user chooses the item with that id in a menu bar or pop-up; a check
   // item's mark flips first, as on the desktop.
   void choose_menu_item(std::string_view id);
@@ -278,6 +280,8 @@ class HeadlessBackend final : public Backend {
   const std::vector<std::string>& spell_checking() const { return m_spell_checking; }
   const std::vector<std::string>& opened_externally() const { return m_opened; }
   std::optional<std::int64_t> badge_count() const { return m_badge; }
+  // How many times a menu bar (the application's or a window's) was set.
+  std::size_t menu_builds() const { return m_menu_builds; }
   const AssetResolver& assets() const { return m_assets; }
   const UiTexts& ui_texts() const { return m_ui_texts; }
 
@@ -316,6 +320,7 @@ class HeadlessBackend final : public Backend {
   OnceSignal m_typing;
   std::vector<std::string> m_opened;
   std::optional<std::int64_t> m_badge;
+  std::size_t m_menu_builds = 0;
   std::optional<std::filesystem::path> m_download_folder;
   class Bus final : public ApplicationBus {
    public:

@@ -156,6 +156,12 @@ void HeadlessBackend::user_resize(std::string_view label, Size to) {
   }
 }
 
+void HeadlessBackend::user_input(std::string_view label) {
+  if (auto* w = window(label); w != nullptr && m_events) {
+    m_events->on_user_input(w->id);
+  }
+}
+
 void HeadlessBackend::user_close(std::string_view label) {
   if (auto* w = window(label)) {
     (void)request_close(w->id);

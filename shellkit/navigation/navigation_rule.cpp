@@ -8,6 +8,25 @@ namespace shellkit {
 
 using json = nlohmann::json;
 
+namespace {
+
+// The URL's port, its scheme's default when it names none.
+std::optional<std::uint16_t> effective_port(const url::Url& target) {
+  if (const auto port = target.port_number()) {
+    return port;
+  }
+  const auto scheme = target.scheme();
+  if (scheme == "http" || scheme == "ws") {
+    return 80;
+  }
+  if (scheme == "https" || scheme == "wss") {
+    return 443;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 bool NavigationRule::allows(const url::Url& target) const {
   const auto scheme = target.scheme();
   const auto host = target.host_text();
@@ -18,6 +37,9 @@ bool NavigationRule::allows(const url::Url& target) const {
     if (!entry.hosts.empty() && (!host || std::ranges::find(entry.hosts, *host) == entry.hosts.end())) {
       return false;
     }
+    if (entry.port && effective_port(target) != entry.port) {
+      return false;
+    }
     return entry.marker.empty() || target.href().find(entry.marker) != std::string::npos;
   });
 }
@@ -25,7 +47,10 @@ bool NavigationRule::allows(const url::Url& target) const {
 std::string NavigationRule::to_json() const {
   json entries = json::array();
   for (const auto& entry : allowed) {
-    entries.push_back(json{{"scheme", entry.scheme}, {"hosts", entry.hosts}, {"marker", entry.marker}});
+    entries.push_back(json{{"scheme", entry.scheme},
+                           {"hosts", entry.hosts},
+                           {"marker", entry.marker},
+                           {"port", entry.port ? json(*entry.port) : json(nullptr)}});
   }
   return entries.dump();
 }
@@ -47,7 +72,13 @@ std::optional<NavigationRule> NavigationRule::from_json(std::string_view text) {
         marker == entry.end() || !marker->is_string()) {
       return std::nullopt;
     }
-    Allow allow{scheme->get<std::string>(), {}, marker->get<std::string>()};
+    Allow allow{scheme->get<std::string>(), {}, marker->get<std::string>(), std::nullopt};
+    if (const auto port = entry.find("port"); port != entry.end() && !port->is_null()) {
+      if (!port->is_number_unsigned() || port->get<std::uint64_t>() > 65535) {
+        return std::nullopt;
+      }
+      allow.port = static_cast<std::uint16_t>(port->get<std::uint64_t>());
+    }
     for (const auto& host : *hosts) {
       if (!host.is_string()) {
         return std::nullopt;

@@ -8,6 +8,7 @@
 //
 // Pure: any thread.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,14 +20,16 @@ namespace shellkit {
 
 struct NavigationRule {
   struct Allow {
-    std::string scheme;              // lower case, without ":"
-    std::vector<std::string> hosts;  // as the URL parser writes them; empty: any host
-    std::string marker;              // when set, the URL's text must contain it
+    std::string scheme;                 // lower case, without ":"
+    std::vector<std::string> hosts;     // as the URL parser writes them; empty: any host
+    std::string marker;                 // when set, the URL's text must contain it
+    std::optional<std::uint16_t> port;  // when set, the URL's port (its scheme's default included)
   };
   std::vector<Allow> allowed;
 
   // True when some entry admits the URL: same scheme, a listed host (if any
-  // are listed) and the marker (if one is set) in the URL's serialization.
+  // are listed), the port (if one is set) and the marker (if one is set) in
+  // the URL's serialization.
   bool allows(const url::Url& target) const;
 
   // A compact JSON text of the rule, and back; nullopt for text that is not

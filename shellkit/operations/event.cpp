@@ -3,6 +3,7 @@
 
 #include "shellkit/app/app.h"
 #include "shellkit/app/names.h"
+#include "shellkit/operations/document_budget.h"
 #include "shellkit/operations/groups.h"
 
 namespace shellkit::operations {
@@ -32,6 +33,10 @@ Operation listen_operation(std::string_view name, std::string_view permission) {
   return operation(
       name, permission,
       [](const PageCall& c, const std::string& event) {
+        if (auto room = room_for_texts(c, event.size() + listener_bytes, event.size()); !room) {
+          c.reject(room.error());
+          return;
+        }
         c.responder().resolve(c.app.event_bus().page_listen(c.call.window.id(), event));
       },
       event_name);

@@ -4,6 +4,7 @@
 
 #include "shellkit/app/app.h"
 #include "shellkit/operations/catalog.h"
+#include "shellkit/operations/document_budget.h"
 #include "shellkit/operations/groups.h"
 
 namespace shellkit::operations {
@@ -31,6 +32,15 @@ PageResources& page_resources(App& app) {
     throw std::logic_error("the application was built without the framework's page API");
   }
   return api->resources();
+}
+
+std::expected<void, std::string> room_for_texts(const PageCall& call, std::size_t more, std::size_t longest) {
+  if (longest > max_text_bytes) {
+    return std::unexpected(std::string(one_text_refusal));
+  }
+  const WindowId window = call.call.window.id();
+  return page_resources(call.app).table.room_for(owner_of(call), Holding::text_bytes, more,
+                                                 call.app.event_bus().page_listener_bytes(window));
 }
 
 }  // namespace shellkit::operations

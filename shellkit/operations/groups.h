@@ -52,6 +52,11 @@ PageResources& page_resources(App& app);
 // The document a resource operation acts for.
 Owner owner_of(const PageCall& call);
 
+// Whether the calling document has room for `more` bytes of texts, none
+// longer than `longest` (document_budget.h): its resources' texts and the
+// names of the events it listens to count together.
+std::expected<void, std::string> room_for_texts(const PageCall& call, std::size_t more, std::size_t longest);
+
 // The window's document is gone (replaced, its process ended, the window
 // closed): frees what it created and takes its menus off the menu bars.
 void forget_window_resources(App& app, Backend& backend, WindowId window);

@@ -193,6 +193,8 @@ std::expected<void, std::string> check_document_menus(Resources& table, const Ow
 struct Described {
   std::size_t entries = 0;
   std::size_t places = 0;
+  std::size_t text_bytes = 0;  // of the texts that stay with the entries
+  std::size_t longest = 0;     // the longest of them
 };
 
 void count_described(const nlohmann::json& described, Described& counted, std::size_t depth = 0) {
@@ -200,6 +202,13 @@ void count_described(const nlohmann::json& described, Described& counted, std::s
     return;
   }
   ++counted.entries;
+  for (const char* key : {"id", "text", "accelerator"}) {
+    if (const auto text = described.find(key); text != described.end() && text->is_string()) {
+      const std::size_t bytes = text->get_ref<const std::string&>().size();
+      counted.text_bytes += bytes;
+      counted.longest = std::max(counted.longest, bytes);
+    }
+  }
   if (const auto items = described.find("items"); items != described.end() && items->is_array()) {
     counted.places += items->size();
     for (const auto& child : *items) {
@@ -210,7 +219,7 @@ void count_described(const nlohmann::json& described, Described& counted, std::s
 
 // Whether the document has room for what a call describes (and `places`
 // more places in an existing menu).
-std::expected<void, std::string> room_for_described(const Resources& table, const Owner& owner,
+std::expected<void, std::string> room_for_described(const PageCall& call, const Resources& table, const Owner& owner,
                                                     const nlohmann::json& described, std::size_t places = 0) {
   Described counted;
   if (described.is_array()) {
@@ -228,7 +237,10 @@ std::expected<void, std::string> room_for_described(const Resources& table, cons
   if (auto room = table.room_for(owner, Holding::menu_entries, counted.entries); !room) {
     return room;
   }
-  return table.room_for(owner, Holding::menu_places, counted.places + places);
+  if (auto room = table.room_for(owner, Holding::menu_places, counted.places + places); !room) {
+    return room;
+  }
+  return room_for_texts(call, counted.text_bytes, counted.longest);
 }
 
 // Builds an item (and its submenu items) from a page's description.
@@ -426,7 +438,7 @@ Status refresh(PageResources& state, Backend& backend) {
 std::optional<std::vector<ResourceId>> items_arg(const Context& c, const nlohmann::json& given,
                                                  std::vector<ResourceId>& made) {
   const std::size_t count = given.is_array() ? given.size() : 1;
-  if (auto room = room_for_described(c.state.table, c.owner, given, count); !room) {
+  if (auto room = room_for_described(c.call, c.state.table, c.owner, given, count); !room) {
     c.fail(room.error());
     return std::nullopt;
   }
@@ -529,7 +541,26 @@ Operation menu_operation(std::string_view name, Handler handler, Decoders... dec
 }
 
 // The menu bars, pop-ups and tray menus show the change.
-void changed(const Context& c) { reply(c.responder(), refresh(c.state, c.backend)); }
+// A change to items the bars or trays may show: they are built afresh once,
+// after the calls that the main loop has for this turn, so that a flood of
+// changes costs one rebuild, not one each.
+void changed(const Context& c) {
+  if (!c.state.refresh_posted) {
+    c.state.refresh_posted = true;
+    c.app.post([weak = c.app.weak_from_this(), &backend = c.backend] {
+      const auto app = weak.lock();
+      if (!app) {
+        return;
+      }
+      PageResources& state = page_resources(*app);
+      state.refresh_posted = false;
+      if (auto shown = refresh(state, backend); !shown) {
+        app->log_error("shellkit: the menus could not be shown: " + shown.error());
+      }
+    });
+  }
+  c.responder().resolve(nullptr);
+}
 
 // A menu installed in one of the bar's slots.
 Operation install(std::string_view name, bool bar, std::optional<ResourceId> PageResources::*slot) {
@@ -620,7 +651,7 @@ std::span<const Operation> menu_operations() {
       menu_operation("menu.new",
                      [](const Context& c) {
                        auto& resources = c.state.table;
-                       if (auto room = room_for_described(resources, c.owner, c.args()); !room) {
+                       if (auto room = room_for_described(c.call, resources, c.owner, c.args()); !room) {
                          c.fail(room.error());
                          return;
                        }
@@ -755,6 +786,11 @@ std::span<const Operation> menu_operations() {
       menu_operation(
           "menu.set_text",
           [](const Context& c, const Entry& e, std::string text) {
+            const std::size_t more = text.size() > e->text.size() ? text.size() - e->text.size() : 0;
+            if (auto room = room_for_texts(c.call, more, text.size()); !room) {
+              c.fail(room.error());
+              return;
+            }
             e->text = std::move(text);
             changed(c);
           },

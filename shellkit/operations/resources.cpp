@@ -106,8 +106,12 @@ Holdings Resources::holdings(const Owner& owner) const {
     } else if (const auto* entry = std::get_if<MenuEntry>(&record.value)) {
       ++held.menu_entries;
       held.menu_places += entry->items.size();
+      held.text_bytes +=
+          entry->id.size() + entry->text.size() + (entry->accelerator ? entry->accelerator->text.size() : 0);
     } else if (const auto* tray = std::get_if<TrayEntry>(&record.value)) {
       ++held.tray_icons;
+      held.text_bytes +=
+          tray->id.size() + tray->title.size() + tray->tooltip.size() + tray->icon_folder.native().size();
       if (tray->picture) {
         held.picture_bytes += tray->picture->rgba.size();
       }
@@ -116,9 +120,10 @@ Holdings Resources::holdings(const Owner& owner) const {
   return held;
 }
 
-std::expected<void, std::string> Resources::room_for(const Owner& owner, Holding what, std::size_t more) const {
+std::expected<void, std::string> Resources::room_for(const Owner& owner, Holding what, std::size_t more,
+                                                     std::size_t held_elsewhere) const {
   const std::size_t limit = document_budget.of(what);
-  const std::size_t held = holdings(owner).of(what);
+  const std::size_t held = holdings(owner).of(what) + held_elsewhere;
   if (more <= limit && held <= limit - more) {
     return {};
   }
@@ -128,6 +133,7 @@ std::expected<void, std::string> Resources::room_for(const Owner& owner, Holding
     case Holding::menu_entries: most = std::to_string(limit) + " menus and menu items"; break;
     case Holding::menu_places: most = std::to_string(limit) + " places in its menus"; break;
     case Holding::tray_icons: most = std::to_string(limit) + " tray icons"; break;
+    case Holding::text_bytes: most = std::to_string(limit >> 20) + " MiB of texts"; break;
   }
   return std::unexpected("a page holds at most " + most);
 }

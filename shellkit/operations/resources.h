@@ -105,7 +105,10 @@ class Resources {
   Holdings holdings(const Owner& owner) const;
   // Whether the owner's document may take `more` of a holding besides what
   // it holds; the refusal's text otherwise ("a page holds at most ...").
-  std::expected<void, std::string> room_for(const Owner& owner, Holding what, std::size_t more) const;
+  // held_elsewhere: what the document holds of that kind outside this table
+  // (the names of the events it listens to, for texts).
+  std::expected<void, std::string> room_for(const Owner& owner, Holding what, std::size_t more,
+                                            std::size_t held_elsewhere = 0) const;
 
  private:
   struct Record {
@@ -127,6 +130,7 @@ struct PageResources {
   std::map<WindowId, ResourceId> window_menus;  // windows' own menu bars
   bool bar_from_page = false;                   // the application's bar shows a page's menu
   bool tray_hooked = false;                     // the tray's clicks are heard
+  bool refresh_posted = false;                  // the bars and trays are shown afresh on the next turn
 };
 
 }  // namespace shellkit::operations

@@ -4,6 +4,9 @@
 // that made it as the event "shellkit://tray-event", a click on an item of
 // its menu as the menu's "shellkit://menu-event".
 
+#include <algorithm>
+#include <climits>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 
@@ -20,6 +23,9 @@ namespace shellkit::operations {
 namespace {
 
 constexpr char no_tray[] = "the desktop has no tray";
+
+// How many levels below the runtime or cache folder a tray's folder may lie.
+constexpr std::size_t max_tray_folder_depth = 8;
 
 // The folders a tray picture may be written in as a file, for hosts that
 // read icons by name: the shell's own runtime folder and its cache folder,
@@ -174,6 +180,24 @@ struct Context {
   const Owner owner;
 
   void fail(std::string error) const { call.reject(std::move(error)); }
+
+  // Whether the document has room for these texts (document_budget.h) in
+  // place of `replaced` bytes; refuses the call when not.
+  bool room_for(std::initializer_list<const nlohmann::json*> texts, std::size_t replaced = 0) const {
+    std::size_t bytes = 0;
+    std::size_t longest = 0;
+    for (const auto* text : texts) {
+      if (text->is_string()) {
+        bytes += text->get_ref<const std::string&>().size();
+        longest = std::max(longest, text->get_ref<const std::string&>().size());
+      }
+    }
+    if (auto room = room_for_texts(call, bytes > replaced ? bytes - replaced : 0, longest); !room) {
+      fail(room.error());
+      return false;
+    }
+    return true;
+  }
   void reject(std::string error) const { call.reject(std::move(error)); }
   const nlohmann::json& args() const { return call.args(); }
   std::string_view command() const { return call.command(); }
@@ -254,7 +278,12 @@ struct Context {
       entry.icon_folder = folders.standard();
       return true;
     }
-    const std::filesystem::path path = value.get<std::string>();
+    const std::string& text = value.get_ref<const std::string&>();
+    if (text.size() >= PATH_MAX) {
+      fail("the tray's folder path is longer than " + std::to_string(PATH_MAX - 1) + " bytes");
+      return false;
+    }
+    const std::filesystem::path path = text;
     if (!path.is_absolute()) {
       fail("the tray's folder must be an absolute path");
       return false;
@@ -263,6 +292,13 @@ struct Context {
     const auto root = folders.root_of(normal);
     if (!root) {
       fail(folders.refusal());
+      return false;
+    }
+    // Checked before anything is made: a page cannot grow a deep tree there.
+    const auto below = normal.lexically_relative(*root);
+    if (std::distance(below.begin(), below.end()) > static_cast<std::ptrdiff_t>(max_tray_folder_depth)) {
+      fail("the tray's folder lies at most " + std::to_string(max_tray_folder_depth) +
+           " levels below the shell's runtime or cache folder");
       return false;
     }
     if (const auto made = make_folder_under(*root, normal); !made) {
@@ -323,7 +359,8 @@ void create(const Context& c, TrayHost* host, const nlohmann::json& id, const nl
             const nlohmann::json& folder, const nlohmann::json& left, const nlohmann::json& visible,
             const nlohmann::json& /*as_template: a macOS notion*/) {
   TrayEntry entry;
-  if (!c.picture("icon", icon, entry) || !c.menu(menu, entry) || !c.folder(folder, entry)) {
+  if (!c.room_for({&id, &title, &tooltip}) || !c.picture("icon", icon, entry) || !c.menu(menu, entry) ||
+      !c.folder(folder, entry)) {
     return;
   }
   entry.title = title.is_string() ? title.get<std::string>() : "";
@@ -465,14 +502,14 @@ std::span<const Operation> tray_operations() {
           value("path", is_text_or_null, "a string or null")),
       setter(
           "tray.set_title",
-          [](const Context&, TrayEntry& e, const nlohmann::json& v) {
-            return (e.title = v.is_string() ? v.get<std::string>() : "", true);
+          [](const Context& c, TrayEntry& e, const nlohmann::json& v) {
+            return c.room_for({&v}, e.title.size()) && (e.title = v.is_string() ? v.get<std::string>() : "", true);
           },
           value("title", is_text_or_null, "a string or null")),
       setter(
           "tray.set_tooltip",
-          [](const Context&, TrayEntry& e, const nlohmann::json& v) {
-            return (e.tooltip = v.is_string() ? v.get<std::string>() : "", true);
+          [](const Context& c, TrayEntry& e, const nlohmann::json& v) {
+            return c.room_for({&v}, e.tooltip.size()) && (e.tooltip = v.is_string() ? v.get<std::string>() : "", true);
           },
           value("tooltip", is_text_or_null, "a string or null")),
       setter(

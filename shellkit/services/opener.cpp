@@ -16,6 +16,18 @@ std::span<const Operation> Opener::table() {
   static const Operation table[] = {
       operation(open_url_operation, "opener:allow-open-url",
                 [](const PageCall& c) {
+                  // What a page hands the desktop follows the user, as
+                  // downloads do: a click or key press in the last second,
+                  // and a few a second at most.
+                  const WindowId window = c.call.window.id();
+                  if (!c.app.user_input_within(window, open_gesture_window)) {
+                    c.reject(std::string(open_needs_gesture));
+                    return;
+                  }
+                  if (!c.app.admit_open(window)) {
+                    c.reject(std::string(open_too_fast));
+                    return;
+                  }
                   // The bridge has checked the URL against the open scope and
                   // replaced it by its own serialization.
                   const auto url = c.args().at("url").get<std::string>();

@@ -1,5 +1,6 @@
 #include "shellkit/services/window_state.h"
 #include "shellkit/bridge/arguments.h"
+#include "shellkit/support/json_strict.h"
 
 #include <algorithm>
 #include <fstream>
@@ -43,7 +44,7 @@ std::optional<bool> bool_member(const nlohmann::json& object, const char* key) {
 }  // namespace
 
 std::optional<std::map<std::string, WindowStateRecord>> parse_window_state(std::string_view text) {
-  const auto doc = nlohmann::json::parse(text, nullptr, false);
+  const auto doc = parse_json_bounded(text);
   if (!doc.is_object()) {
     return std::nullopt;
   }

@@ -49,25 +49,57 @@ std::shared_ptr<ListenerStop> start_auth_listener(const shellkit::AppHandle& app
   return stop;
 }
 
-void SignInListeners::start(const shellkit::AppHandle& app, const std::optional<shellkit::EventSource>& source,
-                            std::string request_id) {
-  std::erase_if(m_by_document, [](const auto& entry) {
-    const auto stop = entry.second.lock();
+void SignInListeners::forget_ended() {
+  std::erase_if(m_started, [](const Started& started) {
+    const auto stop = started.stop.lock();
     return !stop || stop->ended();
   });
+}
+
+std::size_t SignInListeners::waiting() {
+  forget_ended();
+  return m_started.size();
+}
+
+void SignInListeners::start(const shellkit::AppHandle& app, const std::optional<shellkit::EventSource>& source,
+                            std::string request_id) {
+  forget_ended();
   if (source) {
-    const auto earlier = m_by_document.find({source->window, source->document});
-    if (earlier != m_by_document.end()) {
-      if (const auto stop = earlier->second.lock()) {
+    // The document's earlier sign-in gives way to its new one.
+    std::erase_if(m_started, [&](const Started& started) {
+      if (started.source != source) {
+        return false;
+      }
+      if (const auto stop = started.stop.lock()) {
         stop->stop();
       }
-      m_by_document.erase(earlier);
+      return true;
+    });
+  }
+  while (m_started.size() >= max_waiting_sign_ins) {
+    Started oldest = std::move(m_started.front());
+    m_started.erase(m_started.begin());
+    if (const auto stop = oldest.stop.lock()) {
+      stop->stop();
     }
+    app->emit("desktop-auth-started", nlohmann::json{{"error", "bind_failed"}, {"requestId", oldest.request_id}});
   }
-  auto stop = start_auth_listener(app, std::move(request_id), m_timeouts);
-  if (source && stop) {
-    m_by_document.emplace(std::make_pair(source->window, source->document), stop);
+  const std::string id = request_id;
+  if (auto stop = start_auth_listener(app, std::move(request_id), m_timeouts)) {
+    m_started.push_back({source, id, stop});
   }
+}
+
+void SignInListeners::document_gone(shellkit::WindowId window) {
+  std::erase_if(m_started, [&](const Started& started) {
+    if (!started.source || started.source->window != window) {
+      return false;
+    }
+    if (const auto stop = started.stop.lock()) {
+      stop->stop();
+    }
+    return true;
+  });
 }
 
 }  // namespace kestrune::auth

@@ -2,11 +2,11 @@
 // A browser sign-in, started by the web app's "desktop-auth-start" event: a
 // loopback listener with its own port, state, verifier and thread.
 
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "shellkit/app/app.h"
 #include "src/auth/loopback_listener.h"
@@ -26,19 +26,38 @@ namespace kestrune::auth {
 std::shared_ptr<ListenerStop> start_auth_listener(const shellkit::AppHandle& app, std::string request_id,
                                                   ListenerTimeouts timeouts = {});
 
-// The sign-ins the pages have started: a page document's new start ends the
-// listener that same document started before, so a document has at most one
-// listener waiting. UI thread.
+// The most sign-in listeners the pages keep waiting at once, across windows.
+inline constexpr std::size_t max_waiting_sign_ins = 4;
+
+// The sign-ins the pages have started. A listener lives no longer than the
+// document that started it (replaced, reloaded, its process ended, its
+// window closed); a document's new start ends the listener it started
+// before, so a document has at most one waiting; and at most
+// max_waiting_sign_ins wait at once: one more ends the oldest, whose page
+// hears "desktop-auth-started" {"error": "bind_failed", "requestId"} with
+// that sign-in's request id, as for a listener that could not be made.
+// UI thread.
 class SignInListeners {
  public:
   explicit SignInListeners(ListenerTimeouts timeouts = {}) : m_timeouts(timeouts) {}
   // source: the document that sent "desktop-auth-start" (App::event_source).
   void start(const shellkit::AppHandle& app, const std::optional<shellkit::EventSource>& source,
              std::string request_id);
+  // The window's document is gone: the listeners its documents started end.
+  void document_gone(shellkit::WindowId window);
+  // How many listeners are still waiting.
+  std::size_t waiting();
 
  private:
+  struct Started {
+    std::optional<shellkit::EventSource> source;
+    std::string request_id;
+    std::weak_ptr<ListenerStop> stop;
+  };
+  void forget_ended();
+
   ListenerTimeouts m_timeouts;
-  std::map<std::pair<shellkit::WindowId, std::string>, std::weak_ptr<ListenerStop>> m_by_document;
+  std::vector<Started> m_started;  // oldest first
 };
 
 }  // namespace kestrune::auth

@@ -2,10 +2,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "shellkit/support/json_strict.h"
+
 namespace kestrune::auth {
 
 std::string auth_request_id(std::string_view payload) {
-  const auto value = nlohmann::json::parse(payload, nullptr, false);
+  const auto value = shellkit::parse_json_bounded(payload);
   if (value.is_discarded() || !value.is_object()) {
     return {};
   }

@@ -132,6 +132,9 @@ void handle_menu_event(const shellkit::AppHandle& app, std::string_view id) {
   } else {
     for (const char* item : forwarded) {
       if (id == item) {
+        // The user's choice: what the page does for it (opening its address
+        // in the browser) follows the user.
+        app->note_user_input(target->id());
         app->emit_to(target->label(), "menu://" + std::string(id), nullptr);
       }
     }

@@ -120,7 +120,9 @@ std::map<std::string, std::string>& retry_targets() {
 }  // namespace
 
 void show_offline(const shellkit::Window& window, const std::string& retry_url, OfflineMessage message) {
-  const auto url = shellkit::url::Url::parse(offline_page_url(ui_language(), retry_url, message));
+  const auto target = shellkit::url::Url::parse(retry_url);
+  const std::string retry = target && is_app_document(*target) ? target->href() : default_app_url();
+  const auto url = shellkit::url::Url::parse(offline_page_url(ui_language(), retry, message));
   if (url) {
     retry_targets()[window.label()] = retry_url;
     (void)window.navigate(*url);

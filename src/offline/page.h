@@ -40,7 +40,8 @@ std::string offline_page_url(UiLanguage language, std::string_view retry_url,
 OfflineMessage offline_message_now(const shellkit::Window& window, OfflineCause cause);
 
 // Replaces the window's page with the offline page saying message; failures
-// are ignored. UI thread.
+// are ignored. Its retry loads retry_url when that is a page of the app
+// (is_app_document), else the built-in app URL. UI thread.
 void show_offline(const shellkit::Window& window, const std::string& retry_url, OfflineMessage message);
 
 // The address the window's offline page retries, while the window shows

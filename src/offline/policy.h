@@ -10,6 +10,7 @@
 
 #include "shellkit/navigation/navigation_rule.h"
 #include "shellkit/url/url.h"
+#include "src/settings.h"
 
 namespace kestrune::offline {
 
@@ -22,12 +23,21 @@ const std::string& offline_mark();
 // "qv-offline-" followed by offline_mark().
 const std::string& full_offline_marker();
 
-bool host_is_app(std::optional<std::string_view> host);
+// Whether the URL is on the development origin's scheme and port, on the
+// loopback name or address, in a build that admits the development origin.
+// Every other loopback address is another local user's as much as ours.
+bool is_development_loopback(const shellkit::url::Url& url, const Deployment& d = deployment());
+
 // The navigation rule as data: about:, the offline page's data: URLs, the
-// app hosts over http and https, the sign-in host over https. The engine
-// applies it to every top-frame request; navigation_is_allowed reads it.
+// production, www and preview hosts over http and https, the sign-in host
+// over https, and where the build admits the development origin, the
+// loopback name and address on its scheme and port. The engine applies it to
+// every top-frame request; navigation_is_allowed reads it.
+shellkit::NavigationRule navigation_rule_for(const Deployment& d);
 const shellkit::NavigationRule& navigation_rule();
 bool navigation_is_allowed(const shellkit::url::Url& url);
-bool is_app_document(const shellkit::url::Url& url);
+// A page of the web app: the production, www or preview host over http or
+// https, or the development loopback above.
+bool is_app_document(const shellkit::url::Url& url, const Deployment& d = deployment());
 
 }  // namespace kestrune::offline

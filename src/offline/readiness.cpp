@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "shellkit/app/app.h"
+#include "shellkit/support/json_strict.h"
 #include "shellkit/support/startup_trace.h"
 #include "src/offline/page.h"
 
@@ -104,7 +105,7 @@ std::optional<std::string> string_member(const json& object, const char* key) {
 
 void listen_for_ready(const shellkit::Window& window, const SharedPendingLoad& record) {
   window.listen("desktop-app-ready-probe", [window, record](std::string_view payload) {
-    const json probe = json::parse(payload, nullptr, false);
+    const json probe = shellkit::parse_json_bounded(payload);
     if (!probe.is_object()) {
       return;
     }
@@ -124,7 +125,7 @@ void listen_for_ready(const shellkit::Window& window, const SharedPendingLoad& r
   });
 
   window.listen("desktop-app-ready", [window, record](std::string_view payload) {
-    const json ready = json::parse(payload, nullptr, false);
+    const json ready = shellkit::parse_json_bounded(payload);
     if (!ready.is_object()) {
       return;
     }

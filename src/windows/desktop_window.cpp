@@ -10,6 +10,7 @@
 
 #include "shellkit/services/overlay.h"
 #include "shellkit/services/window_state.h"
+#include "shellkit/support/json_strict.h"
 #include "src/notifications/state.h"
 #include "src/offline/policy.h"
 #include "src/offline/readiness.h"
@@ -278,7 +279,7 @@ bool saved_window_is_off_screen(const std::filesystem::path& state_file,
   }
   std::stringstream text;
   text << in.rdbuf();
-  const json state = json::parse(text.str(), nullptr, false);
+  const json state = shellkit::parse_json_bounded(text.str());
   if (!state.is_object()) {
     return false;
   }

@@ -1,10 +1,11 @@
 #include "src/windows/site_url.h"
 
+#include "src/offline/policy.h"
 #include "src/settings.h"
 
 namespace kestrune {
 
-std::optional<shellkit::url::Url> allowed_site_window_url(std::string_view text) {
+std::optional<shellkit::url::Url> allowed_site_window_url(std::string_view text, const Deployment& d) {
   auto url = shellkit::url::Url::parse(text);
   if (!url) {
     return std::nullopt;
@@ -13,11 +14,10 @@ std::optional<shellkit::url::Url> allowed_site_window_url(std::string_view text)
   if (!host) {
     return std::nullopt;
   }
-  const auto& d = deployment();
   if (url->scheme() == "https" && (*host == d.production_host || *host == d.www_host || *host == d.preview_host)) {
     return url;
   }
-  if (url->scheme() == "http" && (*host == d.loopback_name || *host == d.loopback_address)) {
+  if (offline::is_development_loopback(*url, d)) {
     return url;
   }
   return std::nullopt;

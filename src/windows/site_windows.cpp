@@ -1,5 +1,6 @@
 #include "src/windows/site_windows.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "shellkit/support/json_strict.h"
@@ -114,6 +115,12 @@ void handle_open_site_window(const shellkit::AppHandle& app, std::string_view pa
       (void)existing->show();
       (void)existing->set_focus();
       return true;
+    }
+    const auto windows = app->windows();
+    const auto open_sites = std::ranges::count_if(
+        windows, [](const shellkit::Window& window) { return window.label().starts_with(torn_prefix); });
+    if (static_cast<std::size_t>(open_sites) >= deployment().max_site_windows) {
+      return false;  // at most so many at once: one must close first
     }
     std::optional<std::pair<double, double>> position;
     if (request->x && request->y && std::isfinite(*request->x) && std::isfinite(*request->y)) {

@@ -18,7 +18,7 @@ import unittest
 from pathlib import Path
 from urllib.parse import quote
 
-from harness import APP_ORIGIN, ShellTestCase, wait_until, xdotool
+from harness import APP_ORIGIN, APP_PORT, ShellTestCase, wait_until, xdotool
 
 sys.path.insert(0, os.environ["KESTRUNE_REFERENCE_APP"])
 from serve import download_bytes  # noqa: E402 - the server's own bytes, to compare with
@@ -28,8 +28,9 @@ os.environ["KESTRUNE_CONTEXT_MENU_TRACE"] = "1"
 DOWNLOAD_LINK_TO_DISK = 3  # the engine's own item (WebKitContextMenuAction)
 CUSTOM_ITEM = 10000  # an item of the shell's own
 
-OUTSIDE_PORT = 8080
-OUTSIDE_ORIGIN = f"http://localhost:{OUTSIDE_PORT}"
+# A page the window may show that the access rules do not admit: the loopback
+# address on the development origin's port, an origin of its own.
+OUTSIDE_ORIGIN = f"http://127.0.0.1:{APP_PORT}"
 FOLDER_NAME = "private-downloads"
 
 
@@ -158,7 +159,6 @@ class FromAForeignFrame(DownloadCase):
 
 class FromAnOutsidePage(DownloadCase):
     url = f"{OUTSIDE_ORIGIN}/dashboard"
-    also_ports = (OUTSIDE_PORT,)
 
     def test_its_downloads_are_refused_and_leave_nothing(self):
         window = self.shell_window()

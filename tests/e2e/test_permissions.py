@@ -13,10 +13,11 @@ import time
 import unittest
 from pathlib import Path
 
-from harness import ShellTestCase, wait_until
+from harness import APP_PORT, ShellTestCase, wait_until
 
-OUTSIDE_PORT = 8080
-OUTSIDE_ORIGIN = f"http://localhost:{OUTSIDE_PORT}"
+# A page the window may show that the access rules do not admit: the loopback
+# address on the development origin's port, an origin of its own.
+OUTSIDE_ORIGIN = f"http://127.0.0.1:{APP_PORT}"
 
 
 class CameraCase(ShellTestCase):
@@ -79,7 +80,6 @@ class FromTheApp(CameraCase):
 
 class FromAnOutsidePage(CameraCase):
     url = f"{OUTSIDE_ORIGIN}/dashboard"
-    also_ports = (OUTSIDE_PORT,)
 
     def test_it_is_refused_without_a_question(self):
         window = self.shell_window()

@@ -27,11 +27,13 @@ class SignIn(ShellTestCase):
         return Path(self.work) / name
 
     def test_browser_sign_in_ends_signed_in_and_closes_the_port(self):
-        self.shell_window()
+        window = self.shell_window()
         main = self.wait_ready("/dashboard")["documentId"]
         self.assertEqual(self.state(main)["signIn"]["status"], "signed out")
 
-        self.app.value(main, "sign-in")
+        # The user's press of the button: the desktop's browser opens only
+        # for what follows the user.
+        self.activate_element(window, main, "sign-in")
         status = wait_until(lambda: self.browser_file("browser-status.txt").exists()
                             and self.browser_file("browser-status.txt").read_text().strip(), 30,
                             "the desktop's browser to finish")

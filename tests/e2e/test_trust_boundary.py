@@ -6,7 +6,6 @@ back brings a page that works as any other."""
 
 import errno
 import os
-import socket
 import subprocess
 import time
 import unittest
@@ -14,12 +13,13 @@ from urllib.parse import quote
 
 from harness import APP_ORIGIN, APP_PORT, NO_INTERNET, NOT_ANSWERING, ShellTestCase, network_up, wait_until, xdotool
 
-# The same reference app on another port: an origin the access rules do not
-# name, on a host the navigation policy admits.
-OUTSIDE_PORT = 8080
-OUTSIDE_ORIGIN = f"http://localhost:{OUTSIDE_PORT}"
+# A page the window may show that the access rules do not admit: the loopback
+# address on the development origin's port, an origin of its own.
+OUTSIDE_ORIGIN = f"http://127.0.0.1:{APP_PORT}"
 # A host the navigation policy refuses, served by the reference server.
 REFUSED_HOST = f"127.0.0.2:{APP_PORT}"
+# Another loopback port, which the navigation policy refuses.
+OTHER_LOOPBACK_PORT = 8081
 
 
 class TrustCase(ShellTestCase):
@@ -38,7 +38,6 @@ class TrustCase(ShellTestCase):
 
 class OutsidePage(TrustCase):
     url = f"{OUTSIDE_ORIGIN}/dashboard"
-    also_ports = (OUTSIDE_PORT,)
 
     def outside_page(self):
         self.shell_window()
@@ -124,15 +123,33 @@ class RefusedNavigations(TrustCase):
     def test_a_load_that_never_answers_shows_the_offline_page(self):
         window = self.shell_window()
         page = self.wait_ready("/dashboard")["documentId"]
-        # A server that takes the connection and never answers.
-        silent = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-        self.addCleanup(silent.close)
-        silent.bind(("127.0.0.1", 0))
-        silent.listen(8)
+        # The app's server takes the request and holds its answer back for
+        # longer than the watch waits (other loopback ports are no place for
+        # the window at all).
         started = time.monotonic()
-        self.app.value(page, "navigate", url=f"http://localhost:{silent.getsockname()[1]}/dashboard")
+        self.app.value(page, "navigate", url=f"{APP_ORIGIN}/__slow?seconds=30")
         self.wait_for_text(window, NOT_ANSWERING if network_up() else NO_INTERNET, timeout=30)
         self.assertGreaterEqual(time.monotonic() - started, 8 - 0.5)
+
+
+class OtherLoopbackPorts(TrustCase):
+    """Another loopback port is any local user's: the same app served there
+    (as another user could serve a look-alike) never gets the window."""
+    also_ports = (OTHER_LOOPBACK_PORT,)
+
+    def test_the_window_never_goes_to_another_loopback_port(self):
+        self.shell_window()
+        page = self.wait_ready("/dashboard")["documentId"]
+        for address in (f"http://127.0.0.1:{OTHER_LOOPBACK_PORT}/dashboard",
+                        f"http://localhost:{OTHER_LOOPBACK_PORT}/login"):
+            self.app.value(page, "navigate", url=address)
+            # The engine holds the page's own requests back for a moment after each.
+            time.sleep(3)
+        self.assertEqual([value for value in self.app.records("REQUEST")
+                          if (value["host"] or "").endswith(f":{OTHER_LOOPBACK_PORT}")], [])
+        state = self.state(page)
+        self.assertEqual((state["documentId"], state["href"]), (page, f"{APP_ORIGIN}/dashboard"))
+        self.assertEqual(self.invoke(page, "app.name"), {"ok": True, "value": "Kestrune"})
 
 
 class RefusedFile(TrustCase):

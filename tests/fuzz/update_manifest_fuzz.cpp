@@ -1,5 +1,8 @@
 // Throws arbitrary bytes at the release-manifest reader, the platform lookup
-// and the version rules: any input is read or refused, never a crash.
+// and the version rules: any input is read or refused, never a crash. What is
+// read is copied, compared and written out, which walk a value recursively:
+// the reader's depth bound keeps them inside the stack (the deep_platforms
+// seed nests 20,000 levels).
 
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const std::vector<std::string> keys = {"linux-x86_64-app", "linux-x86_64"};
   static const SemVer running = *parse_semver("1.9.3");
   if (auto manifest = parse_manifest(text)) {
+    const Manifest copy = *manifest;
+    if (copy.platforms != manifest->platforms || copy.platforms.dump().empty()) {
+      __builtin_trap();
+    }
     (void)package_for(*manifest, keys);
     (void)compare_precedence(manifest->version, running);
     if (to_string(manifest->version).empty()) {

@@ -56,19 +56,17 @@ class AuthListenerTest : public ShellTest {
     backend->drain();
   }
 
-  // Every listener a test left waiting gets its valid callback, so its thread ends.
+  // Every listener a test left waiting ends with its document, and its thread with it.
   void TearDown() override {
-    for (const auto& l : started_listeners()) {
-      if (connect_error(l.port) == 0) {
-        get(l.port, "/callback?code=end&state=" + l.state);
-      }
+    for (const auto& label : backend->labels()) {
+      backend->report_load(label, shellkit::PageLoadPhase::started);
     }
+    backend->drain();
     ShellTest::TearDown();
   }
 
   // The main window's page is replaced by a new document, which listens for
-  // the sign-in events: its sign-ins are its own, and leave the earlier
-  // document's waiting.
+  // the sign-in events: the earlier document's sign-in ended with it.
   void next_document() {
     backend->report_load("main", shellkit::PageLoadPhase::started);
     backend->page_listen("main", "desktop-auth-started");
@@ -91,14 +89,12 @@ class AuthListenerTest : public ShellTest {
     return {started.value("port", std::uint16_t{0}), started.value("state", std::string())};
   }
 
-  std::vector<Listener> started_listeners() const {
-    std::vector<Listener> all;
-    for (const auto& e : backend->page_events("main", "desktop-auth-started")) {
-      if (e["payload"].contains("port")) {
-        all.push_back({e["payload"]["port"].get<std::uint16_t>(), e["payload"]["state"].get<std::string>()});
-      }
-    }
-    return all;
+  // A sign-in started by the page of the window `label` (which main hears of too).
+  Listener listener_in(std::string_view label, const std::string& payload) {
+    backend->page_emit(label, "desktop-auth-start", payload);
+    backend->drain();
+    const json started = backend->page_events("main", "desktop-auth-started").back()["payload"];
+    return {started.value("port", std::uint16_t{0}), started.value("state", std::string())};
   }
 
   // The "desktop-auth-code" payloads the page has received.
@@ -142,11 +138,9 @@ TEST_F(AuthListenerTest, StartedEventTable) {
     EXPECT_NE(started["state"], started["verifier"]);
     EXPECT_EQ(started["challenge"], sha256_hex(started["verifier"].get<std::string>()));
     ports.insert(started["port"].get<std::uint16_t>());
+    EXPECT_EQ(connect_error(started["port"].get<std::uint16_t>()), 0);
   }
-  EXPECT_EQ(ports.size(), std::size(cases));  // each document's start its own listener, all still open
-  for (const auto port : ports) {
-    EXPECT_EQ(connect_error(port), 0);
-  }
+  EXPECT_EQ(ports.size(), std::size(cases));  // each document's start its own listener
 }
 
 TEST_F(AuthListenerTest, PayloadTextHasItsKeysInAscendingOrder) {
@@ -237,8 +231,8 @@ TEST_F(AuthListenerTest, DonePageInTheUiLanguage) {
 
 TEST_F(AuthListenerTest, TwoListenersEachAcceptOnlyTheirOwnState) {
   const auto a = listener(R"({"requestId":"a"})");
-  next_document();
-  const auto b = listener(R"({"requestId":"b"})");
+  ASSERT_TRUE(open_site("torn-a"));
+  const auto b = listener_in("torn-a", R"({"requestId":"b"})");
   EXPECT_NE(a.port, b.port);
   EXPECT_NE(a.state, b.state);
   EXPECT_EQ(get(a.port, "/callback?code=1&state=" + b.state), ignored);
@@ -325,26 +319,31 @@ TEST_F(AuthListenerTest, SilentConnectionsDoNotStopALaterCallback) {
   }
 }
 
-// Threads of this process.
-std::size_t thread_count() {
+// How many entries a folder of /proc/self holds: the process's threads
+// ("task") or its descriptors ("fd").
+std::size_t entries_of_this_process(const char* folder) {
   std::size_t count = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(std::string("/proc/self/") + folder)) {
     ++count;
   }
   return count;
 }
 
-// Waits (a bounded time) until the port refuses and the process is back to
-// at most `threads` threads.
-bool wait_threads_at_most(std::size_t threads) {
+std::size_t thread_count() { return entries_of_this_process("task"); }
+std::size_t descriptor_count() { return entries_of_this_process("fd"); }
+
+// Waits (a bounded time) until count() is at most `most`.
+bool wait_at_most(std::size_t (*count)(), std::size_t most) {
   for (int i = 0; i < 10'000; ++i) {
-    if (thread_count() <= threads) {
+    if (count() <= most) {
       return true;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return false;
 }
+
+bool wait_threads_at_most(std::size_t threads) { return wait_at_most(thread_count, threads); }
 
 TEST_F(AuthListenerTest, ANewStartFromTheSameDocumentEndsTheEarlierListener) {
   const auto first = listener(R"({"requestId":"first"})");
@@ -356,42 +355,101 @@ TEST_F(AuthListenerTest, ANewStartFromTheSameDocumentEndsTheEarlierListener) {
   backend->page_emit("torn-a", "desktop-auth-start", R"({"requestId":"other"})");
   backend->drain();
   EXPECT_EQ(connect_error(second.port), 0);
-  // The same window's next document too.
-  next_document();
-  const auto third = listener(R"({"requestId":"third"})");
-  EXPECT_EQ(connect_error(second.port), 0);
   EXPECT_EQ(get(second.port, "/callback?code=two&state=" + second.state), done());
   EXPECT_TRUE(wait_refused(second.port));
-  EXPECT_EQ(get(third.port, "/callback?code=three&state=" + third.state), done());
-  EXPECT_TRUE(wait_refused(third.port));
+  // The same window's next document has its own.
+  const auto third = listener(R"({"requestId":"third"})");
+  next_document();
+  EXPECT_TRUE(wait_refused(third.port)) << "the replaced document's listener still waits";
+  const auto fourth = listener(R"({"requestId":"fourth"})");
+  EXPECT_EQ(get(fourth.port, "/callback?code=four&state=" + fourth.state), done());
+  EXPECT_TRUE(wait_refused(fourth.port));
   EXPECT_EQ(codes().size(), 2u);
 }
 
-TEST_F(AuthListenerTest, TwoHundredAbandonedSignInsEndWithTheirLifetime) {
+TEST_F(AuthListenerTest, AnAbandonedSignInEndsWithItsLifetime) {
+  const auto l = listener(R"({"requestId":"abandoned"})");
+  backend->advance(std::chrono::minutes(9));
+  EXPECT_EQ(connect_error(l.port), 0) << "ended before its lifetime";
+  backend->advance(std::chrono::minutes(1));
+  EXPECT_TRUE(wait_refused(l.port));
+}
+
+// A page that starts a sign-in on every load: each reload ends the listener
+// of the document before it, so after 400 the process holds what it held
+// before, with the current document's one listener.
+TEST_F(AuthListenerTest, ReloadsEndTheirDocumentsListeners) {
   const std::size_t threads_before = thread_count();
-  // Every start from a document of its own, so that none ends another.
+  const std::size_t descriptors_before = descriptor_count();
   std::vector<std::uint16_t> ports;
   app->listen_any("desktop-auth-started",
                   [&](std::string_view text) { ports.push_back(json::parse(text).value("port", std::uint16_t{0})); });
-  for (int i = 0; i < 200; ++i) {
+  for (int i = 0; i < 400; ++i) {
     backend->report_load("main", shellkit::PageLoadPhase::started);
-    backend->page_emit("main", "desktop-auth-start", R"({"requestId":"abandoned"})");
+    backend->page_emit("main", "desktop-auth-start", R"({"requestId":"reload"})");
     backend->drain();
   }
-  ASSERT_EQ(ports.size(), 200u);
-  EXPECT_GE(thread_count(), threads_before + 200);
-  for (const auto port : {ports.front(), ports[100], ports.back()}) {
-    EXPECT_EQ(connect_error(port), 0);
-  }
-  backend->advance(std::chrono::minutes(9));
-  EXPECT_EQ(connect_error(ports.back()), 0) << "ended before its lifetime";
-  backend->advance(std::chrono::minutes(1));
-  for (const auto port : ports) {
+  ASSERT_EQ(ports.size(), 400u);
+  for (const auto port : {ports.front(), ports[200], ports[398]}) {
     EXPECT_TRUE(wait_refused(port)) << port;
   }
-  // At most one listener thread for the one open window.
-  EXPECT_TRUE(wait_threads_at_most(threads_before + 1))
-      << thread_count() << " threads, " << threads_before << " before";
+  EXPECT_EQ(connect_error(ports.back()), 0);
+  // The current document's listener: one thread, its socket and its stop.
+  EXPECT_TRUE(wait_threads_at_most(threads_before + 1)) << thread_count() << " threads, " << threads_before;
+  EXPECT_TRUE(wait_at_most(descriptor_count, descriptors_before + 2))
+      << descriptor_count() << " descriptors, " << descriptors_before;
+  // And that one goes with its document too.
+  backend->report_load("main", shellkit::PageLoadPhase::started);
+  backend->drain();
+  EXPECT_TRUE(wait_refused(ports.back()));
+  EXPECT_TRUE(wait_threads_at_most(threads_before));
+  EXPECT_TRUE(wait_at_most(descriptor_count, descriptors_before));
+}
+
+TEST_F(AuthListenerTest, AListenerEndsWhenItsWindowClosesOrItsProcessEnds) {
+  const auto in_main = listener(R"({"requestId":"main"})");
+  ASSERT_TRUE(open_site("torn-a"));
+  backend->page_emit("torn-a", "desktop-auth-start", R"({"requestId":"site"})");
+  backend->drain();
+  const auto site = backend->page_events("main", "desktop-auth-started").back()["payload"];
+  ASSERT_EQ(site["requestId"], "site");
+  const auto site_port = site["port"].get<std::uint16_t>();
+  EXPECT_EQ(connect_error(site_port), 0);
+
+  backend->user_close("torn-a");
+  backend->drain();
+  EXPECT_TRUE(wait_refused(site_port)) << "the closed window's listener still waits";
+  EXPECT_EQ(connect_error(in_main.port), 0);
+
+  backend->crash_page("main");
+  backend->drain();
+  EXPECT_TRUE(wait_refused(in_main.port)) << "the lost document's listener still waits";
+}
+
+// Across windows at most four sign-ins wait: a fifth ends the oldest, which
+// its page hears as a sign-in that could not start.
+TEST_F(AuthListenerTest, AtMostFourSignInsWaitAtOnce) {
+  std::vector<Listener> listeners{listener(R"({"requestId":"w0"})")};
+  for (int i = 1; i < 5; ++i) {
+    const std::string label = "torn-" + std::to_string(i);
+    ASSERT_TRUE(open_site(label));
+    backend->page_emit(label, "desktop-auth-start", json{{"requestId", "w" + std::to_string(i)}}.dump());
+    backend->drain();
+    const auto started = backend->page_events("main", "desktop-auth-started").back()["payload"];
+    ASSERT_EQ(started["requestId"], "w" + std::to_string(i));
+    listeners.push_back({started["port"].get<std::uint16_t>(), started["state"].get<std::string>()});
+  }
+  EXPECT_TRUE(wait_refused(listeners[0].port)) << "the oldest still waits";
+  const auto events = backend->page_events("main", "desktop-auth-started");
+  ASSERT_GE(events.size(), 2u);
+  EXPECT_EQ(events[events.size() - 2]["payload"], (json{{"error", "bind_failed"}, {"requestId", "w0"}}));
+  for (std::size_t i = 1; i < listeners.size(); ++i) {
+    EXPECT_EQ(connect_error(listeners[i].port), 0) << i;
+  }
+  // The others still take their callbacks.
+  EXPECT_EQ(get(listeners[4].port, "/callback?code=four&state=" + listeners[4].state), done());
+  EXPECT_TRUE(wait_refused(listeners[4].port));
+  EXPECT_EQ(codes(), (std::vector<json>{{{"code", "four"}, {"state", listeners[4].state}}}));
 }
 
 TEST_F(AuthListenerTest, TricklingConnectionsDoNotDelayTheCallback) {

@@ -156,6 +156,36 @@ TEST_F(BridgeTest, MalformedEnvelopesAreIgnoredOrRejected) {
   EXPECT_FALSE((*reply)["ok"].get<bool>());
 }
 
+// Nesting is bounded before anything of a message is built: a deep call is
+// answered by its id, and a deep event payload reaches listening pages as
+// null, so nothing later walks 100,000 levels of a page's value.
+TEST_F(BridgeTest, DeeplyNestedMessagesAreRefused) {
+  const auto nested = [](std::size_t levels) { return std::string(levels, '[') + std::string(levels, ']'); };
+  backend->page_message("main",
+                        R"({"kind":"invoke","id":11,"cmd":"os.platform","args":{"a":)" + nested(100'000) + "}}");
+  backend->page_message("main", R"({"kind":"invoke","id":12,"cmd":"os.platform","args":{"a":)" + nested(126) + "}}");
+  backend->page_message("main", R"({"kind":"invoke","id":13,"cmd":"os.platform","args":{"a":)" + nested(127) + "}}");
+  backend->drain();
+  for (const std::uint64_t id : {11, 13}) {
+    const auto refused = backend->reply("main", id);
+    ASSERT_TRUE(refused) << id;
+    EXPECT_EQ((*refused)["error"], "message nests deeper than 128 levels") << id;
+  }
+  const auto admitted = backend->reply("main", 12);
+  ASSERT_TRUE(admitted);
+  EXPECT_TRUE((*admitted)["ok"].get<bool>());
+
+  backend->page_listen("main", "deep");
+  backend->drain();
+  backend->page_emit("main", "deep", nested(1'000'000));
+  backend->page_emit("main", "deep", nested(100));
+  backend->drain();
+  const auto events = backend->page_events("main", "deep");
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_TRUE(events[0]["payload"].is_null());
+  EXPECT_EQ(events[1]["payload"].dump(), nested(100));
+}
+
 TEST_F(BridgeTest, WindowScopedListenersGetTheirOwnAndBroadcastEvents) {
   ASSERT_TRUE(open_site());
   std::vector<std::string> main_seen, any_seen;
@@ -196,12 +226,47 @@ TEST_F(BridgeTest, EventNamesAndPayloadTypesAreChecked) {
 }
 
 TEST_F(BridgeTest, SystemOpenHandsOverOnlyWebUrlsInOurSerialization) {
+  backend->user_input("main");
   EXPECT_EQ(ok(backend->call("main", "opener.open_url", {{"url", "https://Example.org/a b"}})), nullptr);
   EXPECT_EQ(error(backend->call("main", "opener.open_url", {{"url", "mailto:a@b.c"}})),
             "Not allowed to open url mailto:a@b.c");
   EXPECT_EQ(error(backend->call("main", "opener.open_url", {{"url", "not a url"}})),
             "Not allowed to open url not a url");
   EXPECT_EQ(backend->opened_externally(), std::vector<std::string>{"https://example.org/a%20b"});
+}
+
+// What a page hands the desktop follows the user: a click or key press in
+// its window within the last second, and five a second at most; a menu item
+// the shell forwards to the page is the user's choice too.
+TEST_F(BridgeTest, SystemOpenFollowsTheUser) {
+  const std::string needs_gesture =
+      "opening an address needs a click or key press of the user's in the window within the last second";
+  const auto open = [&](const std::string& url) { return backend->call("main", "opener.open_url", {{"url", url}}); };
+  EXPECT_EQ(error(open("https://example.org/no-click")), needs_gesture);
+  ASSERT_TRUE(open_site("torn-b"));
+  backend->user_input("torn-b");  // in another window
+  EXPECT_EQ(error(open("https://example.org/other-window")), needs_gesture);
+  EXPECT_TRUE(backend->opened_externally().empty());
+
+  backend->user_input("main");
+  backend->advance(std::chrono::milliseconds(1000));
+  EXPECT_EQ(ok(open("https://example.org/within")), nullptr);
+  backend->advance(std::chrono::milliseconds(1));
+  EXPECT_EQ(error(open("https://example.org/late")), needs_gesture);
+
+  backend->advance(std::chrono::seconds(2));
+  backend->user_input("main");
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(ok(open("https://example.org/" + std::to_string(i))), nullptr) << i;
+  }
+  EXPECT_EQ(error(open("https://example.org/sixth")), "a window opens at most 5 addresses a second");
+  EXPECT_EQ(backend->opened_externally().size(), 6u);
+
+  backend->user_close("torn-b");
+  backend->advance(std::chrono::seconds(2));
+  backend->choose_menu_item("open-in-browser");
+  EXPECT_EQ(ok(open("https://example.org/from-the-menu")), nullptr);
+  EXPECT_EQ(backend->opened_externally().back(), "https://example.org/from-the-menu");
 }
 
 TEST_F(BridgeTest, PageMayActOnItsWindowOnlyWithinItsGrants) {

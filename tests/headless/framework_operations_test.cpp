@@ -841,6 +841,11 @@ TEST_F(FrameworkOperationsTest, TheTrayFolderIsOneOfTheShellsOwn) {
   const auto before = everything();
   const std::string refusal = "the tray's folder must be in the shell's runtime folder (" + runtime.string() +
                               ") or its cache folder (" + (user_home / ".cache/com.kestrune.desktop").string() + ")";
+  const std::string too_deep = "the tray's folder lies at most 8 levels below the shell's runtime or cache folder";
+  std::string nested_200001;
+  for (int i = 0; i < 200'001; ++i) {
+    nested_200001 += "/a";
+  }
   struct Case {
     const char* what;
     fs::path path;
@@ -854,6 +859,12 @@ TEST_F(FrameworkOperationsTest, TheTrayFolderIsOneOfTheShellsOwn) {
       {"a folder beside the runtime one", user_home / "runtime/com.kestrune.desktop-other", refusal},
       {"a link in the runtime folder", runtime / "link/icons",
        "the tray's folder cannot be used: not a folder of the user's own: " + (runtime / "link").string()},
+      {"nine levels down", runtime / "1/2/3/4/5/6/7/8/9", too_deep},
+      {"nine levels down in the cache", user_home / ".cache/com.kestrune.desktop/1/2/3/4/5/6/7/8/9", too_deep},
+      {"a path's worth of levels", runtime.string() + std::string(2040, '/') + "/a/b/c/d/e/f/g/h/i", too_deep},
+      {"longer than a path", runtime.string() + nested_200001, "the tray's folder path is longer than 4095 bytes"},
+      {"a path's length of one folder", runtime / std::string(4096, 'x'),
+       "the tray's folder path is longer than 4095 bytes"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(error(call("tray.set_temp_dir_path", {{"rid", rid}, {"path", c.path.string()}})), c.error) << c.what;
@@ -865,6 +876,9 @@ TEST_F(FrameworkOperationsTest, TheTrayFolderIsOneOfTheShellsOwn) {
   EXPECT_EQ(ok(call("tray.set_temp_dir_path", {{"rid", rid}, {"path", (runtime / "a/b").string()}})), nullptr);
   EXPECT_EQ(fs::status(runtime / "a/b").permissions(), fs::perms::owner_all);
   EXPECT_EQ(backend->tray().icon(rid.get<std::uint64_t>())->icon.icon_folder, runtime / "a/b");
+  EXPECT_EQ(ok(call("tray.set_temp_dir_path", {{"rid", rid}, {"path", (runtime / "1/2/3/4/5/6/7/8").string()}})),
+            nullptr);
+  EXPECT_TRUE(fs::is_directory(runtime / "1/2/3/4/5/6/7/8"));
 
   // Without a runtime folder there is no default one (the tray shows the
   // pixels only), and no folder under the temporary one either.
@@ -879,6 +893,71 @@ TEST_F(FrameworkOperationsTest, TheTrayFolderIsOneOfTheShellsOwn) {
 
 // A document keeps to a few tray icons; the next is refused and the tray
 // gets nothing more. A new document starts afresh.
+// Changes to items a bar shows are shown together: a flood of them in one
+// turn of the loop rebuilds the bar once, with the last of each.
+TEST_F(FrameworkOperationsTest, AFloodOfMenuChangesRebuildsTheBarOnce) {
+  std::vector<json> items;
+  for (int i = 0; i < 100; ++i) {
+    items.push_back({{"id", "i" + std::to_string(i)}, {"text", "item"}});
+  }
+  const json menu = ok(call("menu.new", {{"items", {{{"kind", "submenu"}, {"text", "Many"}, {"items", items}}}}}));
+  ASSERT_EQ(ok(call("menu.set_as_window_menu", {{"rid", menu}})), nullptr);
+  const json last = ok(call("menu.get", {{"rid", menu}, {"id", "i99"}}));
+  const std::size_t before = backend->menu_builds();
+  std::vector<std::uint64_t> calls;
+  for (int i = 0; i < 1500; ++i) {
+    calls.push_back(backend->invoke("main", "menu.set_text", {{"rid", last}, {"text", "text " + std::to_string(i)}}));
+  }
+  backend->drain();
+  for (const auto id : calls) {
+    ASSERT_EQ(ok(backend->reply("main", id)), nullptr);
+  }
+  EXPECT_EQ(backend->menu_builds(), before + 1);
+  const auto& bar = backend->window("main")->menu;
+  ASSERT_TRUE(bar.has_value());
+  EXPECT_EQ(bar->submenus[0].children[99].label, "text 1499");
+}
+
+// The texts a document leaves with the shell count in bytes: one holds at
+// most 64 KiB, all of them (menu and tray texts and ids, the events it
+// listens to) 16 MiB; a refused call changes nothing, and a new document
+// starts afresh.
+TEST_F(FrameworkOperationsTest, TheTextsADocumentLeavesAreBudgeted) {
+  const std::string one_text = "a page holds at most 64 KiB in one text";
+  const std::string all_texts = "a page holds at most 16 MiB of texts";
+  const std::string most(64u << 10, 'n');
+  const std::string over = most + "n";
+  EXPECT_EQ(error(call("event.listen", {{"event", over}})), one_text);
+  EXPECT_EQ(error(call("menu.new", {{"items", {{{"text", "a"}}, {{"text", over}}}}})), one_text);
+  EXPECT_EQ(error(call("menu.new", {{"items", {{{"id", over}}}}})), one_text);
+  EXPECT_EQ(error(call("tray.new", {{"tooltip", over}})), one_text);
+  EXPECT_EQ(backend->tray().icons().size(), 0u);
+  const json item = ok(call("menu.new", {{"kind", "text"}, {"text", "short"}}));
+  EXPECT_EQ(error(call("menu.set_text", {{"rid", item}, {"text", over}})), one_text);
+  EXPECT_EQ(ok(call("menu.text", {{"rid", item}})), "short");
+  const json tray = ok(call("tray.new", {{"title", "t"}}));
+  EXPECT_EQ(error(call("tray.set_title", {{"rid", tray}, {"title", over}})), one_text);
+
+  // Event names of 64 KiB (and 64 bytes a listener) fill the 16 MiB.
+  int listened = 0;
+  for (; listened < 300; ++listened) {
+    const json reply = call("event.listen", {{"event", most}});
+    if (!reply.value("ok", false)) {
+      EXPECT_EQ(reply.value("error", ""), all_texts);
+      break;
+    }
+  }
+  EXPECT_EQ(listened, 255);
+  EXPECT_EQ(error(call("menu.new", {{"kind", "text"}, {"text", std::string(60u << 10, 't')}})), all_texts);
+  EXPECT_EQ(error(call("tray.set_tooltip", {{"rid", tray}, {"tooltip", std::string(60u << 10, 't')}})), all_texts);
+  EXPECT_EQ(ok(call("menu.set_text", {{"rid", item}, {"text", "s"}})), nullptr);  // shorter always fits
+
+  backend->report_load("main", shellkit::PageLoadPhase::started);
+  backend->drain();
+  EXPECT_TRUE(call("event.listen", {{"event", most}}).value("ok", false));
+  EXPECT_TRUE(call("menu.new", {{"kind", "text"}, {"text", most}}).value("ok", false));
+}
+
 TEST_F(FrameworkOperationsTest, ADocumentShowsAFewTrayIconsAtMost) {
   const auto most = shellkit::operations::document_budget.tray_icons;
   for (std::size_t i = 0; i < most; ++i) {

@@ -41,15 +41,16 @@ class PageIdentityTest : public ShellTest {
 };
 
 // A page outside the access rules, shown because the navigation policy
-// admits its host, is being redirected into an admitted origin: until the
+// admits its address (the loopback address on the development origin's
+// port, another origin than the development one), is being redirected into an admitted origin: until the
 // new document exists, the old page keeps running, and the web view's
 // address already shows the admitted target.
 TEST_F(PageIdentityTest, AnOutsidePageStaysRefusedWhileRedirectedIntoAnAdmittedOrigin) {
-  load("main", "http://localhost:8080/start");
+  load("main", "http://127.0.0.1:3000/start");
   const PageDocument outside = backend->window("main")->document;
   ASSERT_EQ(app_name_from(outside), refused_app_name);
 
-  ASSERT_EQ(backend->user_navigate("main", "http://localhost:8080/redirect"), NavigationVerdict::allow);
+  ASSERT_EQ(backend->user_navigate("main", "http://127.0.0.1:3000/redirect"), NavigationVerdict::allow);
   ASSERT_EQ(backend->redirect("main", "http://localhost:3000/slow"), NavigationVerdict::allow);
   ASSERT_EQ(backend->window("main")->url, "http://localhost:3000/slow");
 
@@ -176,6 +177,7 @@ TEST_F(PageIdentityTest, EngineNewWindowRequestsOpenNothingWhileThePageApiDoes) 
   backend->request_new_window("main", "https://example.org/a");
   backend->drain();
   EXPECT_TRUE(backend->opened_externally().empty());
+  backend->user_input("main");
   EXPECT_EQ(ok(backend->call("main", "opener.open_url", {{"url", "https://example.org/a"}})), nullptr);
   EXPECT_EQ(backend->opened_externally(), std::vector<std::string>{"https://example.org/a"});
 }

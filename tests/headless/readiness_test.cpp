@@ -75,6 +75,17 @@ TEST_F(ReadinessTest, NoHandshakeShowsTheOfflinePageAfterEightSeconds) {
   EXPECT_EQ(backend->window("main")->url, offline::offline_page_url(UiLanguage::en, app_url));
 }
 
+// A window started on an address outside the app's hosts (another local
+// user's loopback port here): its offline page's retry goes to the app, never
+// back to that address.
+TEST_F(ShellTest, TheOfflinePagesRetryNeverTargetsAnOutsideDocument) {
+  setenv("QV_DESKTOP_URL", "http://127.0.0.1:8081/login", 1);
+  start();
+  ASSERT_EQ(status, 0) << errors.str();
+  backend->advance(8s);
+  EXPECT_EQ(backend->window("main")->url, offline::offline_page_url(UiLanguage::en, default_app_url()));
+}
+
 TEST_F(ReadinessTest, OfflinePageInThePolishUiLanguage) {
   setenv("LANGUAGE", "pl_PL", 1);
   backend->advance(8s);

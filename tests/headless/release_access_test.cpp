@@ -1,8 +1,8 @@
-// A release's access rules in the running shell. Windows may still navigate
-// to loopback hosts, but a page there (on the development origin's port or
-// any other, served by whichever local user took it) gets no page API: no
-// commands and no events, the sign-in's among them. Pages of the production
-// origins keep it.
+// A release's access rules in the running shell (this tree's navigation
+// rule is a development build's, which lets windows go to the development
+// origin's port of the loopback hosts): a page there, served by whichever
+// local user took the port, gets no page API: no commands and no events, the
+// sign-in's among them. Pages of the production origins keep it.
 
 #include <filesystem>
 
@@ -51,15 +51,16 @@ TEST_F(ReleaseAccessTest, PagesOnLoopbackPortsGetRefusals) {
       {"desktop_notification_reset", json::object()},
       {"desktop_update_check", json::object()},
   };
-  for (const char* page :
-       {"http://localhost:3000/dashboard", "http://127.0.0.1:3000/dashboard", "http://localhost:8080/dashboard"}) {
-    load("main", page);  // the navigation rules still let the window go there
+  for (const char* page : {"http://localhost:3000/dashboard", "http://127.0.0.1:3000/dashboard"}) {
+    load("main", page);  // a development build's navigation rule lets the window go there
     ASSERT_EQ(backend->window("main")->url, page);
     for (const auto& c : calls) {
       EXPECT_EQ(call(c.operation, c.args), "Command " + std::string(c.operation) + " not allowed by ACL")
           << page << " " << c.operation;
     }
   }
+  // Other loopback ports are no place for the window at all.
+  EXPECT_EQ(backend->user_navigate("main", "http://localhost:8080/dashboard"), shellkit::NavigationVerdict::cancel);
   load("main", "https://kestrune.com/dashboard");
   EXPECT_EQ(call("app.name", json::object()), "granted");
   EXPECT_EQ(call("desktop_notification_reset", json::object()), "granted");

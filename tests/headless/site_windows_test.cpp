@@ -77,7 +77,9 @@ TEST_F(SiteWindowsTest, OutcomeTable) {
     bool ok;
   };
   const Case cases[] = {
-      {req("http://127.0.0.1:8080/x", "torn-loop"), true},
+      {req("http://127.0.0.1:3000/x", "torn-loop"), true},
+      {req("http://127.0.0.1:8080/x", "torn-other-port"), false},  // another local user's port
+      {req("http://localhost:8081/x", "torn-other-port"), false},
       {req("https://kestrune.com/x", label64), true},
       {req("https://kestrune.com/x", label64 + "y"), false},
       {req("https://kestrune.com/x", "torn-"), false},
@@ -94,6 +96,26 @@ TEST_F(SiteWindowsTest, OutcomeTable) {
   }
   EXPECT_NE(backend->window(label64), nullptr);
   EXPECT_EQ(backend->window("torn-http"), nullptr);
+}
+
+// At most 16 site windows at once: the request beyond is answered with its
+// failure and opens nothing; an open one is still brought back, and once one
+// closes the next opens.
+TEST_F(SiteWindowsTest, AtMostSixteenAtOnce) {
+  const std::vector<json> opened = {{{"requestId", "r-1"}, {"ok", true}}};
+  const std::vector<json> refused = {{{"requestId", "r-1"}, {"ok", false}}};
+  ASSERT_EQ(deployment().max_site_windows, 16u);
+  for (int i = 0; i < 16; ++i) {
+    ASSERT_EQ(request(req("https://kestrune.com/x", "torn-" + std::to_string(i))), opened) << i;
+  }
+  EXPECT_EQ(request(req("https://kestrune.com/x", "torn-16")), refused);
+  EXPECT_EQ(backend->window("torn-16"), nullptr);
+  EXPECT_EQ(app->windows().size(), 17u);  // main and the sixteen
+  EXPECT_EQ(request(req("https://kestrune.com/x", "torn-3")), opened);
+  backend->user_close("torn-3");
+  backend->drain();
+  EXPECT_EQ(request(req("https://kestrune.com/x", "torn-16")), opened);
+  EXPECT_NE(backend->window("torn-16"), nullptr);
 }
 
 TEST_F(SiteWindowsTest, ReuseBringsTheWindowToTheFrontWithoutChangingItsPage) {

@@ -336,6 +336,21 @@ TEST_F(UpdateTest, CheckOutcomes) {
   }
 }
 
+TEST_F(UpdateTest, ADeeplyNestedManifestIsAFailedCheck) {
+  // "platforms" nested 100,000 levels deep: about 600 KB, under the size cap.
+  std::string deep = R"({"version": "2.0.0", "platforms": )";
+  for (int i = 0; i < 100'000; ++i) {
+    deep += R"({"a": )";
+  }
+  deep += "1" + std::string(100'000, '}') + "}";
+  std::ofstream(s_work / "served" / "deep.json") << deep;
+  start_shell(updater_settings({"/files/deep.json"}));
+  const json failed = {
+      {"availableVersion", nullptr}, {"checkFailed", true}, {"currentVersion", running_version}, {"supported", true}};
+  EXPECT_EQ(check(), failed);
+  EXPECT_EQ(check(), failed);  // and again: the shell is still there
+}
+
 TEST_F(UpdateTest, UnsupportedInstallations) {
   const fs::path unmarked = m_case / "unmarked";
   fs::create_directories(unmarked / "bin");
@@ -860,6 +875,55 @@ TEST_F(UpdateTest, APerUserInstallIsRegisteredAgainAfterAnUpdateAndUninstallsLea
     }
   }
   EXPECT_EQ(empty, std::vector<std::string>{});
+}
+
+// A mimeapps.list kept elsewhere (a dotfiles checkout) and linked into the
+// configuration folder: install and uninstall edit the link's target in
+// place, in its mode, and keep the user's comments, even those of a group
+// the varnholt: default leaves empty.
+TEST_F(UpdateTest, APerUserInstallEditsALinkedMimeappsListInPlace) {
+  const auto package = make_package("user-0.2.2.tar.gz", "0.2.2", {"--installer"});
+  fs::create_directories(m_case / "unpacked");
+  ASSERT_EQ(run_process({"tar", "-xzf", package.string(), "-C", (m_case / "unpacked").string()}).status, 0);
+  const fs::path home = m_case / "home-linked";
+  const fs::path link = home / ".config" / "mimeapps.list";
+  const fs::path real = home / "dotfiles" / "mimeapps.list";
+  fs::create_directories(link.parent_path());
+  fs::create_directories(real.parent_path());
+  const std::string mine =
+      "# my defaults\n[Default Applications]\n# browsers\ntext/html=firefox.desktop\n\n"
+      "[Added Associations]\n# kept by hand\nx-scheme-handler/varnholt=com.kestrune.desktop.desktop;\n";
+  std::ofstream(real) << mine;
+  fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  fs::create_symlink("../dotfiles/mimeapps.list", link);
+  const auto as_user = [&](const std::vector<std::string>& argv) {
+    std::vector<std::string> full{"env", "-u", "XDG_DATA_HOME", "-u", "XDG_CONFIG_HOME", "HOME=" + home.string()};
+    full.insert(full.end(), argv.begin(), argv.end());
+    return run_process(full);
+  };
+  const auto still_linked = [&](const char* when) {
+    EXPECT_TRUE(fs::is_symlink(link)) << when;
+    EXPECT_EQ(fs::read_symlink(link), "../dotfiles/mimeapps.list") << when;
+    EXPECT_EQ(fs::status(real).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read)
+        << when;
+  };
+  const auto installed = as_user({(m_case / "unpacked" / "kestrune-desktop" / "install-for-user").string()});
+  ASSERT_EQ(installed.status, 0) << installed.output;
+  still_linked("installed");
+  EXPECT_EQ(read_file(real),
+            "# my defaults\n[Default Applications]\nx-scheme-handler/varnholt=com.kestrune.desktop.desktop\n"
+            "# browsers\ntext/html=firefox.desktop\n\n"
+            "[Added Associations]\n# kept by hand\nx-scheme-handler/varnholt=com.kestrune.desktop.desktop;\n");
+
+  const auto uninstalled =
+      as_user({(home / ".local" / "share" / "kestrune-desktop" / "install-for-user").string(), "--uninstall"});
+  ASSERT_EQ(uninstalled.status, 0) << uninstalled.output;
+  still_linked("uninstalled");
+  EXPECT_EQ(read_file(real),
+            "# my defaults\n[Default Applications]\n# browsers\ntext/html=firefox.desktop\n\n"
+            "[Added Associations]\n# kept by hand\n");
+  // Nothing was left beside it.
+  EXPECT_EQ(std::distance(fs::directory_iterator(real.parent_path()), fs::directory_iterator()), 1);
 }
 
 // The command's place taken by something that is not ours (the user's own

@@ -18,13 +18,20 @@ struct Verdict {
   bool site_window;
 };
 
-Verdict judge(std::string_view text) {
+// The built-in hosts, in a build that admits the development origin or not.
+Deployment built_in(bool dev_origin_admitted) {
+  Deployment d = deployment();
+  d.dev_origin_admitted = dev_origin_admitted;
+  return d;
+}
+
+Verdict judge(std::string_view text, const Deployment& d = built_in(true)) {
   const auto url = shellkit::url::Url::parse(text);
   if (!url) {
-    return {false, false, allowed_site_window_url(text).has_value()};
+    return {false, false, allowed_site_window_url(text, d).has_value()};
   }
-  return {offline::navigation_is_allowed(*url), offline::is_app_document(*url),
-          allowed_site_window_url(text).has_value()};
+  return {offline::navigation_rule_for(d).allows(*url), offline::is_app_document(*url, d),
+          allowed_site_window_url(text, d).has_value()};
 }
 
 TEST(NavigationPolicy, DecisionTable) {
@@ -40,11 +47,19 @@ TEST(NavigationPolicy, DecisionTable) {
       {"https://KESTRUNE.com:8443/a?b#c", {true, true, true}},
       {"http://kestrune.com/", {true, true, false}},
       {"http://www.kestrune.com/", {true, true, false}},
-      {"https://localhost/", {true, true, false}},
-      {"https://127.0.0.1:4443/", {true, true, false}},
       {"http://localhost:3000/dashboard", {true, true, true}},
-      {"http://127.0.0.1:9/", {true, true, true}},
-      {"http://0x7f.1/", {true, true, true}},  // the parser's dotted form of the loopback address
+      {"http://127.0.0.1:3000/", {true, true, true}},
+      {"http://0x7f.1:3000/", {true, true, true}},  // the parser's dotted form of the loopback address
+      // Loopback ports besides the development origin's are any local user's.
+      {"http://127.0.0.1:8081/login", {false, false, false}},
+      {"http://localhost:3001/dashboard", {false, false, false}},
+      {"http://127.0.0.1:9/", {false, false, false}},
+      {"http://localhost/", {false, false, false}},
+      {"http://0x7f.1/", {false, false, false}},
+      {"https://localhost:3000/", {false, false, false}},
+      {"https://localhost/", {false, false, false}},
+      {"https://127.0.0.1:4443/", {false, false, false}},
+      {"http://127.0.0.2:3000/", {false, false, false}},
       {"https://accounts.kestrune.com/login", {true, false, false}},
       {"http://accounts.kestrune.com/login", {false, false, false}},
       {"about:blank", {true, false, false}},
@@ -80,12 +95,35 @@ TEST(NavigationPolicy, MarkerWithOneDigitChangedIsRefused) {
   EXPECT_FALSE(offline::navigation_is_allowed(*url));
 }
 
-TEST(NavigationPolicy, HostIsApp) {
-  EXPECT_FALSE(offline::host_is_app(std::nullopt));
-  EXPECT_FALSE(offline::host_is_app(""));
-  EXPECT_TRUE(offline::host_is_app("localhost"));
-  EXPECT_FALSE(offline::host_is_app("LOCALHOST"));  // hosts arrive lower-cased from the parser
-  EXPECT_FALSE(offline::host_is_app("accounts.kestrune.com"));
+// A release build: loopback hosts are outside hosts on every port, the
+// development origin's too; the production hosts stay.
+TEST(NavigationPolicy, ReleaseBuildsTreatLoopbackAsOutside) {
+  const Deployment release = built_in(false);
+  for (const char* url : {"http://localhost:3000/dashboard", "http://127.0.0.1:3000/", "http://localhost:8080/",
+                          "http://127.0.0.1:8081/login", "https://localhost/"}) {
+    const auto v = judge(url, release);
+    EXPECT_FALSE(v.navigation) << url;
+    EXPECT_FALSE(v.app_document) << url;
+    EXPECT_FALSE(v.site_window) << url;
+  }
+  const auto production = judge("https://kestrune.com/dashboard", release);
+  EXPECT_TRUE(production.navigation && production.app_document && production.site_window);
+  // The engine's copy of the rule says the same.
+  const auto rule = shellkit::NavigationRule::from_json(offline::navigation_rule_for(release).to_json());
+  ASSERT_TRUE(rule);
+  EXPECT_FALSE(rule->allows(*shellkit::url::Url::parse("http://localhost:3000/dashboard")));
+  const auto dev_rule = shellkit::NavigationRule::from_json(offline::navigation_rule_for(built_in(true)).to_json());
+  ASSERT_TRUE(dev_rule);
+  EXPECT_TRUE(dev_rule->allows(*shellkit::url::Url::parse("http://localhost:3000/dashboard")));
+  EXPECT_FALSE(dev_rule->allows(*shellkit::url::Url::parse("http://localhost:3001/dashboard")));
+}
+
+// The built-in rule is the build's: this tree admits the development origin
+// exactly when it was configured to (KESTRUNE_DEVELOPMENT_ORIGIN).
+TEST(NavigationPolicy, TheBuiltInRuleIsTheBuilds) {
+  EXPECT_EQ(offline::navigation_is_allowed(*shellkit::url::Url::parse("http://localhost:3000/dashboard")),
+            static_cast<bool>(KESTRUNE_DEVELOPMENT_ORIGIN_ADMITTED));
+  EXPECT_FALSE(offline::navigation_is_allowed(*shellkit::url::Url::parse("http://localhost:8081/")));
 }
 
 TEST(OfflineMarker, MadeOnceFromRandomHexEvenUnderConcurrentFirstUse) {

@@ -80,6 +80,32 @@ TEST(Manifest, Validity) {
   EXPECT_EQ(to_string(parse_manifest(cases[1].body)->version), "1.0.0");
 }
 
+// A manifest whose "platforms" holds `levels` objects nested in one another:
+// with the manifest itself, levels + 2 deep.
+std::string nested_manifest(std::size_t levels) {
+  std::string body = R"({"version": "1.0.0", "platforms": {"linux-x86_64-app": )";
+  for (std::size_t i = 0; i < levels; ++i) {
+    body += R"({"a": )";
+  }
+  body += "1";
+  body.append(levels, '}');
+  return body + "}}";
+}
+
+TEST(Manifest, NestingIsBounded) {
+  // 62 levels in "platforms" make 64 in all, the most a manifest may have.
+  EXPECT_TRUE(parse_manifest(nested_manifest(62)));
+  EXPECT_FALSE(parse_manifest(nested_manifest(63)));
+  // 100,000 levels (about 600 KB, under the size cap): refused, not a crash.
+  const std::string deep = nested_manifest(100'000);
+  EXPECT_LT(deep.size(), std::size_t{1} << 20);
+  EXPECT_FALSE(parse_manifest(deep));
+  // Arrays count like objects.
+  const std::string arrays =
+      R"({"version": "1.0.0", "platforms": {"a": )" + std::string(100'000, '[') + std::string(100'000, ']') + "}}";
+  EXPECT_FALSE(parse_manifest(arrays));
+}
+
 TEST(Manifest, PackageForThePlatform) {
   const std::vector<std::string> keys = {"linux-x86_64-app", "linux-x86_64"};
   const auto entry = [](const char* name) {

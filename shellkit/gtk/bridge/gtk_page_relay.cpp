@@ -9,6 +9,7 @@
 #include "shellkit/bridge/page_script.h"
 #include "shellkit/gtk/bridge/gtk_bridge_scripts.h"
 #include "shellkit/gtk/gtk_guard.h"
+#include "shellkit/support/json_strict.h"
 
 namespace shellkit::gtk {
 
@@ -100,7 +101,7 @@ void PageRelay::on_script_message(WebKitUserContentManager*, WebKitJavascriptRes
     // relay, and after a line break the envelope's text, which the relay reads itself.
     const std::string_view whole(text.get());
     const std::size_t split = std::min(whole.find('\n'), whole.size());
-    const auto message = nlohmann::json::parse(whole.substr(0, split), nullptr, false);
+    const auto message = parse_json_bounded(whole.substr(0, split));
     if (!message.is_object()) {
       return;
     }

@@ -78,6 +78,10 @@ NativeWindow::NativeWindow(GtkApplication* app, WebKitWebContext* context, Compo
   if (m_on_key_press) {
     m_signals.emplace_back(m_view.get(), "key-press-event", G_CALLBACK(on_key_press), this);
   }
+  // The user's own clicks and key presses, which a page's request to open an
+  // address must follow; they still reach the page.
+  m_signals.emplace_back(m_view.get(), "button-press-event", G_CALLBACK(on_user_input), this);
+  m_signals.emplace_back(m_view.get(), "key-press-event", G_CALLBACK(on_user_input), this);
   // The engine starts its web process for the first load; starting it now
   // lets that run while the window below is built, styled and shown. The
   // page is created with the view's size once the process is up, by which

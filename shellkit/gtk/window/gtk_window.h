@@ -140,6 +140,7 @@ class NativeWindow {
   static void on_active_changed(GObject* window, GParamSpec* property, gpointer self);
   static gboolean on_configure(GtkWidget* widget, GdkEventConfigure* event, gpointer self);
   static gboolean on_key_press(GtkWidget* widget, GdkEventKey* event, gpointer self);
+  static gboolean on_user_input(GtkWidget* widget, GdkEvent* event, gpointer self);
   static gboolean on_unhandled_key(GtkWidget* widget, GdkEventKey* event, gpointer self);
   static gboolean on_context_menu(WebKitWebView* view, WebKitContextMenu* menu, GdkEvent* event,
                                   WebKitHitTestResult* hit, gpointer self);

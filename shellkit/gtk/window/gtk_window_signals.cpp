@@ -343,6 +343,12 @@ gboolean NativeWindow::on_key_press(GtkWidget*, GdkEventKey* event, gpointer dat
   return FALSE;  // the page gets the key
 }
 
+gboolean NativeWindow::on_user_input(GtkWidget*, GdkEvent*, gpointer data) {
+  auto* self = static_cast<NativeWindow*>(data);
+  guarded("user input", [&] { self->m_events.on_user_input(self->m_id); });
+  return FALSE;  // the page gets it
+}
+
 gboolean NativeWindow::on_unhandled_key(GtkWidget* widget, GdkEventKey* event, gpointer data) {
   auto* self = static_cast<NativeWindow*>(data);
   return guarded_or<gboolean>("editing key", FALSE, [&]() -> gboolean {

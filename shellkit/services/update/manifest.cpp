@@ -48,7 +48,7 @@ std::expected<PackageSource, std::string> read_source(const json& entry) {
 }  // namespace
 
 std::expected<Manifest, std::string> parse_manifest(std::string_view body) {
-  const auto document = parse_json_unique_keys(body);
+  auto document = parse_json_unique_keys(body);
   if (!document || !document->is_object()) {
     return std::unexpected("the manifest is not a JSON object with distinct member names");
   }
@@ -89,7 +89,7 @@ std::expected<Manifest, std::string> parse_manifest(std::string_view body) {
     if (!platforms->is_object()) {
       return std::unexpected("\"platforms\" is not an object");
     }
-    manifest.platforms = *platforms;
+    manifest.platforms = std::move(*platforms);  // moved, never copied
     return manifest;
   }
   auto flat = read_source(*document);
