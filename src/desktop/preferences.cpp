@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "shellkit/support/file_write.h"
+#include "shellkit/support/json_strict.h"
 
 namespace kestrune {
 
@@ -26,7 +27,7 @@ void Preferences::load(const std::filesystem::path& config_dir) {
   }
   std::ostringstream text;
   text << in.rdbuf();
-  auto read = nlohmann::json::parse(text.str(), nullptr, false);
+  auto read = shellkit::parse_json_bounded(text.str());
   if (!read.is_object()) {
     return;  // damaged: the defaults, and the next save writes a good file
   }

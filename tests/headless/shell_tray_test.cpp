@@ -299,6 +299,22 @@ TEST_F(ShellTrayTest, TheSoundsSwitchIsKeptAndTold) {
   EXPECT_EQ(json::parse(read(config_dir() / "preferences.json")), (json{{"notificationSounds", true}}));
 }
 
+TEST_F(ShellTrayTest, ADamagedPreferencesFileGivesTheDefaultsAndIsWrittenAfresh) {
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  for (const std::string& damaged : {std::string("{\"notificationSounds\": fal"), std::string("[false]"),
+                                     "{\"notificationSounds\": " + deep + "}"}) {
+    SCOPED_TRACE(damaged.substr(0, 40));
+    std::filesystem::create_directories(config_dir());
+    std::ofstream(config_dir() / "preferences.json", std::ios::trunc) << damaged;
+    start_shell();
+    EXPECT_TRUE(app->state<Preferences>()->notification_sounds());
+    ASSERT_TRUE(backend->tray().choose(app_tray_icon_id, "Notification Sounds"));
+    backend->drain();
+    EXPECT_EQ(json::parse(read(config_dir() / "preferences.json")), (json{{"notificationSounds", false}}));
+    app.reset();
+  }
+}
+
 TEST_F(ShellTrayTest, HiddenStartsWithMainLoadingAndNoWindowShown) {
   start_options.hidden = true;
   start_shell();
