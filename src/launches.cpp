@@ -1,5 +1,6 @@
 #include "src/launches.h"
 
+#include <algorithm>
 #include <span>
 
 #include "shellkit/desktop/notification_server.h"
@@ -8,6 +9,7 @@
 #include "src/notifications/activate.h"
 #include "src/notifications/click_seal.h"
 #include "src/notifications/records.h"
+#include "src/program_options.h"
 #include "src/windows/desktop_window.h"
 
 namespace kestrune {
@@ -23,6 +25,9 @@ void handle_launch(const shellkit::AppHandle& app, const std::vector<std::string
   const auto arguments = args.empty() ? std::span<const std::string>() : std::span(args).subspan(1);
   if (deep_link != nullptr && services::only_deep_links(arguments, deep_link->schemes())) {
     return;  // the pages have the links; where the user looks stays as it was
+  }
+  if (std::ranges::find(arguments, std::string_view(hidden_option)) != arguments.end()) {
+    return;  // a login start while the shell runs already: it stays as it is
   }
   bring_main_back(app, std::move(activation_token));
 }

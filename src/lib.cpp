@@ -15,6 +15,8 @@
 #include "src/auth/start_auth_listener.h"
 #include "src/auth/start_request.h"
 #include "src/commands.h"
+#include "src/desktop/preferences.h"
+#include "src/desktop/shell_tray.h"
 #include "src/downloads/download_notices.h"
 #include "src/launches.h"
 #include "src/menu/menu.h"
@@ -22,6 +24,7 @@
 #include "src/notifications/server.h"
 #include "src/notifications/state.h"
 #include "src/notifications/withdraw.h"
+#include "src/offline/resume.h"
 #include "src/settings.h"
 #include "src/spelling/spell_checking.h"
 #include "src/texts/ui_texts.h"
@@ -59,6 +62,7 @@ shellkit::AppBuilder assemble() {
 
   shellkit::AppBuilder builder;
   builder.manage(std::make_shared<notifications::NotificationState>())
+      .manage(std::make_shared<Preferences>())
       .invoke_handler(handle_command)
       .plugin(std::make_unique<services::Opener>(services::LinkScript::on))
       .plugin(std::make_unique<services::OsInfo>())
@@ -67,6 +71,7 @@ shellkit::AppBuilder assemble() {
       .plugin(std::make_unique<services::SingleInstance>(on_second_launch))
       .plugin(std::make_unique<services::Updater>(services::Updater::Config{executable_name}))
       .plugin(std::make_unique<services::WindowState>(std::move(window_state)))
+      .plugin(make_shell_tray())
       .setup(setup)
       .on_menu_event(handle_menu_event)
       .on_window_event(on_window_event);
@@ -80,7 +85,17 @@ shellkit::Status setup(const shellkit::AppHandle& app) {
   const char* override_value = std::getenv("QV_DESKTOP_URL");
   auto app_url = choose_app_url(override_value);
   start_spell_checking_on_typing(app);
-  if (auto window = open_desktop_window(app, main_label, std::move(app_url), std::nullopt); !window) {
+  if (const auto preferences = app->state<Preferences>()) {
+    preferences->load(app->config_dir());
+    // The sounds the shell plays for notifications follow the tray's switch.
+    if (const auto server = app->notification_server()) {
+      server->set_sounds(preferences->notification_sounds());
+      preferences->on_notification_sounds_changed([server](bool on) { server->set_sounds(on); });
+    }
+  }
+  const auto options = app->state<StartOptions>();
+  const auto visibility = options && options->hidden ? WindowVisibility::hidden : WindowVisibility::shown;
+  if (auto window = open_desktop_window(app, main_label, std::move(app_url), std::nullopt, visibility); !window) {
     return std::unexpected(window.error());
   }
   // After the first window has asked for its page: listening for clicks on
@@ -92,6 +107,7 @@ shellkit::Status setup(const shellkit::AppHandle& app) {
   if (auto menu = build_menu(app); !menu) {
     return std::unexpected(menu.error());
   }
+  install_shell_tray_menu(app);
   serve_application_bus(app);
   std::weak_ptr<shellkit::App> weak = app;
   auto sign_ins = std::make_shared<auth::SignInListeners>();
@@ -115,7 +131,9 @@ void on_window_event(const shellkit::Window& window, shellkit::WindowEvent& even
     (void)window.hide();
     event.prevent_close();
   } else if (event.kind == Kind::focused && event.focused) {
-    // The user looks at the window: the inbox it shows is read.
+    // A window that asked for attention (a notification for it) has it,
+    // and the inbox it shows is read.
+    (void)window.request_attention(false);
     if (const auto app = window.app()) {
       notifications::withdraw_read(*app);
     }
@@ -128,6 +146,10 @@ void on_window_event(const shellkit::Window& window, shellkit::WindowEvent& even
 }
 
 void on_run_event(const shellkit::AppHandle& app, shellkit::RunEvent event) {
+  if (event == shellkit::RunEvent::resumed) {
+    offline::recover_after_resume(app);
+    return;
+  }
   if (event != shellkit::RunEvent::reopen) {
     return;
   }
@@ -143,8 +165,9 @@ void on_second_launch(const shellkit::AppHandle& app, std::vector<std::string> a
 }
 
 int run_with(std::unique_ptr<shellkit::Backend> backend, shellkit::Settings settings, std::ostream& errors,
-             std::function<void(const shellkit::AppHandle&)> on_built) {
+             std::function<void(const shellkit::AppHandle&)> on_built, StartOptions options) {
   auto builder = assemble();
+  builder.manage(std::make_shared<StartOptions>(options));
   auto app = builder.build(std::move(settings), std::move(backend));
   if (!app) {
     errors << "error while building the Kestrune desktop app: " << app.error() << std::endl;
@@ -158,28 +181,31 @@ int run_with(std::unique_ptr<shellkit::Backend> backend, shellkit::Settings sett
   return (*app)->run(on_run_event);
 }
 
-int run(std::unique_ptr<shellkit::Backend> backend) {
+int run(std::unique_ptr<shellkit::Backend> backend, StartOptions options) {
   auto settings = make_settings();
   shellkit::startup_trace::mark("settings");
   if (!settings) {
     std::cerr << "error while building the Kestrune desktop app: " << settings.error() << std::endl;
     return 1;
   }
-  return run_with(std::move(backend), std::move(*settings), std::cerr, [](const shellkit::AppHandle& app) {
-    if (auto server = app->notification_server()) {
-      install_download_notices(app, [server](const DownloadNotice& notice) {
-        server->show({shellkit::NotificationKind::notice,
-                      notice.title,
-                      notice.body,
-                      {},
-                      {},
-                      notice.file,
-                      notice.open_label,
-                      notice.show_label},
-                     notice_limit, [](shellkit::NotificationResult) {});
-      });
-    }
-  });
+  return run_with(
+      std::move(backend), std::move(*settings), std::cerr,
+      [](const shellkit::AppHandle& app) {
+        if (auto server = app->notification_server()) {
+          install_download_notices(app, [server](const DownloadNotice& notice) {
+            server->show({shellkit::NotificationKind::notice,
+                          notice.title,
+                          notice.body,
+                          {},
+                          {},
+                          notice.file,
+                          notice.open_label,
+                          notice.show_label},
+                         notice_limit, [](shellkit::NotificationResult) {});
+          });
+        }
+      },
+      options);
 }
 
 }  // namespace kestrune

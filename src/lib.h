@@ -8,20 +8,21 @@
 
 #include "shellkit/builder/app_builder.h"
 #include "shellkit/url/url.h"
+#include "src/program_options.h"
 
 namespace kestrune {
 
 // Runs the desktop shell on the platform's backend, with the desktop's
 // notification server that the backend offers. Returns the loop's exit
 // status once the application has ended (1 when it could not be built).
-int run(std::unique_ptr<shellkit::Backend> backend);
+int run(std::unique_ptr<shellkit::Backend> backend, StartOptions options = {});
 
 // Builds and runs the application on the given backend with the given
 // settings (the desktop's notification server is the backend's). Returns
 // the exit status; a failing build prints "error while building the
 // Kestrune desktop app: <error>" and returns 1.
 int run_with(std::unique_ptr<shellkit::Backend> backend, shellkit::Settings settings, std::ostream& errors,
-             std::function<void(const shellkit::AppHandle&)> on_built = {});
+             std::function<void(const shellkit::AppHandle&)> on_built = {}, StartOptions options = {});
 
 // The registrations of the assembly, in their fixed order.
 shellkit::AppBuilder assemble();

@@ -24,5 +24,5 @@ int main(int argc, char** argv) {
     std::cerr << "error while building the Kestrune desktop app: " << backend.error() << std::endl;
     return 1;
   }
-  return kestrune::run(std::move(*backend));
+  return kestrune::run(std::move(*backend), kestrune::start_options(args.subspan(args.empty() ? 0 : 1)));
 }

@@ -17,7 +17,14 @@ constexpr std::string_view usage =
     "Quit in the menu (Ctrl+Q) ends it.\n"
     "\n"
     "  -h, --help     show this help and exit\n"
-    "      --version  show the version and exit\n";
+    "      --version  show the version and exit\n"
+    "      --hidden   start in the tray without showing the window (how the\n"
+    "                 login start runs it); a later start, the tray icon or a\n"
+    "                 notification click shows it\n"
+    "\n"
+    "Start at Login in the tray icon's menu writes or removes\n"
+    "~/.config/autostart/com.kestrune.desktop.desktop (under $XDG_CONFIG_HOME\n"
+    "when set); nothing turns it on by itself.\n";
 
 }  // namespace
 
@@ -34,6 +41,16 @@ std::optional<int> answer_program_options(std::span<const char* const> args, std
     }
   }
   return std::nullopt;
+}
+
+StartOptions start_options(std::span<const char* const> args) {
+  StartOptions options;
+  for (const char* arg : args) {
+    if (arg != nullptr && std::string_view(arg) == hidden_option) {
+      options.hidden = true;
+    }
+  }
+  return options;
 }
 
 }  // namespace kestrune

@@ -15,4 +15,17 @@ namespace kestrune {
 // nothing is written.
 std::optional<int> answer_program_options(std::span<const char* const> args, std::ostream& out);
 
+// How this start shows itself.
+struct StartOptions {
+  // --hidden: main is made and its page loads, but no window shows until a
+  // later launch, the tray icon or a notification click brings it back (the
+  // autostart entry starts the shell so at login).
+  bool hidden = false;
+};
+
+inline constexpr char hidden_option[] = "--hidden";
+
+// The start options among args (without the program name).
+StartOptions start_options(std::span<const char* const> args);
+
 }  // namespace kestrune

@@ -820,6 +820,18 @@
     // The RGBA pixels of the icon's picture, as the shell decoded them.
     'tray-pixels': async () => (tray.image ? ipc.invoke('image.rgba', { rid: tray.image }) : null),
     'tray-state': () => ({ rid: tray.rid, image: tray.image, menu: tray.menu }),
+    // Keeps the page's process busy for that long, after answering: a page stuck in a script.
+    spin: ({ seconds }) => {
+      setTimeout(() => {
+        const end = Date.now() + seconds * 1000;
+        while (Date.now() < end) {
+          // busy
+        }
+      }, 0);
+      return true;
+    },
+    // The colour scheme the page is drawn in (the media query), as it changes.
+    'color-scheme': () => ({ dark: window.matchMedia('(prefers-color-scheme: dark)').matches }),
     // What a test can observe of this document.
     state: () => ({
       documentId,

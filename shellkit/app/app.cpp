@@ -402,5 +402,7 @@ Status App::open_external(std::string_view text) {
 
 std::shared_ptr<NotificationServer> App::notification_server() { return m_backend->notification_server(); }
 std::shared_ptr<ApplicationBus> App::application_bus() { return m_backend->application_bus(); }
+std::shared_ptr<TrayHost> App::tray_host() { return m_backend->tray_host(); }
+std::shared_ptr<TrayHost> App::app_tray_host() { return m_backend->app_tray_host(); }
 
 }  // namespace shellkit

@@ -46,7 +46,8 @@ namespace shellkit {
 
 using AppHandle = std::shared_ptr<App>;
 
-enum class RunEvent { ready, reopen, exit };
+// resumed: the machine woke or the network came back (BackendEvents::on_resumed).
+enum class RunEvent { ready, reopen, exit, resumed };
 
 struct WindowEvent {
   enum class Kind { close_requested, destroyed, focused, moved, resized };
@@ -224,6 +225,10 @@ class App final : public std::enable_shared_from_this<App>, public PageOutbox {
   std::shared_ptr<NotificationServer> notification_server();
   // The application's name on the desktop's message bus; null when there is none.
   std::shared_ptr<ApplicationBus> application_bus();
+  // The desktop's tray; null where the backend cannot reach one. The
+  // program's own icon goes in app_tray_host (Backend::app_tray_host).
+  std::shared_ptr<TrayHost> tray_host();
+  std::shared_ptr<TrayHost> app_tray_host();
 
   // The page API's own operations, which keep what pages created (menus,
   // items, pictures) and the menus installed from it (UI thread).

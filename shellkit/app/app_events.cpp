@@ -134,6 +134,12 @@ class App::Callbacks final : public BackendEvents {
     }
   }
 
+  void on_resumed() override {
+    if (m_app.m_run_handler) {
+      guarded([&] { m_app.m_run_handler(m_app.shared_from_this(), RunEvent::resumed); });
+    }
+  }
+
   void on_new_window_request(WindowId, std::string_view) override {
     // No window the framework does not manage is ever created, and nothing
     // opens on the desktop for a request whose sending document nobody can

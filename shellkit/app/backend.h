@@ -55,6 +55,9 @@ struct WindowSpec {
   // The name of the page API's global (Settings::page_api_name), which the
   // backend's page script defines.
   std::string page_api_name;
+  // Shown at once; a window made hidden loads its page all the same and
+  // shows on its first show().
+  bool visible = true;
 };
 
 // What the window system says about a window, read from the window itself.
@@ -120,6 +123,9 @@ class BackendEvents {
   virtual void on_menu_item(std::string_view id) = 0;
   // The user activated the running application again (a second launch).
   virtual void on_reopen() = 0;
+  // The machine woke from sleep, or the network came back after being down:
+  // pages may be stuck on a web process that slept through it.
+  virtual void on_resumed() = 0;
   // A new window was asked for from inside the window (window.open, a
   // target="_blank" link that nothing handled), by a frame the engine does
   // not name. The backend never creates that window itself.
@@ -203,6 +209,15 @@ class Backend {
   virtual Result<bool> is_visible(WindowId window) = 0;
   virtual Status minimize(WindowId window) = 0;
   virtual Status unminimize(WindowId window) = 0;
+  // The window asks for the user's attention, or stops asking: the urgency
+  // hint on X11 (taskbars flash it), whatever the toolkit offers elsewhere.
+  virtual Status request_attention(WindowId window, bool on) = 0;
+  // Asks the window's web process for an answer; answer(true) when it comes
+  // within `within`, else answer with the engine's own responsiveness
+  // report. Answered once, later, on the UI thread; nothing for a window
+  // that is gone.
+  virtual void check_responsive(WindowId window, std::chrono::milliseconds within,
+                                std::function<void(bool)> answer) = 0;
   virtual Result<bool> is_minimized(WindowId window) = 0;
   virtual Status maximize(WindowId window) = 0;
   virtual Status toggle_maximize(WindowId window) = 0;
@@ -294,6 +309,10 @@ class Backend {
   virtual std::shared_ptr<ApplicationBus> application_bus() { return nullptr; }
   // The desktop's tray; null when the backend cannot reach one.
   virtual std::shared_ptr<TrayHost> tray_host() { return nullptr; }
+  // The tray the program's own icon (app_tray_icon_id) is put in: the same
+  // tray, reached so that hosts tell it from the pages' icons (the GTK
+  // backend serves it on a connection of its own).
+  virtual std::shared_ptr<TrayHost> app_tray_host() { return tray_host(); }
 };
 
 }  // namespace shellkit

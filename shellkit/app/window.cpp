@@ -70,6 +70,15 @@ Status Window::minimize() const {
 Status Window::unminimize() const {
   return on_backend(m_app, m_id, [&](Backend& b) { return b.unminimize(m_id); });
 }
+void Window::check_responsive(std::chrono::milliseconds within, std::function<void(bool)> answer) const {
+  (void)on_backend(m_app, m_id, [&](Backend& b) -> Status {
+    b.check_responsive(m_id, within, std::move(answer));
+    return {};
+  });
+}
+Status Window::request_attention(bool on) const {
+  return on_backend(m_app, m_id, [&](Backend& b) { return b.request_attention(m_id, on); });
+}
 Result<bool> Window::is_minimized() const {
   return on_backend(m_app, m_id, [&](Backend& b) { return b.is_minimized(m_id); });
 }

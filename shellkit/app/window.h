@@ -42,6 +42,10 @@ class Window {
   Result<bool> is_visible() const;
   Status minimize() const;
   Status unminimize() const;
+  // Backend::request_attention.
+  Status request_attention(bool on) const;
+  // Backend::check_responsive; nothing for a window that is gone.
+  void check_responsive(std::chrono::milliseconds within, std::function<void(bool)> answer) const;
   Result<bool> is_minimized() const;
   Status maximize() const;
   Result<bool> is_maximized() const;

@@ -40,7 +40,20 @@ struct TrayIcon {
   // Where the tray may write the picture as a file for hosts that read
   // icons by name.
   std::filesystem::path icon_folder;
+  // Without a picture: the application's own icon, by its name in the icon
+  // theme and as pixels for hosts that do not find it there.
+  bool application_icon = false;
+  // The icon asks for the user's attention (NeedsAttention): hosts show its
+  // attention picture, the icon with a dot.
+  bool needs_attention = false;
+  // Kept while the desktop has no tray (add answers no_tray_host_error
+  // once) and shown when one appears.
+  bool wait_for_host = false;
 };
+
+// The id of the program's own icon (services/app_tray.h); pages' icons never
+// get it.
+inline constexpr TrayIconId app_tray_icon_id = ~TrayIconId{0};
 
 struct TrayClick {
   enum class Button { left, middle, right };
@@ -62,7 +75,9 @@ class TrayHost {
   virtual void on_input(ClickHandler clicked, MenuItemHandler chosen) = 0;
   // Puts an icon in the tray; done with an error naming what is missing
   // when the desktop has no tray to show it in. The icon stays (and comes
-  // back when the desktop's tray restarts) until remove.
+  // back when the desktop's tray restarts) until remove. An icon that waits
+  // for a host (TrayIcon::wait_for_host) hears no_tray_host_error once, and
+  // success later when a tray appears and shows it.
   virtual void add(TrayIconId id, const TrayIcon& icon, Done done) = 0;
   // Shows what changed; nothing for an icon that is not there.
   virtual void update(TrayIconId id, const TrayIcon& icon) = 0;

@@ -13,12 +13,14 @@
 
 #include "shellkit/gtk/desktop/gtk_application_bus.h"
 #include "shellkit/gtk/desktop/gtk_badge.h"
+#include "shellkit/gtk/desktop/gtk_color_scheme.h"
 #include "shellkit/gtk/desktop/gtk_desktop_files.h"
 #include "shellkit/gtk/desktop/gtk_displays.h"
 #include "shellkit/gtk/desktop/gtk_identity.h"
 #include "shellkit/gtk/desktop/gtk_image_decoder.h"
 #include "shellkit/gtk/desktop/gtk_network.h"
 #include "shellkit/gtk/desktop/gtk_notification_server.h"
+#include "shellkit/gtk/desktop/gtk_resume_watch.h"
 #include "shellkit/gtk/desktop/gtk_tray.h"
 #include "shellkit/gtk/gtk_assets.h"
 #include "shellkit/gtk/gtk_gl_probe.h"
@@ -28,6 +30,7 @@
 #include "shellkit/gtk/navigation/gtk_navigation_guard.h"
 #include "shellkit/gtk/window/gtk_downloads.h"
 #include "shellkit/gtk/window/gtk_menu.h"
+#include "shellkit/gtk/window/gtk_responsiveness.h"
 #include "shellkit/gtk/window/gtk_spell_checking.h"
 #include "shellkit/gtk/window/gtk_window.h"
 #include "shellkit/support/once_signal.h"
@@ -78,6 +81,7 @@ class GtkBackend final : public Backend {
         m_context(make_web_context(options.desktop_id)),
         m_assets(AssetServer::register_on(m_context.get(), options.local_scheme)),
         m_badge(options.desktop_id),
+        m_color_scheme(ColorScheme::follow()),
         m_desktop_id(options.desktop_id),
         m_application_name(options.application_name),
         m_debug{options.web_console, options.context_menu_trace, options.find_trace},
@@ -110,7 +114,16 @@ class GtkBackend final : public Backend {
     m_assets->clear();
   }
 
-  void attach(BackendEvents* events) override { m_events = events; }
+  void attach(BackendEvents* events) override {
+    m_events = events;
+    if (!m_resume) {
+      m_resume = ResumeWatch::start([this] {
+        if (m_events != nullptr) {
+          m_events->on_resumed();
+        }
+      });
+    }
+  }
 
   std::shared_ptr<NotificationServer> notification_server() override {
     // Connected at first use, not at start: the bus is not on the first window's way.
@@ -126,6 +139,16 @@ class GtkBackend final : public Backend {
       m_tray = make_tray_host(m_desktop_id, [this](const MenuItem& item) { on_menu_item(item); });
     }
     return m_tray;
+  }
+
+  std::shared_ptr<TrayHost> app_tray_host() override {
+    if (!m_app_tray) {
+      // Hosts that know an item by its connection and object path
+      // (xfce4-panel) would take the program's icon and a page's for one.
+      m_app_tray = make_tray_host(
+          m_desktop_id, [this](const MenuItem& item) { on_menu_item(item); }, TrayConnection::own);
+    }
+    return m_app_tray;
   }
 
   std::shared_ptr<ApplicationBus> application_bus() override {
@@ -268,6 +291,20 @@ class GtkBackend final : public Backend {
   Result<bool> is_visible(WindowId window) override { return with(window, &NativeWindow::is_visible); }
   Status minimize(WindowId window) override { return with(window, &NativeWindow::minimize); }
   Status unminimize(WindowId window) override { return with(window, &NativeWindow::unminimize); }
+  Status request_attention(WindowId window, bool on) override {
+    return with(window, &NativeWindow::request_attention, on);
+  }
+  void check_responsive(WindowId window, std::chrono::milliseconds within, std::function<void(bool)> answer) override {
+    if (const auto found = m_windows.find(window); found != m_windows.end()) {
+      gtk::check_responsive(found->second->web_view(), within,
+                            [this, window, answer = std::move(answer)](bool responsive) {
+                              if (const auto it = m_windows.find(window); it != m_windows.end()) {
+                                it->second->set_stuck(!responsive);  // its next reload ends the process first
+                              }
+                              answer(responsive);
+                            });
+    }
+  }
   Result<bool> is_minimized(WindowId window) override { return with(window, &NativeWindow::is_minimized); }
   Status maximize(WindowId window) override { return with(window, &NativeWindow::maximize); }
   Status toggle_maximize(WindowId window) override { return with(window, &NativeWindow::toggle_maximize); }
@@ -302,7 +339,7 @@ class GtkBackend final : public Backend {
   Result<std::vector<Display>> displays() override { return list_displays(); }
   Result<std::optional<Display>> primary_display() override { return gtk::primary_display(); }
   Result<Position> cursor_position() override { return gtk::cursor_position(); }
-  Result<Theme> theme() override { return gtk::desktop_theme(); }
+  Result<Theme> theme() override { return m_color_scheme->theme(); }
   NetworkState network_state() override { return gtk::network_state(); }
 
   Status set_menu(const Menu& menu) override {
@@ -527,12 +564,15 @@ class GtkBackend final : public Backend {
   GtkWidget* m_popup = nullptr;                                 // owned by the window it is attached to (weak)
   FindBarTexts m_find_texts;
   LauncherBadge m_badge;
+  std::shared_ptr<ColorScheme> m_color_scheme;
+  std::shared_ptr<ResumeWatch> m_resume;  // before any window: pages open in the scheme
   std::string m_desktop_id;
   std::string m_application_name;
   WindowDebugAids m_debug;
   std::shared_ptr<NotificationServer> m_notifications;
   std::shared_ptr<ApplicationBus> m_application_bus;
   std::shared_ptr<TrayHost> m_tray;
+  std::shared_ptr<TrayHost> m_app_tray;
   UiTexts m_texts;
   bool m_mock_capture_devices = false;
   Downloads m_downloads;

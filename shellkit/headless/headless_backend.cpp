@@ -48,6 +48,7 @@ Status HeadlessBackend::create_window(WindowId id, const WindowSpec& blueprint) 
   w.blueprint = blueprint;
   w.url = blueprint.url;
   w.history.push_back(blueprint.url);
+  w.visible = blueprint.visible;
   // A window takes the scale of the display it opens on (the primary).
   if (m_primary && *m_primary < m_displays.size() && m_displays[*m_primary].scale_factor > 0) {
     w.scale_factor = m_displays[*m_primary].scale_factor;
@@ -213,6 +214,27 @@ Status HeadlessBackend::unminimize(WindowId id) {
   }
   w->requests_made.push_back("unminimize");
   w->minimized = false;
+  return {};
+}
+
+void HeadlessBackend::check_responsive(WindowId id, std::chrono::milliseconds within,
+                                       std::function<void(bool)> answer) {
+  const auto* w = find(id);
+  if (w == nullptr) {
+    return;
+  }
+  // A responsive process answers at once; a stuck one is reported when the wait is over.
+  const bool responsive = w->responsive;
+  post_after(responsive ? std::chrono::milliseconds(0) : within,
+             [answer = std::move(answer), responsive] { answer(responsive); });
+}
+
+Status HeadlessBackend::request_attention(WindowId id, bool on) {
+  auto* w = find(id);
+  if (w == nullptr) {
+    return std::unexpected(no_window);
+  }
+  w->attention = on;
   return {};
 }
 

@@ -41,6 +41,8 @@ struct HeadlessWindow {
   bool visible = true;
   bool minimized = false;
   bool maximized = false;
+  bool attention = false;  // the window asks for the user's attention
+  bool responsive = true;  // its web process answers
   // The window requests the application made, in order: "unminimize",
   // "show", "focus" (or "focus token=<token>"), "navigate <url>".
   std::vector<std::string> requests_made;
@@ -110,6 +112,8 @@ class HeadlessBackend final : public Backend {
   Result<bool> is_visible(WindowId window) override;
   Status minimize(WindowId window) override;
   Status unminimize(WindowId window) override;
+  Status request_attention(WindowId window, bool on) override;
+  void check_responsive(WindowId window, std::chrono::milliseconds within, std::function<void(bool)> answer) override;
   Result<bool> is_minimized(WindowId window) override;
   Status maximize(WindowId window) override;
   Status toggle_maximize(WindowId window) override;
@@ -224,6 +228,8 @@ class HeadlessBackend final : public Backend {
   // item's mark flips first, as on the desktop.
   void choose_menu_item(std::string_view id);
   void reopen();
+  // The machine wakes, or the network comes back.
+  void resume();
   void request_new_window(std::string_view label, std::string_view url);
   void set_displays(std::vector<Display> displays, std::optional<std::size_t> primary = 0);
   void set_cursor_position(Position at) { m_cursor = at; }

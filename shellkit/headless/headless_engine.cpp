@@ -192,6 +192,12 @@ void HeadlessBackend::choose_menu_item(std::string_view id) {
   }
 }
 
+void HeadlessBackend::resume() {
+  if (m_events) {
+    m_events->on_resumed();
+  }
+}
+
 void HeadlessBackend::reopen() {
   if (m_events) {
     m_events->on_reopen();

@@ -7,15 +7,7 @@ namespace shellkit::headless {
 namespace {
 
 MenuItem* find_item(std::vector<MenuItem>& items, const std::string& label) {
-  for (MenuItem& item : items) {
-    if ((item.kind == MenuItem::Kind::text || item.kind == MenuItem::Kind::check) && item.label == label) {
-      return &item;
-    }
-    if (MenuItem* found = find_item(item.children, label)) {
-      return found;
-    }
-  }
-  return nullptr;
+  return find_menu_item(items, [&label](const MenuItem& item) { return item.label == label; });
 }
 
 }  // namespace
@@ -28,6 +20,8 @@ void HeadlessTray::on_input(ClickHandler clicked, MenuItemHandler chosen) {
 void HeadlessTray::add(TrayIconId id, const TrayIcon& icon, Done done) {
   if (m_present) {
     m_icons[id] = Shown{icon, 1};
+  } else if (icon.wait_for_host) {
+    m_waiting[id] = Waiting{icon, done};
   }
   m_post([present = m_present, done = std::move(done)] {
     if (present) {
@@ -42,9 +36,15 @@ void HeadlessTray::update(TrayIconId id, const TrayIcon& icon) {
   if (const auto it = m_icons.find(id); it != m_icons.end()) {
     it->second.icon = icon;
   }
+  if (const auto it = m_waiting.find(id); it != m_waiting.end()) {
+    it->second.icon = icon;
+  }
 }
 
-void HeadlessTray::remove(TrayIconId id) { m_icons.erase(id); }
+void HeadlessTray::remove(TrayIconId id) {
+  m_icons.erase(id);
+  m_waiting.erase(id);
+}
 
 const HeadlessTray::Shown* HeadlessTray::icon(TrayIconId id) const {
   const auto it = m_icons.find(id);
@@ -55,6 +55,10 @@ void HeadlessTray::set_host_present(bool present) {
   if (present && !m_present) {
     for (auto& [id, shown] : m_icons) {
       ++shown.registrations;
+    }
+    for (auto& [id, waiting] : std::exchange(m_waiting, {})) {
+      m_icons[id] = Shown{waiting.icon, 1};
+      m_post([done = std::move(waiting.done)] { done({}); });
     }
   }
   m_present = present;

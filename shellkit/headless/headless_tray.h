@@ -31,8 +31,11 @@ class HeadlessTray final : public TrayHost {
   // The icons in the tray now.
   const std::map<TrayIconId, Shown>& icons() const { return m_icons; }
   const Shown* icon(TrayIconId id) const;
-  // The host goes (no new icon is taken) and comes back (every icon is
-  // announced to it again).
+  // How many of them pages made (all but the program's own, app_tray_icon_id).
+  std::size_t page_icons() const { return m_icons.size() - (m_icons.contains(app_tray_icon_id) ? 1 : 0); }
+  // The host goes (no new icon is taken, but those that wait for a host are
+  // kept) and comes back (every icon is announced to it again, and those
+  // that waited are shown).
   void set_host_present(bool present);
   // A click on the icon; false when it is not there.
   bool click(TrayIconId id, TrayClick click);
@@ -46,6 +49,11 @@ class HeadlessTray final : public TrayHost {
   MenuItemHandler m_chosen;
   bool m_present = true;
   std::map<TrayIconId, Shown> m_icons;
+  struct Waiting {
+    TrayIcon icon;
+    Done done;
+  };
+  std::map<TrayIconId, Waiting> m_waiting;  // icons kept for a host to come
 };
 
 }  // namespace shellkit::headless

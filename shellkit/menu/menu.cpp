@@ -51,6 +51,18 @@ std::expected<MenuItem, std::string> MenuItem::text_item(std::string id, std::st
   return item;
 }
 
+MenuItem* find_menu_item(std::vector<MenuItem>& items, const std::function<bool(const MenuItem&)>& matches) {
+  for (MenuItem& item : items) {
+    if ((item.kind == MenuItem::Kind::text || item.kind == MenuItem::Kind::check) && matches(item)) {
+      return &item;
+    }
+    if (MenuItem* found = find_menu_item(item.children, matches)) {
+      return found;
+    }
+  }
+  return nullptr;
+}
+
 MarkedLabel split_mnemonic(std::string_view marked) {
   MarkedLabel out;
   for (std::size_t i = 0; i < marked.size(); ++i) {

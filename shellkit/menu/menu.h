@@ -2,6 +2,7 @@
 // The application menu as data: built by the shell, installed by a backend.
 
 #include <expected>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -68,6 +69,9 @@ struct MarkedLabel {
   friend bool operator==(const MarkedLabel&, const MarkedLabel&) = default;
 };
 MarkedLabel split_mnemonic(std::string_view marked);
+
+// The first text or check item, at any depth, that matches; null for none.
+MenuItem* find_menu_item(std::vector<MenuItem>& items, const std::function<bool(const MenuItem&)>& matches);
 
 struct Menu {
   std::vector<MenuItem> submenus;  // top level, in order (a menu bar may also hold plain items)

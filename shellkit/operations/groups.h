@@ -68,6 +68,12 @@ std::expected<void, std::string> check_menu(Resources& table, const Owner& owner
 void update_trays(PageResources& state, Backend& backend);
 // Takes the tray icons off the desktop's tray (before they are freed).
 void remove_trays(Backend& backend, const std::vector<ResourceId>& trays);
+// The tray's clicks and menu choices reach the page that made the icon, and
+// the program's own icon's the AppTray service. Done once per application.
+void hook_tray_input(App& app, TrayHost& host);
+// Tells the program's own icon how many icons pages show now (after an icon
+// was shown, hidden or removed).
+void page_trays_changed(App& app);
 // A menu item was chosen: true when it was a page's item (that page hears of
 // it; an item of a document that is gone is heard by nobody), false for the
 // shell's own items.

@@ -843,6 +843,7 @@ std::span<const Operation> resources_operations() {
               call.reject("no resource with id " + std::to_string(id));
               return;
             }
+            page_trays_changed(call.app);
             // A closed menu leaves the bars it was installed in.
             for (auto* slot : {&state.app_menu, &state.help_menu, &state.windows_menu}) {
               if (*slot == id) {
@@ -873,6 +874,7 @@ void forget_window_resources(App& app, Backend& backend, WindowId window) {
   const bool had_own_bar = state.window_menus.erase(window) > 0;
   remove_trays(backend, state.table.trays(window));
   state.table.free_window(window);
+  page_trays_changed(app);
   for (auto* slot : {&state.app_menu, &state.help_menu, &state.windows_menu}) {
     if (*slot && !owner_of(state.table, **slot)) {
       slot->reset();

@@ -12,6 +12,7 @@
 #include "shellkit/operations/posix_path.h"
 #include "shellkit/operations/reply.h"
 #include "shellkit/operations/resources.h"
+#include "shellkit/services/app_tray.h"
 #include "shellkit/support/private_folder.h"
 
 namespace shellkit::operations {
@@ -94,9 +95,11 @@ std::string_view button_name(TrayClick::Button button) {
   return "left";
 }
 
+}  // namespace
+
 // The tray's clicks reach the page that made the icon, and nobody once its
 // document is gone.
-void hook_input(App& app, TrayHost& host) {
+void hook_tray_input(App& app, TrayHost& host) {
   PageResources& state = page_resources(app);
   if (state.tray_hooked) {
     return;
@@ -104,6 +107,12 @@ void hook_input(App& app, TrayHost& host) {
   state.tray_hooked = true;
   host.on_input(
       [&app](TrayIconId id, const TrayClick& click) {
+        if (id == app_tray_icon_id) {
+          if (auto* own = app.service<services::AppTray>()) {
+            own->clicked(click);
+          }
+          return;
+        }
         Owner owner;
         Resource* found = page_resources(app).table.find_any(id, &owner);
         const auto* entry = found != nullptr ? std::get_if<TrayEntry>(found) : nullptr;
@@ -118,8 +127,35 @@ void hook_input(App& app, TrayHost& host) {
                          {"button", button_name(click.button)},
                          {"position", json{{"x", click.x}, {"y", click.y}}}});
       },
-      [&app](TrayIconId, const std::string& item) { page_menu_item_chosen(app, item); });
+      [&app](TrayIconId id, const std::string& item) {
+        if (id == app_tray_icon_id) {
+          if (auto* own = app.service<services::AppTray>()) {
+            own->chosen(item);
+          }
+          return;
+        }
+        page_menu_item_chosen(app, item);
+      });
 }
+
+void page_trays_changed(App& app) {
+  auto* own = app.service<services::AppTray>();
+  if (own == nullptr) {
+    return;
+  }
+  PageResources& state = page_resources(app);
+  std::size_t shown = 0;
+  for (const ResourceId rid : state.table.trays()) {
+    const Resource* found = state.table.find_any(rid, nullptr);
+    const auto* entry = found != nullptr ? std::get_if<TrayEntry>(found) : nullptr;
+    if (entry != nullptr && entry->shown && entry->visible) {
+      ++shown;
+    }
+  }
+  own->set_page_icons(shown);
+}
+
+namespace {
 
 struct Context {
   explicit Context(const PageCall& page_call)
@@ -311,7 +347,7 @@ void create(const Context& c, TrayHost* host, const nlohmann::json& id, const nl
   if (!named) {
     made.id = std::to_string(rid);
   }
-  hook_input(c.app, *host);
+  hook_tray_input(c.app, *host);
   // The tray answers later; by then the document may be gone and its icon with it.
   host->add(rid, shown,
             [&app = c.app, &backend = c.backend, owner = c.owner, rid, responder = c.responder()](auto added) {
@@ -332,6 +368,7 @@ void create(const Context& c, TrayHost* host, const nlohmann::json& id, const nl
                 return;
               }
               kept->shown = true;
+              page_trays_changed(app);
               responder.resolve(rid);
             });
 }
@@ -358,6 +395,7 @@ Operation setter(std::string_view name, Set set, Decoders... decoders) {
         if (t.entry->shown && c.host) {
           c.host->update(t.id, to_icon(c.state.table, c.owner, *t.entry));
         }
+        page_trays_changed(c.app);
         c.responder().resolve(nullptr);
       },
       tray, std::move(decoders)...);
@@ -393,6 +431,7 @@ std::span<const Operation> tray_operations() {
                 c.host->remove(*found);
               }
               c.state.table.close(*found, c.owner);
+              page_trays_changed(c.app);
             }
             c.responder().resolve(found.has_value());
           },

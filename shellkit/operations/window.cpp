@@ -8,6 +8,7 @@
 #include "shellkit/operations/monitors.h"
 #include "shellkit/operations/reply.h"
 #include "shellkit/operations/target_window.h"
+#include "shellkit/services/app_tray.h"
 
 namespace shellkit::operations {
 
@@ -157,9 +158,11 @@ std::span<const Operation> window_operations() {
           "window.set_badge_count", "window:allow-set-badge-count",
           [](const PageCall& c, const Window&, const nlohmann::json& count) {
             // A whole number shows as the badge; anything else takes it away.
-            reply(c.responder(),
-                  c.backend.set_badge_count(count.is_number_integer() ? std::optional(count.get<std::int64_t>())
-                                                                      : std::nullopt));
+            const auto badge = count.is_number_integer() ? std::optional(count.get<std::int64_t>()) : std::nullopt;
+            if (auto* own = c.app.service<services::AppTray>()) {
+              own->set_badge_count(badge);  // the program's own tray icon shows it too
+            }
+            reply(c.responder(), c.backend.set_badge_count(badge));
           },
           target_window,
           arguments::optional_value(

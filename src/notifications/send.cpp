@@ -90,8 +90,22 @@ class Delivery : public std::enable_shared_from_this<Delivery> {
         return finish("suppressed");
       }
       send(app, m_notification, [self = shared_from_this()](SendAnswer sent) {
-        self->finish(sent ? Outcome("sent") : Outcome(std::unexpected(sent.error())));
+        const bool shown = sent.has_value();
+        self->finish(shown ? Outcome("sent") : Outcome(std::unexpected(sent.error())));
+        if (shown) {
+          self->ask_for_attention();
+        }
       });
+    });
+  }
+
+  // A notification for a window the user is not looking at marks that
+  // window (the taskbar flashes it) until it gets focus (lib.cpp clears it).
+  void ask_for_attention() {
+    continue_with([this](shellkit::App& app) {
+      if (const auto window = app.get_window(m_label); window && !window->is_focused().value_or(false)) {
+        (void)window->request_attention(true);
+      }
     });
   }
 

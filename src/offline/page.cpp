@@ -1,5 +1,7 @@
 #include "src/offline/page.h"
 
+#include <map>
+
 #include <nlohmann/json.hpp>
 
 #include "shellkit/app/app.h"
@@ -106,11 +108,32 @@ OfflineMessage offline_message_now(const shellkit::Window& window, OfflineCause 
   return offline_message(cause, app ? app->network_state() : shellkit::NetworkState::unknown);
 }
 
+namespace {
+
+// What each window's offline page retries, by label (UI thread only: the
+// offline page is shown and asked about there).
+std::map<std::string, std::string>& retry_targets() {
+  static std::map<std::string, std::string> targets;
+  return targets;
+}
+
+}  // namespace
+
 void show_offline(const shellkit::Window& window, const std::string& retry_url, OfflineMessage message) {
   const auto url = shellkit::url::Url::parse(offline_page_url(ui_language(), retry_url, message));
   if (url) {
+    retry_targets()[window.label()] = retry_url;
     (void)window.navigate(*url);
   }
+}
+
+std::optional<std::string> offline_retry_target(const shellkit::Window& window) {
+  const auto shown = window.url();
+  const auto it = retry_targets().find(window.label());
+  if (!shown || it == retry_targets().end() || shown->find(full_offline_marker()) == std::string::npos) {
+    return std::nullopt;
+  }
+  return it->second;
 }
 
 }  // namespace offline

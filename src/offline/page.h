@@ -4,6 +4,7 @@
 // pass the navigation policy. It says there is no internet when the network
 // is down; on a working network, what went wrong instead.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -41,5 +42,10 @@ OfflineMessage offline_message_now(const shellkit::Window& window, OfflineCause 
 // Replaces the window's page with the offline page saying message; failures
 // are ignored. UI thread.
 void show_offline(const shellkit::Window& window, const std::string& retry_url, OfflineMessage message);
+
+// The address the window's offline page retries, while the window shows
+// it (its URL carries the process's offline marker); nullopt otherwise.
+// UI thread.
+std::optional<std::string> offline_retry_target(const shellkit::Window& window);
 
 }  // namespace kestrune::offline

@@ -139,7 +139,8 @@ std::vector<std::string> document_start_scripts(const shellkit::url::Url& start_
 
 shellkit::Result<shellkit::Window> open_desktop_window(const shellkit::AppHandle& app, const std::string& label,
                                                        shellkit::url::Url url,
-                                                       std::optional<std::pair<double, double>> position) {
+                                                       std::optional<std::pair<double, double>> position,
+                                                       WindowVisibility visibility) {
   auto record = std::make_shared<shellkit::Guarded<PendingLoad>>();
   (void)record->with([&](PendingLoad& load) { load.begin(url.href()); });
   auto slot = std::make_shared<shellkit::Guarded<std::optional<shellkit::Window>>>();
@@ -176,6 +177,7 @@ shellkit::Result<shellkit::Window> open_desktop_window(const shellkit::AppHandle
     blueprint.position = shellkit::LogicalPosition{position->first, position->second};
   }
   blueprint.hide_title = true;
+  blueprint.visible = visibility == WindowVisibility::shown;
 
   shellkit::WindowHooks hooks;
   hooks.on_navigation = [record, slot](const shellkit::url::Url& target) {

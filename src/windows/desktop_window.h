@@ -33,9 +33,11 @@ std::vector<std::string> document_start_scripts(const shellkit::url::Url& start_
 // position is ignored where the window system places windows (Wayland); the
 // main window then gets back only its saved size and maximized state.
 // UI thread.
+enum class WindowVisibility { shown, hidden };
 shellkit::Result<shellkit::Window> open_desktop_window(const shellkit::AppHandle& app, const std::string& label,
                                                        shellkit::url::Url url,
-                                                       std::optional<std::pair<double, double>> position);
+                                                       std::optional<std::pair<double, double>> position,
+                                                       WindowVisibility visibility = WindowVisibility::shown);
 
 // The window with keyboard focus, else `main` (visible or not), else nothing.
 std::optional<shellkit::Window> focused_desktop_window(const shellkit::AppHandle& app);

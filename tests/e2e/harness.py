@@ -236,7 +236,7 @@ def has_failed(test):
 class Shell:
     """One run of the shell executable with private folders."""
 
-    def __init__(self, executable, url, work, language="en", browser="", stdin=None, env=None):
+    def __init__(self, executable, url, work, language="en", browser="", stdin=None, env=None, args=()):
         self.executable = executable
         home = make_home(work)
         self.opened_path = Path(work) / "opened-by-desktop.txt"
@@ -249,7 +249,7 @@ class Shell:
         self.started = time.monotonic()
         # In the work folder: what the shell writes to its current folder
         # (the print dialog's "Print to File" default) stays there.
-        self.process = subprocess.Popen([executable], env=self.env, stdout=self.output, stderr=subprocess.STDOUT,
+        self.process = subprocess.Popen([executable, *args], env=self.env, stdout=self.output, stderr=subprocess.STDOUT,
                                         stdin=stdin, cwd=str(work))
 
     def output_text(self):
@@ -330,6 +330,7 @@ class ShellTestCase(unittest.TestCase):
     executable_variable = "KESTRUNE_SHELL"  # the environment variable naming the executable to run
     shell_stdin = None  # subprocess.PIPE to write to the shell's standard input
     shell_env = {}  # further environment of the shell (over the harness's own)
+    shell_args = ()  # the shell's command-line arguments
 
     def setUp(self):
         self.work = tempfile.mkdtemp(prefix="kestrune-e2e-")
@@ -341,7 +342,7 @@ class ShellTestCase(unittest.TestCase):
         self.prepare_home(Path(self.work) / "home")
         self.shell = Shell(os.environ[self.executable_variable], self.url, self.work, self.language,
                            self.browser.replace("{work}", self.work), stdin=self.shell_stdin,
-                           env=self.shell_env)
+                           env=self.shell_env, args=self.shell_args)
         self.addCleanup(self.shell.stop)
 
     def prepare_home(self, home):
@@ -467,19 +468,26 @@ def stop_process(process):
         process.stdout.close()
 
 
+def private_bus(test):
+    """Starts a message bus of the test's own (BUS_CONFIG), ended with the
+    test; (process, address)."""
+    folder = Path(tempfile.mkdtemp(prefix="kestrune-bus-"))
+    test.addCleanup(shutil.rmtree, folder, True)
+    config = folder / "bus.conf"
+    config.write_text(BUS_CONFIG.format(listen=f"unix:dir={folder}", services=""))
+    bus = subprocess.Popen(["dbus-daemon", f"--config-file={config}", "--nofork", "--print-address=1"],
+                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    test.addCleanup(stop_process, bus)
+    address = bus.stdout.readline().strip()
+    test.assertTrue(address, "the private bus did not start")
+    return bus, address
+
+
 class PrivateBusTestCase(ShellTestCase):
     """The shell on a session bus of its own (BUS_CONFIG), at bus_address."""
 
     def setUp(self):
-        folder = Path(tempfile.mkdtemp(prefix="kestrune-bus-"))
-        self.addCleanup(shutil.rmtree, folder, True)
-        config = folder / "bus.conf"
-        config.write_text(BUS_CONFIG.format(listen=f"unix:dir={folder}", services=""))
-        self.bus = subprocess.Popen(["dbus-daemon", f"--config-file={config}", "--nofork", "--print-address=1"],
-                                    stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        self.addCleanup(stop_process, self.bus)
-        self.bus_address = self.bus.stdout.readline().strip()
-        self.assertTrue(self.bus_address, "the private bus did not start")
+        self.bus, self.bus_address = private_bus(self)
         saved = os.environ.get("DBUS_SESSION_BUS_ADDRESS")
         os.environ["DBUS_SESSION_BUS_ADDRESS"] = self.bus_address
         try:

@@ -108,8 +108,15 @@ class DeepLinks(unittest.TestCase):
         self.assertEqual(self.app.value(page, "invoke", name="deep_link.get_current"), ["varnholt://marker"])
 
         self.stop_shell(opener)
+        # The login start the shell's Start at Login wrote goes too.
+        config = Path(self.env.get("XDG_CONFIG_HOME", self.work / "home" / ".config"))
+        autostart = config / "autostart" / f"{DESKTOP_ID}.desktop"
+        autostart.parent.mkdir(parents=True, exist_ok=True)
+        autostart.write_text(f"[Desktop Entry]\nType=Application\nExec={self.program} --hidden\n"
+                             "X-Kestrune-Autostart=true\n")
         # Uninstalling removes what the install made, and only that.
         self.assertEqual(self.run_here(str(self.installed / "install-for-user"), "--uninstall").returncode, 0)
+        self.assertFalse(autostart.exists())
         self.assertFalse(entry.exists())
         self.assertFalse(service.exists())
         self.assertFalse(self.installed.exists())

@@ -8,13 +8,14 @@ answers what is missing and the shell runs on.
 
 import json
 import os
+import shutil
 import struct
 import subprocess
 import unittest
 import zlib
 from pathlib import Path
 
-from harness import PrivateBusTestCase, wait_until
+from harness import PrivateBusTestCase, wait_until, xdotool
 from test_notifications import DEBIAN_PYTHON
 
 HERE = Path(__file__).resolve().parent
@@ -40,14 +41,15 @@ class Panel:
                                         env=dict(os.environ, DBUS_SESSION_BUS_ADDRESS=address))
         wait_until(lambda: self.events("ready") or self.process.poll() is not None, 10, "the scripted tray")
 
-    def events(self, kind):
+    def events(self, kind, own=False):
+        """The tray's records of that kind; registrations are the pages' icons', or with own the shell's."""
         records = []
         for line in self.log.read_text().splitlines():
             try:
                 record = json.loads(line)
             except ValueError:
                 continue
-            if record.get("event") == kind:
+            if record.get("event") == kind and record.get("own", False) == own:
                 records.append(record)
         return records
 
@@ -221,6 +223,98 @@ class TrayTest(PrivateBusTestCase):
         self.assertFalse(outcome["ok"])
         self.assertIn("org.kde.StatusNotifierWatcher", outcome["error"])
         self.assertIn("currentVersion", self.app.value(main, "invoke", name="desktop_update_check", args={}))
+
+
+    def test_the_shells_own_icon_is_there_all_along(self):
+        panel = self.start_panel()
+        main = self.wait_ready("/dashboard")["documentId"]
+        wait_until(lambda: panel.events("registered", own=True), 10, "the shell's icon's registration")
+        props = panel.ask(do="read", own=True)["properties"]
+        self.assertEqual(props["Id"], "com.kestrune.desktop")
+        self.assertEqual(props["Title"], "Kestrune")
+        self.assertEqual(props["Status"], "Active")
+        self.assertEqual(props["ToolTip"][2], "Kestrune")
+        self.assertEqual(props["IconName"], "com.kestrune.desktop")  # the installed application icon
+        self.assertTrue((Path(props["IconThemePath"]) / "hicolor").is_dir(), props["IconThemePath"])
+        self.assertIn(16, [p[0] for p in props["IconPixmap"]])
+        self.assertEqual(props["AttentionIconPixmap"], [])
+        self.assertFalse(props["ItemIsMenu"])  # a left click is Activate
+        _, (_, _, children) = panel.ask(do="read", own=True)["layout"]
+        labels = [(c[1].get("label"), c[1].get("type"), c[1].get("toggle-type"), c[1].get("toggle-state"))
+                  for c in children]
+        self.assertEqual(labels, [("Open Kestrune", None, None, None),
+                                  ("Start at Login", None, "checkmark", 0),
+                                  ("Notification Sounds", None, "checkmark", 1),
+                                  (None, "separator", None, None),
+                                  ("Quit Kestrune", None, None, None)])
+
+        # The badge count: the tooltip, NeedsAttention and the dotted picture.
+        self.app.value(main, "invoke", name="window.set_badge_count", args={"label": "main", "count": 3})
+        props = wait_until(lambda: (lambda p: p if p["Status"] == "NeedsAttention" else None)(
+            panel.ask(do="read", own=True)["properties"]), 10, "NeedsAttention")
+        self.assertEqual(props["ToolTip"][2], "Kestrune: 3 unread")
+        plain = {p[0]: p[2] for p in props["IconPixmap"]}
+        dotted = {p[0]: p[2] for p in props["AttentionIconPixmap"]}
+        self.assertEqual(sorted(plain), sorted(dotted))
+        self.assertNotEqual(plain[16], dotted[16])
+        # The dot's red in the top right corner (ARGB).
+        corner = (2 * 16 + 13) * 4
+        self.assertEqual(dotted[16][corner:corner + 4], [255, 0xE5, 0x2E, 0x2E])
+
+        # Start at Login writes the entry; its mark follows the file.
+        panel.ask(do="click", label="Start at Login", own=True)
+        entry = Path(self.shell.env["XDG_CONFIG_HOME"]) / "autostart" / "com.kestrune.desktop.desktop"
+        wait_until(entry.is_file, 10, "the autostart entry")
+        self.assertIn(f"Exec={os.path.realpath(os.environ['KESTRUNE_SHELL'])} --hidden\n", entry.read_text())
+        self.assertEqual(entry.stat().st_mode & 0o777, 0o600)
+        wait_until(lambda: panel.ask(do="read", own=True)["layout"][1][2][1][1].get("toggle-state") == 1, 10,
+                   "the mark on")
+
+        # A page icon: the shell's steps aside while it is there.
+        self.app.value(main, "tray-show", unread=1)
+        wait_until(lambda: panel.ask(do="read", own=True)["properties"]["Status"] == "Passive", 10, "Passive")
+        self.app.command(main, "navigate-calling", url="/dashboard", calls=[])
+        main = self.wait_ready("/dashboard", after=(main,))["documentId"]
+        wait_until(lambda: panel.ask(do="read", own=True)["properties"]["Status"] != "Passive", 10,
+                   "the shell's icon back")
+
+        # Hidden, main comes back with a left click.
+        window = self.shell_window()
+        xdotool("windowunmap", "--sync", window)
+        wait_until(lambda: not self.visible_windows(), 10, "main hidden")
+        panel.ask(do="activate", own=True)
+        wait_until(self.visible_windows, 10, "main shown again")
+
+        # Quit ends the shell.
+        panel.ask(do="click", label="Quit Kestrune", own=True)
+        self.assertEqual(self.shell.process.wait(timeout=15), 0)
+
+    def test_a_tray_that_comes_later_gets_the_shells_icon(self):
+        self.wait_ready("/dashboard")
+        panel = self.start_panel()
+        wait_until(lambda: panel.events("registered", own=True), 10, "the shell's icon's registration")
+        self.assertEqual(panel.ask(do="read", own=True)["properties"]["Title"], "Kestrune")
+        self.assertLessEqual(self.shell.output_text().count("no tray for the program's icon"), 1)
+
+    def test_a_page_picture_is_not_mistaken_for_the_application_icon(self):
+        # A host that looks IconName up in an icon theme, with the
+        # application's icon installed: the name finds the page's picture.
+        panel = self.start_panel()
+        main = self.wait_ready("/dashboard")["documentId"]
+        self.app.value(main, "tray-show", unread=3)
+        props = wait_until(lambda: (lambda p: p if p["IconName"] else None)(
+            panel.ask(do="read")["properties"]), 10, "the page icon's file")
+        data = Path(self.work) / "data"
+        installed = data / "icons" / "hicolor" / "48x48" / "apps"
+        installed.mkdir(parents=True)
+        shutil.copy(Path(os.environ["KESTRUNE_BUILD_DIR"]) / "share/icons/hicolor/48x48/apps/com.kestrune.desktop.png",
+                    installed)
+        shutil.copy("/usr/share/icons/hicolor/index.theme", data / "icons" / "hicolor")
+        found = subprocess.run([DEBIAN_PYTHON, str(HERE / "icon_lookup.py"), props["IconName"],
+                                props["IconThemePath"], str(data / "icons")], capture_output=True, text=True,
+                               timeout=30)
+        self.assertEqual(found.returncode, 0, found.stderr)
+        self.assertEqual(Path(found.stdout.strip()).parent, Path(props["IconThemePath"]), found.stdout)
 
 
 if __name__ == "__main__":

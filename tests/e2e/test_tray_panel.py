@@ -37,6 +37,20 @@ def envelope_box(picture):
     return (min(xs), min(ys), max(xs), max(ys)) if xs else None
 
 
+def kestrune_teal(r, g, b):
+    """The application icon's tile (icons/com.kestrune.desktop.svg: #1f8a8a to #0d4a5a)."""
+    return r < 60 and 60 <= g <= 150 and abs(g - b) <= 24
+
+
+def teal_box(picture):
+    width, _, pixels = picture
+    xs = [(at // 3) % width for at in range(0, len(pixels), 3)
+          if kestrune_teal(pixels[at], pixels[at + 1], pixels[at + 2])]
+    ys = [(at // 3) // width for at in range(0, len(pixels), 3)
+          if kestrune_teal(pixels[at], pixels[at + 1], pixels[at + 2])]
+    return (min(xs), min(ys), max(xs), max(ys)) if len(xs) > 20 else None
+
+
 def window_geometry(window):
     """X, Y, WIDTH and HEIGHT of an X window, on the screen."""
     shell = xdotool("getwindowgeometry", "--shell", window)
@@ -131,6 +145,25 @@ class PanelTray(PrivateBusTestCase):
         self.app.command(main, "navigate-calling", url="/dashboard", calls=[])
         self.wait_ready("/dashboard", after=(main,))
         wait_until(lambda: self.icon_box() is None, 15, "the icon to leave the panel")
+
+    def test_the_shells_own_icon_is_drawn_brings_main_back_and_steps_aside_for_the_pages(self):
+        main = self.wait_ready("/dashboard")["documentId"]
+        left, top, right, bottom = wait_until(lambda: teal_box(screenshot(self.panel_window)), 20,
+                                              "the shell's icon in the panel")
+        window = self.shell_window()
+        xdotool("windowunmap", "--sync", window)
+        wait_until(lambda: not self.visible_windows(), 10, "main hidden")
+        panel = window_geometry(self.panel_window)
+        xdotool("mousemove", "--sync", str(panel["X"] + (left + right) // 2), str(panel["Y"] + (top + bottom) // 2))
+        xdotool("click", "1")
+        wait_until(self.visible_windows, 15, "main shown by the click")
+        # The page's own icon: the shell's leaves the panel, and comes back with the page's going.
+        self.app.value(main, "tray-show", unread=2)
+        wait_until(self.icon_box, 20, "the page's icon in the panel")
+        wait_until(lambda: teal_box(screenshot(self.panel_window)) is None, 15, "the shell's icon to step aside")
+        self.app.command(main, "navigate-calling", url="/dashboard", calls=[])
+        self.wait_ready("/dashboard", after=(main,))
+        wait_until(lambda: teal_box(screenshot(self.panel_window)), 15, "the shell's icon back")
 
 
 if __name__ == "__main__":

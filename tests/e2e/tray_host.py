@@ -3,9 +3,13 @@ org.kde.StatusNotifierWatcher on the session bus, takes the items that
 register with it, and plays the panel that shows them.
 
 Writes one JSON line per event to standard output: {"event": "ready"} once
-the name is owned, {"event": "registered", "service": ...} and
-{"event": "unregistered", "service": ...}. Reads one JSON command per line
+the name is owned, {"event": "registered", "service": ..., "own": ...} and
+{"event": "unregistered", "service": ..., "own": ...} ("own": the shell's
+own icon, not a page's). Reads one JSON command per line
 from standard input and answers with {"event": "answer", ...}:
+
+  Every command is for the newest page icon, or with "own": true for the
+  shell's own icon.
 
   {"do": "read"}                          every property of the newest item
                                           and its menu's layout (GetLayout 0, -1)
@@ -62,7 +66,7 @@ def plain(value):
 def gone(connection, name):
     if name in items:
         items.remove(name)
-        say(event="unregistered", service=name)
+        say(event="unregistered", service=name, own=own(name))
     watch = watches.pop(name, None)
     if watch:
         Gio.bus_unwatch_name(watch)
@@ -76,7 +80,7 @@ def on_call(connection, sender, path, interface, method, params, invocation):
             items.append(name)
             watches[name] = Gio.bus_watch_name_on_connection(connection, name, Gio.BusNameWatcherFlags.NONE,
                                                               None, gone)
-        say(event="registered", service=service, sender=sender)
+        say(event="registered", service=service, sender=sender, own=own(name))
         connection.emit_signal(None, PATH, NAME, "StatusNotifierItemRegistered", GLib.Variant("(s)", (service,)))
     invocation.return_value(None)
 
@@ -94,8 +98,23 @@ def call(connection, service, path, interface, method, args, reply):
                                 Gio.DBusCallFlags.NONE, 5000, None)
 
 
-def read(connection):
-    service = items[-1]
+# The shell's own icon (its id is the largest there is; pages' icons count from 1).
+OWN_SUFFIX = "-18446744073709551615"
+
+
+def own(service):
+    return service.endswith(OWN_SUFFIX)
+
+
+def target(command):
+    """The item a command is for: the shell's own with "own", else the newest page icon (else the newest)."""
+    if command.get("own"):
+        return next(s for s in reversed(items) if own(s))
+    pages = [s for s in items if not own(s)]
+    return pages[-1] if pages else items[-1]
+
+
+def read(connection, service):
     props = call(connection, service, "/StatusNotifierItem", "org.freedesktop.DBus.Properties", "GetAll",
                  GLib.Variant("(s)", ("org.kde.StatusNotifierItem",)), "(a{sv})").unpack()[0]
     layout = None
@@ -120,16 +139,16 @@ def on_command(connection, line):
     command = json.loads(line)
     try:
         if command["do"] == "read":
-            say(event="answer", ok=True, value=read(connection))
+            say(event="answer", ok=True, value=read(connection, target(command)))
         elif command["do"] == "activate":
-            call(connection, items[-1], "/StatusNotifierItem", "org.kde.StatusNotifierItem", "Activate",
+            call(connection, target(command), "/StatusNotifierItem", "org.kde.StatusNotifierItem", "Activate",
                  GLib.Variant("(ii)", (command.get("x", 0), command.get("y", 0))), None)
             say(event="answer", ok=True, value=None)
         elif command["do"] == "click":
-            state = read(connection)
+            state = read(connection, target(command))
             ident = find(state["layout"][1], command["label"])
             path = state["properties"]["Menu"]
-            call(connection, items[-1], path, "com.canonical.dbusmenu", "Event",
+            call(connection, state["service"], path, "com.canonical.dbusmenu", "Event",
                  GLib.Variant("(isvu)", (ident, "clicked", GLib.Variant("s", ""), 0)), None)
             say(event="answer", ok=True, value=ident)
     except Exception as error:  # the test reads the failure

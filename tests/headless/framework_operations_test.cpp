@@ -817,7 +817,7 @@ TEST_F(FrameworkOperationsTest, ATrayIconShowsWhatThePageGaveIt) {
 
   EXPECT_EQ(ok(call("tray.remove_by_id", {{"id", "inbox"}})), true);
   EXPECT_EQ(ok(call("tray.remove_by_id", {{"id", "inbox"}})), false);
-  EXPECT_TRUE(tray.icons().empty());
+  EXPECT_EQ(tray.page_icons(), 0u);
 }
 
 // A page may name a folder for the tray's pictures only in the shell's own
@@ -889,9 +889,9 @@ TEST_F(FrameworkOperationsTest, ADocumentShowsAFewTrayIconsAtMost) {
               "a page holds at most " + std::to_string(most) + " tray icons")
         << i;
   }
-  EXPECT_EQ(backend->tray().icons().size(), most);
+  EXPECT_EQ(backend->tray().page_icons(), most);
   load("main", "https://kestrune.com/dashboard");
-  EXPECT_TRUE(backend->tray().icons().empty());
+  EXPECT_EQ(backend->tray().page_icons(), 0u);
   EXPECT_TRUE(ok(call("tray.new", json::object())).is_number_unsigned());
 }
 
@@ -941,7 +941,7 @@ TEST_F(FrameworkOperationsTest, WithoutATrayNewAnswersWhatIsMissingAndTheShellRu
             std::string_view::npos);
   EXPECT_EQ(shellkit::operations::page_resources(*app).table.count(), before);
   EXPECT_EQ(ok(call("tray.get_by_id", {{"id", "inbox"}})), nullptr);
-  EXPECT_TRUE(tray.icons().empty());
+  EXPECT_EQ(tray.page_icons(), 0u);
   EXPECT_TRUE(ok(call("menu.new", {{"items", json::array()}})).is_number_unsigned());
 
   // The panel starts: icons can be made, and a restart announces them again.
@@ -960,16 +960,16 @@ TEST_F(FrameworkOperationsTest, ATrayIconGoesWithItsDocument) {
   auto& tray = backend->tray();
   const json kept = ok(call("tray.new", {{"id", "a"}}));
   const json closed = ok(call("tray.new", {{"id", "b"}}));
-  EXPECT_EQ(tray.icons().size(), 2u);
+  EXPECT_EQ(tray.page_icons(), 2u);
   EXPECT_EQ(ok(call("resources.close", {{"rid", closed}})), nullptr);
-  EXPECT_EQ(tray.icons().size(), 1u);
+  EXPECT_EQ(tray.page_icons(), 1u);
   EXPECT_EQ(ok(call("tray.get_by_id", {{"id", "b"}})), nullptr);
 
   ASSERT_TRUE(backend->reload(main));
   backend->report_load("main", shellkit::PageLoadPhase::started);
   backend->report_load("main", shellkit::PageLoadPhase::finished);
   backend->drain();
-  EXPECT_TRUE(tray.icons().empty());
+  EXPECT_EQ(tray.page_icons(), 0u);
   EXPECT_EQ(shellkit::operations::page_resources(*app).table.count(main), 0u);
   EXPECT_EQ(error(call("tray.set_title", {{"rid", kept}, {"title", "x"}})), "no tray icon with id " + kept.dump());
 }

@@ -177,6 +177,24 @@ TEST_F(NotificationSendTest, PayloadRules) {
   EXPECT_EQ(reserved(), 0u);
 }
 
+TEST_F(NotificationSendTest, AWindowNotLookedAtAsksForAttentionUntilItHasFocus) {
+  start_signed_in();
+  auto* main = backend->window("main");
+  backend->user_focus("");  // the user is in another program
+  EXPECT_EQ(ok(send(note(epoch, {"a"}))), "sent");
+  EXPECT_TRUE(main->attention);
+  backend->user_focus("main");
+  backend->drain();
+  EXPECT_FALSE(main->attention);
+  // Looked at (on another page than the inbox): sent, and no mark.
+  EXPECT_EQ(ok(send(note(epoch, {"b"}))), "sent");
+  EXPECT_FALSE(main->attention);
+  // Nothing shown, nothing marked.
+  backend->user_focus("");
+  EXPECT_EQ(ok(send(note(epoch, {"b"}))), "duplicate");
+  EXPECT_FALSE(main->attention);
+}
+
 TEST_F(NotificationSendTest, ArgumentsThatCannotBeRead) {
   start_signed_in();
   struct Case {

@@ -87,8 +87,9 @@ class ShellTest : public ::testing::Test {
     if (prepare) {
       prepare(*backend);
     }
-    status = run_with(std::move(owned), std::move(*settings), errors,
-                      [this](const shellkit::AppHandle& built) { app = built; });
+    status = run_with(
+        std::move(owned), std::move(*settings), errors, [this](const shellkit::AppHandle& built) { app = built; },
+        start_options);
   }
 
   // The main window's page, loaded and on the given URL.
@@ -109,6 +110,7 @@ class ShellTest : public ::testing::Test {
 
   shellkit::headless::HeadlessBackend* backend = nullptr;
   shellkit::AppHandle app;
+  StartOptions start_options;  // as the command line would give them
   std::ostringstream errors;
   int status = -1;
 

@@ -37,6 +37,46 @@ TEST_F(ShellTest, SpellCheckingDictionaryFollowsTheUiLanguage) {
   }
 }
 
+TEST_F(ShellTest, SpellCheckingTakesEveryPreferredLanguageWithADictionary) {
+  struct Case {
+    const char* language;  // LANGUAGE
+    const char* locale;    // LANG ("" unset)
+    std::vector<std::string> installed;
+    std::vector<std::string> in_use;
+  };
+  const std::vector<std::string> many{"en_US", "pl_PL", "sv_SE", "de_DE", "de_AT"};
+  const Case cases[] = {
+      {"pl:sv:en", "", many, {"pl_PL", "sv_SE", "en_US"}},
+      {"sv:de", "", many, {"sv_SE", "de_DE"}},
+      {"sv:de_AT:fi", "", many, {"sv_SE", "de_AT"}},  // no Finnish dictionary: left out
+      {"pl", "sv_SE.UTF-8", many, {"pl_PL", "sv_SE"}},
+      {"", "de_DE.UTF-8", many, {"de_DE"}},
+      {"pl:pl_PL:sv", "C.UTF-8", {"en_US", "sv_SE"}, {"sv_SE"}},
+      {"fi", "", many, {"en_US"}},  // nothing preferred is installed: English
+  };
+  const char* saved = std::getenv("LANG");
+  const std::string saved_lang = saved != nullptr ? saved : "";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.language);
+    setenv("LANGUAGE", c.language, 1);
+    if (*c.locale != '\0') {
+      setenv("LANG", c.locale, 1);
+    } else {
+      unsetenv("LANG");
+    }
+    app.reset();
+    start([&](auto& b) { b.set_installed_dictionaries(c.installed); });
+    ASSERT_EQ(status, 0) << errors.str();
+    backend->user_key_press("main");
+    EXPECT_EQ(backend->spell_checking(), c.in_use);
+  }
+  if (saved != nullptr) {
+    setenv("LANG", saved_lang.c_str(), 1);
+  } else {
+    unsetenv("LANG");
+  }
+}
+
 TEST_F(ShellTest, SpellCheckingStartsOnceFromTheFirstKeyPressInAnyWindow) {
   setenv("LANGUAGE", "sv", 1);
   start([](auto& b) { b.set_installed_dictionaries({"en_US", "sv_SE"}); });

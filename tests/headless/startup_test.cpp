@@ -10,10 +10,11 @@ namespace {
 
 TEST(Assembly, RegistrationOrder) {
   const auto builder = assemble();
-  EXPECT_EQ(builder.registrations(),
-            (std::vector<std::string>{"state", "commands", "service:opener", "service:os", "service:deep-link",
-                                      "service:overlay", "service:single-instance", "service:updater",
-                                      "service:window-state", "setup", "menu-events", "window-events"}));
+  EXPECT_EQ(
+      builder.registrations(),
+      (std::vector<std::string>{"state", "state", "commands", "service:opener", "service:os", "service:deep-link",
+                                "service:overlay", "service:single-instance", "service:updater", "service:window-state",
+                                "service:app-tray", "setup", "menu-events", "window-events"}));
 }
 
 TEST(AppUrl, OverrideOrDefault) {

@@ -92,38 +92,6 @@ Result<Position> cursor_position() {
   return Position{x * scale, y * scale};
 }
 
-Result<Theme> desktop_theme() {
-  // The desktop's own setting, where GNOME's schema says it.
-  if (GSettingsSchemaSource* source = g_settings_schema_source_get_default(); source != nullptr) {
-    if (GSettingsSchema* schema = g_settings_schema_source_lookup(source, "org.gnome.desktop.interface", TRUE)) {
-      const bool has_key = g_settings_schema_has_key(schema, "color-scheme") != FALSE;
-      g_settings_schema_unref(schema);
-      if (has_key) {
-        GSettings* settings = g_settings_new("org.gnome.desktop.interface");
-        gchar* scheme = g_settings_get_string(settings, "color-scheme");
-        const bool dark = scheme != nullptr && std::string_view(scheme) == "prefer-dark";
-        const bool stated = scheme != nullptr && std::string_view(scheme) != "default";
-        g_free(scheme);
-        g_object_unref(settings);
-        if (stated) {
-          return dark ? Theme::dark : Theme::light;
-        }
-      }
-    }
-  }
-  GtkSettings* gtk_settings = gtk_settings_get_default();
-  if (gtk_settings == nullptr) {
-    return Theme::light;
-  }
-  gboolean prefer_dark = FALSE;
-  gchar* theme_name = nullptr;
-  g_object_get(gtk_settings, "gtk-application-prefer-dark-theme", &prefer_dark, "gtk-theme-name", &theme_name, nullptr);
-  std::string name = theme_name != nullptr ? theme_name : "";
-  g_free(theme_name);
-  std::ranges::transform(name, name.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return prefer_dark || name.ends_with("-dark") || name.ends_with(":dark") ? Theme::dark : Theme::light;
-}
-
 bool display_places_windows() {
 #ifdef GDK_WINDOWING_X11
   GdkDisplay* display = gdk_display_get_default();

@@ -18,10 +18,6 @@ Result<std::optional<Display>> primary_display();
 // The pointer's position on the desktop, physical pixels.
 Result<Position> cursor_position();
 
-// The desktop's colour scheme: the GNOME interface setting "color-scheme"
-// where that schema is installed, else GTK's dark-theme preference and a
-// theme whose name says "dark".
-Result<Theme> desktop_theme();
 // Whether the display lets the application place its windows: X11 does;
 // Wayland, where GTK picks it when WAYLAND_DISPLAY is set, leaves placing
 // to the compositor (moves do nothing, positions read back are 0).

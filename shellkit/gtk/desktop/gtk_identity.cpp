@@ -38,12 +38,6 @@ std::optional<std::filesystem::path> find_program_icon_folder() {
   return std::nullopt;
 }
 
-// Looked for once: the icon path and the windows' icons both need it.
-const std::optional<std::filesystem::path>& program_icon_folder() {
-  static const std::optional<std::filesystem::path> folder = find_program_icon_folder();
-  return folder;
-}
-
 // A PNG file's pixels, or null when it is missing or not a PNG.
 GdkPixbuf* load_png(const std::filesystem::path& path) {
   gchar* contents = nullptr;
@@ -85,7 +79,13 @@ void add_program_icons() {
   }
 }
 
-void set_window_icons(const std::string& name) {
+const std::optional<std::filesystem::path>& program_icon_folder() {
+  // Looked for once: the icon path, the windows' and the tray's icons need it.
+  static const std::optional<std::filesystem::path> folder = find_program_icon_folder();
+  return folder;
+}
+
+std::vector<GObjectPtr<GdkPixbuf>> application_icons(const std::string& name, std::span<const int> sizes) {
   // Our own PNGs, read as PNG: the icon theme would read its index and every
   // inherited theme's cache, and GdkPixbuf would load the MIME database to
   // tell what a file is, each for as long as the process lives.
@@ -98,17 +98,24 @@ void set_window_icons(const std::string& name) {
     folders.push_back(std::filesystem::path(*data) / "icons");
   }
   std::vector<GObjectPtr<GdkPixbuf>> icons;
-  GList* list = nullptr;
-  for (const int size : window_icon_sizes) {
+  for (const int size : sizes) {
     const std::string pixels = std::to_string(size);
     const std::string file = "hicolor/" + pixels + "x" + pixels + "/apps/" + name + ".png";
     for (const auto& folder : folders) {
       if (GdkPixbuf* icon = load_png(folder / file)) {
         icons.push_back(adopt(icon));
-        list = g_list_append(list, icon);
         break;
       }
     }
+  }
+  return icons;
+}
+
+void set_window_icons(const std::string& name) {
+  const auto icons = application_icons(name, window_icon_sizes);
+  GList* list = nullptr;
+  for (const auto& icon : icons) {
+    list = g_list_append(list, icon.get());
   }
   if (list == nullptr) {
     return;  // not installed: windows keep the desktop's generic icon

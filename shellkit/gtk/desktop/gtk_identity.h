@@ -5,7 +5,15 @@
 //
 // UI thread, after the toolkit started.
 
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
+#include <filesystem>
+#include <optional>
+#include <span>
 #include <string>
+#include <vector>
+
+#include "shellkit/gtk/gtk_handles.h"
 
 namespace shellkit::gtk {
 
@@ -26,5 +34,13 @@ void add_program_icons();
 // default by name would load every size the theme has, up to 512 pixels, and
 // keep them all for as long as a window lives.
 void set_window_icons(const std::string& name);
+
+// The share/icons folder the program is shipped with, if there is one.
+const std::optional<std::filesystem::path>& program_icon_folder();
+
+// The application's icon at those sizes, from its hicolor PNGs (the
+// program's own folder first, then the desktop's data folders); the sizes
+// that are not installed are left out.
+std::vector<GObjectPtr<GdkPixbuf>> application_icons(const std::string& name, std::span<const int> sizes);
 
 }  // namespace shellkit::gtk

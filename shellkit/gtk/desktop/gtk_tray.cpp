@@ -37,8 +37,8 @@ constexpr char properties_interface[] = "org.freedesktop.DBus.Properties";
 
 class GtkTray final : public TrayHost, public std::enable_shared_from_this<GtkTray> {
  public:
-  GtkTray(std::string desktop_id, std::function<void(const MenuItem&)> predefined)
-      : m_desktop_id(std::move(desktop_id)), m_predefined(std::move(predefined)) {}
+  GtkTray(std::string desktop_id, std::function<void(const MenuItem&)> predefined, TrayConnection connection)
+      : m_desktop_id(std::move(desktop_id)), m_predefined(std::move(predefined)), m_connection(connection) {}
   ~GtkTray() override {
     m_items.clear();  // each releases its name while the connection is still held
     if (m_watch != 0) {
@@ -46,6 +46,9 @@ class GtkTray final : public TrayHost, public std::enable_shared_from_this<GtkTr
     }
     if (m_bus && m_item_registration != 0) {
       g_dbus_connection_unregister_object(m_bus.get(), m_item_registration);
+    }
+    if (m_bus && m_connection == TrayConnection::own) {
+      g_dbus_connection_close(m_bus.get(), nullptr, nullptr, nullptr);  // its names go with it
     }
   }
 
@@ -60,7 +63,7 @@ class GtkTray final : public TrayHost, public std::enable_shared_from_this<GtkTr
       serve_waiting();
     } else if (!m_connecting) {
       m_connecting = true;
-      g_bus_get(G_BUS_TYPE_SESSION, nullptr, on_bus, new std::weak_ptr<GtkTray>(weak_from_this()));
+      connect();
     }
   }
 
@@ -90,13 +93,47 @@ class GtkTray final : public TrayHost, public std::enable_shared_from_this<GtkTr
     TrayIconId id;
     TrayIcon icon;
     Done done;
+    bool told = false;  // an icon that waits for a tray was told there is none
   };
 
-  static void on_bus(GObject*, GAsyncResult* result, gpointer data) {
-    std::unique_ptr<std::weak_ptr<GtkTray>> weak(static_cast<std::weak_ptr<GtkTray>*>(data));
+  void connect() {
+    auto* weak = new std::weak_ptr<GtkTray>(weak_from_this());
+    if (m_connection == TrayConnection::shared) {
+      g_bus_get(G_BUS_TYPE_SESSION, nullptr, on_bus, weak);
+      return;
+    }
     GError* raw = nullptr;
-    GObjectPtr<GDBusConnection> bus(g_bus_get_finish(result, &raw));
+    GCharPtr address(g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &raw));
     GErrorPtr error(raw);
+    if (!address) {
+      on_connected(weak, nullptr);
+      return;
+    }
+    g_dbus_connection_new_for_address(
+        address.get(),
+        GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                             G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr,
+        [](GObject*, GAsyncResult* result, gpointer data) {
+          GError* failed = nullptr;
+          GDBusConnection* bus = g_dbus_connection_new_for_address_finish(result, &failed);
+          GErrorPtr owned(failed);
+          on_connected(static_cast<std::weak_ptr<GtkTray>*>(data), bus);
+        },
+        weak);
+  }
+
+  static void on_bus(GObject*, GAsyncResult* result, gpointer data) {
+    GError* raw = nullptr;
+    GDBusConnection* bus = g_bus_get_finish(result, &raw);
+    GErrorPtr error(raw);
+    on_connected(static_cast<std::weak_ptr<GtkTray>*>(data), bus);
+  }
+
+  // Takes the weak pointer and the connection (either may be gone).
+  static void on_connected(std::weak_ptr<GtkTray>* data, GDBusConnection* connection) {
+    std::unique_ptr<std::weak_ptr<GtkTray>> weak(data);
+    GObjectPtr<GDBusConnection> bus(connection);
     guarded("the tray's bus connection", [&] {
       if (auto self = weak->lock()) {
         self->connected(std::move(bus));
@@ -255,7 +292,15 @@ class GtkTray final : public TrayHost, public std::enable_shared_from_this<GtkTr
     auto waiting = std::exchange(m_waiting, {});
     for (Waiting& next : waiting) {
       if (m_watcher != Watcher::present || !m_bus) {
-        next.done(std::unexpected(std::string(no_tray_host_error)));
+        if (!next.icon.wait_for_host) {
+          next.done(std::unexpected(std::string(no_tray_host_error)));
+          continue;
+        }
+        // Kept for the tray that may come: told once that there is none.
+        if (!std::exchange(next.told, true)) {
+          next.done(std::unexpected(std::string(no_tray_host_error)));
+        }
+        m_waiting.push_back(std::move(next));
         continue;
       }
       auto item = std::make_shared<TrayItem>(next.id, m_desktop_id, m_bus.get(), handlers(next.id));
@@ -273,6 +318,7 @@ class GtkTray final : public TrayHost, public std::enable_shared_from_this<GtkTr
 
   std::string m_desktop_id;
   std::function<void(const MenuItem&)> m_predefined;
+  TrayConnection m_connection;
   ClickHandler m_clicked;
   MenuItemHandler m_chosen;
   GObjectPtr<GDBusConnection> m_bus;
@@ -286,8 +332,9 @@ class GtkTray final : public TrayHost, public std::enable_shared_from_this<GtkTr
 
 }  // namespace
 
-std::shared_ptr<TrayHost> make_tray_host(std::string desktop_id, std::function<void(const MenuItem&)> predefined) {
-  return std::make_shared<GtkTray>(std::move(desktop_id), std::move(predefined));
+std::shared_ptr<TrayHost> make_tray_host(std::string desktop_id, std::function<void(const MenuItem&)> predefined,
+                                         TrayConnection connection) {
+  return std::make_shared<GtkTray>(std::move(desktop_id), std::move(predefined), connection);
 }
 
 }  // namespace shellkit::gtk

@@ -24,8 +24,13 @@
 
 namespace shellkit::gtk {
 
+// The session connection a tray's icons are served on: the process's shared
+// one, or one of the tray's own.
+enum class TrayConnection { shared, own };
+
 // desktop_id: the application's identifier, the item's Id. predefined does
 // what a chosen predefined item does in the menu bar.
-std::shared_ptr<TrayHost> make_tray_host(std::string desktop_id, std::function<void(const MenuItem&)> predefined);
+std::shared_ptr<TrayHost> make_tray_host(std::string desktop_id, std::function<void(const MenuItem&)> predefined,
+                                         TrayConnection connection = TrayConnection::shared);
 
 }  // namespace shellkit::gtk

@@ -3,8 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <utility>
 
+#include "shellkit/gtk/desktop/gtk_identity.h"
 #include "shellkit/gtk/desktop/gtk_tray_interfaces.h"
 #include "shellkit/gtk/desktop/gtk_tray_pictures.h"
 #include "shellkit/gtk/gtk_guard.h"
@@ -27,6 +29,16 @@ bool usable_folder(const std::filesystem::path& folder) {
   }
   struct stat info {};
   return ::lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid();
+}
+
+// The panel sizes the application's own icon is served at.
+constexpr std::array<int, 5> application_icon_sizes = {16, 24, 32, 48, 64};
+
+const char* status_of(const TrayIcon& icon) {
+  if (!icon.visible) {
+    return "Passive";
+  }
+  return icon.needs_attention ? "NeedsAttention" : "Active";
 }
 
 using WeakItem = std::weak_ptr<TrayItem>;
@@ -203,8 +215,14 @@ void TrayItem::show(const TrayIcon& icon) {
   if (old.tooltip != m_icon.tooltip) {
     emit(tray_item_path, item_interface, "NewToolTip");
   }
-  if (old.visible != m_icon.visible) {
-    emit(tray_item_path, item_interface, "NewStatus", g_variant_new("(s)", m_icon.visible ? "Active" : "Passive"));
+  if (old.application_icon != m_icon.application_icon) {
+    emit(tray_item_path, item_interface, "NewIcon");
+  }
+  if (old.needs_attention != m_icon.needs_attention) {
+    emit(tray_item_path, item_interface, "NewAttentionIcon");
+  }
+  if (std::string_view(status_of(old)) != status_of(m_icon)) {
+    emit(tray_item_path, item_interface, "NewStatus", g_variant_new("(s)", status_of(m_icon)));
   }
   // ItemIsMenu and Menu have no signal of their own: the standard one.
   GVariantBuilder changed;
@@ -226,9 +244,13 @@ void TrayItem::write_icon_file() {
     return;
   }
   const auto png = png_bytes(*m_icon.picture);
-  const std::filesystem::path file =
-      m_icon.icon_folder / (m_desktop_id + "-tray-" + std::to_string(::getpid()) + "-" + std::to_string(m_id) + "-" +
-                            std::to_string(++m_icon_serial) + ".png");
+  // Hosts that look IconName up in the icon theme (Plasma, GNOME's
+  // AppIndicator extension, lxqt-panel) fall back, when the exact name is
+  // not found first, to the name without its last "-part", and so on: a
+  // name beginning with the desktop id ended at the application's own icon.
+  // This one has no "-" and no installed icon's name in it, so the only
+  // icon it can find is this file in IconThemePath.
+  const std::filesystem::path file = m_icon.icon_folder / tray_picture_name(::getpid(), m_id, ++m_icon_serial);
   GError* raw = nullptr;
   if (!png.empty() &&
       g_file_set_contents(file.c_str(), reinterpret_cast<const gchar*>(png.data()), gssize(png.size()), &raw)) {
@@ -249,21 +271,32 @@ GVariant* TrayItem::property(std::string_view name) const {
     return g_variant_new_string(m_icon.title.c_str());
   }
   if (name == "Status") {
-    return g_variant_new_string(m_icon.visible ? "Active" : "Passive");
+    return g_variant_new_string(status_of(m_icon));
   }
   if (name == "WindowId") {
     return g_variant_new_int32(0);
   }
+  const bool own_icon = m_icon.application_icon && !m_icon.picture;
   if (name == "IconName") {
+    if (own_icon) {
+      return g_variant_new_string(m_desktop_id.c_str());
+    }
     return g_variant_new_string(m_icon_file.empty() ? "" : m_icon_file.stem().c_str());
   }
   if (name == "IconThemePath") {
+    if (own_icon) {
+      const auto& folder = program_icon_folder();
+      return g_variant_new_string(folder ? folder->c_str() : "");
+    }
     return g_variant_new_string(m_icon_file.empty() ? "" : m_icon_file.parent_path().c_str());
   }
   if (name == "IconPixmap") {
-    return pixmaps(m_icon.picture);
+    return own_icon ? pixmaps(application_icons(), false) : pixmaps(m_icon.picture);
   }
-  if (name == "OverlayIconPixmap" || name == "AttentionIconPixmap") {
+  if (name == "AttentionIconPixmap") {
+    return own_icon && m_icon.needs_attention ? pixmaps(application_icons(), true) : pixmaps(std::nullopt);
+  }
+  if (name == "OverlayIconPixmap") {
     return pixmaps(std::nullopt);
   }
   if (name == "OverlayIconName" || name == "AttentionIconName" || name == "AttentionMovieName") {
@@ -279,6 +312,17 @@ GVariant* TrayItem::property(std::string_view name) const {
     return g_variant_new_object_path(has_menu ? m_menu_path.c_str() : "/");
   }
   return nullptr;
+}
+
+const std::vector<GObjectPtr<GdkPixbuf>>& TrayItem::application_icons() const {
+  if (!m_application_icons) {
+    m_application_icons = gtk::application_icons(m_desktop_id, application_icon_sizes);
+  }
+  return *m_application_icons;
+}
+
+std::string tray_picture_name(long pid, TrayIconId id, unsigned serial) {
+  return "kestrune_tray_" + std::to_string(pid) + "_" + std::to_string(id) + "_" + std::to_string(serial) + ".png";
 }
 
 void TrayItem::call(std::string_view method, GVariant* parameters, GDBusMethodInvocation* invocation) {

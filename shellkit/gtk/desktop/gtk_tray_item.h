@@ -34,6 +34,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "shellkit/desktop/tray_host.h"
 #include "shellkit/gtk/desktop/gtk_tray_menu.h"
@@ -42,6 +43,10 @@
 namespace shellkit::gtk {
 
 inline constexpr char tray_item_path[] = "/StatusNotifierItem";
+
+// The file name a page's tray picture is written under (gtk_tray_item.cpp
+// says why it has no "-").
+std::string tray_picture_name(long pid, TrayIconId id, unsigned serial);
 
 class TrayItem : public std::enable_shared_from_this<TrayItem> {
  public:
@@ -81,6 +86,8 @@ class TrayItem : public std::enable_shared_from_this<TrayItem> {
   void set_icon(const TrayIcon& icon);
   void write_icon_file();
   void emit(const char* path, const char* interface, const char* signal, GVariant* parameters = nullptr);
+  // The application's own icon, read when first asked for.
+  const std::vector<GObjectPtr<GdkPixbuf>>& application_icons() const;
 
   TrayIconId m_id;
   std::string m_desktop_id;
@@ -97,6 +104,7 @@ class TrayItem : public std::enable_shared_from_this<TrayItem> {
   bool m_has_menu = false;
   std::filesystem::path m_icon_file;
   unsigned m_icon_serial = 0;
+  mutable std::optional<std::vector<GObjectPtr<GdkPixbuf>>> m_application_icons;
 };
 
 }  // namespace shellkit::gtk

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 
 namespace shellkit::gtk {
@@ -31,7 +32,56 @@ void add_pixmap(GVariantBuilder* builder, GdkPixbuf* pixbuf) {
                         g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, argb.data(), argb.size(), 1));
 }
 
+// A copy of picture (made RGBA) with the attention dot: a red disc, a
+// third of the picture wide, ringed in white so it shows on any tile.
+GObjectPtr<GdkPixbuf> with_attention_dot(GdkPixbuf* picture) {
+  GObjectPtr<GdkPixbuf> copy(gdk_pixbuf_add_alpha(picture, FALSE, 0, 0, 0));
+  if (!copy) {
+    return copy;
+  }
+  const int width = gdk_pixbuf_get_width(copy.get());
+  const int height = gdk_pixbuf_get_height(copy.get());
+  const int stride = gdk_pixbuf_get_rowstride(copy.get());
+  guchar* pixels = gdk_pixbuf_get_pixels(copy.get());
+  const double radius = std::max(2.0, std::min(width, height) / 6.0);
+  const double cx = width - radius - 0.5;
+  const double cy = radius - 0.5;
+  const double ring = std::max(1.0, radius / 4.0);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const double dx = x - cx;
+      const double dy = y - cy;
+      const double distance = std::sqrt(dx * dx + dy * dy);
+      if (distance > radius + ring) {
+        continue;
+      }
+      guchar* p = pixels + std::ptrdiff_t(y) * stride + std::ptrdiff_t(x) * 4;
+      const bool inside = distance <= radius;
+      p[0] = inside ? 0xe5 : 0xff;
+      p[1] = inside ? 0x2e : 0xff;
+      p[2] = inside ? 0x2e : 0xff;
+      p[3] = 0xff;
+    }
+  }
+  return copy;
+}
+
 }  // namespace
+
+GVariant* pixmaps(const std::vector<GObjectPtr<GdkPixbuf>>& pictures, bool with_dot) {
+  GVariantBuilder builder;
+  g_variant_builder_init(&builder, G_VARIANT_TYPE("a(iiay)"));
+  for (const auto& picture : pictures) {
+    if (with_dot) {
+      if (const auto marked = with_attention_dot(picture.get())) {
+        add_pixmap(&builder, marked.get());
+      }
+    } else {
+      add_pixmap(&builder, picture.get());
+    }
+  }
+  return g_variant_builder_end(&builder);
+}
 
 GObjectPtr<GdkPixbuf> to_pixbuf(const RgbaImage& image) {
   auto* bytes = g_bytes_new(image.rgba.data(), image.rgba.size());

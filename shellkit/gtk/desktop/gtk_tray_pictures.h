@@ -22,4 +22,8 @@ std::vector<guchar> png_bytes(const RgbaImage& image);
 // 64; an empty array for none. Floating.
 GVariant* pixmaps(const std::optional<RgbaImage>& picture);
 
+// The same for pictures at their own sizes; with_dot marks each with the
+// attention dot (a red disc in the top right corner). Floating.
+GVariant* pixmaps(const std::vector<GObjectPtr<GdkPixbuf>>& pictures, bool with_dot);
+
 }  // namespace shellkit::gtk

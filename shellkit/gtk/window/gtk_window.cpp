@@ -127,7 +127,14 @@ NativeWindow::NativeWindow(GtkApplication* app, WebKitWebContext* context, Compo
   // the engine took.
   m_signals.emplace_back(window, "key-press-event", G_CALLBACK(on_unhandled_key), this, G_CONNECT_AFTER);
 
-  gtk_widget_show_all(GTK_WIDGET(window));
+  if (blueprint.visible) {
+    gtk_widget_show_all(GTK_WIDGET(window));
+  } else {
+    // Everything inside is shown, and the page loads; the window itself
+    // is mapped on its first show().
+    gtk_widget_show_all(m_layout);
+    gtk_widget_realize(GTK_WIDGET(window));
+  }
   startup_trace::mark("window-built");
 }
 
@@ -223,6 +230,14 @@ Status NativeWindow::navigate(const std::string& url) {
 Status NativeWindow::reload() {
   if (auto alive = require_alive(); !alive) {
     return alive;
+  }
+  if (std::exchange(m_stuck, false) || webkit_web_view_get_is_web_process_responsive(m_view.get()) == FALSE) {
+    // A process stuck in a page never takes the reload: it is ended first
+    // (as WebKit advises), and the reload starts a new one. That ending is
+    // the reload's, not a crash to recover from.
+    m_ending_stuck_process = true;
+    webkit_web_view_terminate_web_process(m_view.get());
+    m_ending_stuck_process = false;
   }
   webkit_web_view_reload(m_view.get());
   return {};

@@ -99,6 +99,9 @@ class NativeWindow {
   Result<bool> is_visible() const;
   Status minimize();
   Status unminimize();
+  Status request_attention(bool on);
+  // The web process did not answer: the next reload ends it first.
+  void set_stuck(bool stuck) { m_stuck = stuck; }
   Result<bool> is_minimized() const;
   Status maximize();
   Status toggle_maximize();
@@ -157,6 +160,8 @@ class NativeWindow {
   WindowId m_id;
   BackendEvents& m_events;
   bool m_inspector_shown = false;
+  bool m_ending_stuck_process = false;  // reload() ends a stuck web process
+  bool m_stuck = false;                 // its process did not answer (check_responsive)
   std::optional<NavigationRule> m_rule;
   GoneCallback m_on_gone;
   std::function<void()> m_on_key_press;

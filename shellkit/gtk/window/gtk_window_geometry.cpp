@@ -32,6 +32,16 @@ Status NativeWindow::unminimize() {
   return {};
 }
 
+Status NativeWindow::request_attention(bool on) {
+  if (auto alive = require_alive(); !alive) {
+    return alive;
+  }
+  // The urgency hint on X11 (_NET_WM_STATE_DEMANDS_ATTENTION through the
+  // window manager); GTK 3 on Wayland has no counterpart and ignores it.
+  gtk_window_set_urgency_hint(gtk_window(), on ? TRUE : FALSE);
+  return {};
+}
+
 Result<bool> NativeWindow::is_minimized() const {
   if (gone()) {
     return std::unexpected(window_gone);

@@ -270,6 +270,9 @@ void NativeWindow::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTer
     // The document, and any load it had under way, ended with the process.
     self->m_loads.process_gone();
     self->m_prompts->document_changed();
+    if (self->m_ending_stuck_process) {
+      return;  // reload() ended it and loads the page again
+    }
     self->m_events.on_web_process_terminated(self->m_id);
   });
 }
