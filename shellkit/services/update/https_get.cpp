@@ -7,6 +7,8 @@
 #include <memory>
 #include <mutex>
 
+#include "shellkit/support/shared_library.h"
+
 namespace shellkit::services::update {
 
 namespace {
@@ -29,12 +31,6 @@ struct Curl {
 // The library's name as the run-time package installs it (the soname).
 constexpr char curl_soname[] = "libcurl.so.4";
 
-template <typename Function>
-bool find(void* library, const char* name, Function& slot) {
-  slot = reinterpret_cast<Function>(dlsym(library, name));
-  return slot != nullptr;
-}
-
 // Opens the library and starts it, once per process; the library stays.
 std::expected<const Curl*, std::string> curl() {
   static std::once_flag once;
@@ -43,17 +39,20 @@ std::expected<const Curl*, std::string> curl() {
   std::call_once(once, [] {
     void* library = dlopen(curl_soname, RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) {
-      const char* reason = dlerror();
-      failure = std::string("libcurl cannot be loaded: ") + (reason != nullptr ? reason : curl_soname);
+      failure = support::open_failure("libcurl", curl_soname);
       return;
     }
+    using support::find_function;
     Curl& f = functions;
-    const bool found =
-        find(library, "curl_global_init", f.global_init) && find(library, "curl_easy_init", f.easy_init) &&
-        find(library, "curl_easy_setopt", f.easy_setopt) && find(library, "curl_easy_perform", f.easy_perform) &&
-        find(library, "curl_easy_getinfo", f.easy_getinfo) && find(library, "curl_easy_cleanup", f.easy_cleanup) &&
-        find(library, "curl_easy_strerror", f.easy_strerror) && find(library, "curl_slist_append", f.slist_append) &&
-        find(library, "curl_slist_free_all", f.slist_free_all);
+    const bool found = find_function(library, "curl_global_init", f.global_init) &&
+                       find_function(library, "curl_easy_init", f.easy_init) &&
+                       find_function(library, "curl_easy_setopt", f.easy_setopt) &&
+                       find_function(library, "curl_easy_perform", f.easy_perform) &&
+                       find_function(library, "curl_easy_getinfo", f.easy_getinfo) &&
+                       find_function(library, "curl_easy_cleanup", f.easy_cleanup) &&
+                       find_function(library, "curl_easy_strerror", f.easy_strerror) &&
+                       find_function(library, "curl_slist_append", f.slist_append) &&
+                       find_function(library, "curl_slist_free_all", f.slist_free_all);
     if (!found) {
       failure = "libcurl lacks a function this program uses";
     } else if (f.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {

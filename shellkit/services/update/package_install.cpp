@@ -1,7 +1,5 @@
 #include "shellkit/services/update/package_install.h"
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -15,6 +13,7 @@
 #include <vector>
 
 #include "shellkit/services/update/install_folder.h"
+#include "shellkit/services/update/libarchive_functions.h"
 #include "shellkit/support/unique_fd.h"
 
 namespace shellkit::services::update {
@@ -23,12 +22,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct ReaderDeleter {
-  void operator()(archive* a) const { archive_read_free(a); }
+// Frees a reader or a writer with libarchive's function for it.
+struct ArchiveDeleter {
+  decltype(&archive_read_free) free;
+  void operator()(archive* a) const { free(a); }
 };
-struct WriterDeleter {
-  void operator()(archive* a) const { archive_write_free(a); }
-};
+using ArchivePtr = std::unique_ptr<archive, ArchiveDeleter>;
 
 using Fd = support::UniqueFd;
 
@@ -71,25 +70,25 @@ std::vector<std::string_view> steps(std::string_view path) {
   return found;
 }
 
-std::string archive_reason(archive* a) {
-  const char* text = archive_error_string(a);
+std::string archive_reason(const Libarchive& la, archive* a) {
+  const char* text = la.error_string(a);
   return text != nullptr ? text : "unknown archive error";
 }
 
-std::expected<void, std::string> copy_data(archive* reader, archive* writer) {
+std::expected<void, std::string> copy_data(const Libarchive& la, archive* reader, archive* writer) {
   while (true) {
     const void* block = nullptr;
     std::size_t size = 0;
     la_int64_t offset = 0;
-    const int read = archive_read_data_block(reader, &block, &size, &offset);
+    const int read = la.read_data_block(reader, &block, &size, &offset);
     if (read == ARCHIVE_EOF) {
       return {};
     }
     if (read != ARCHIVE_OK) {
-      return std::unexpected(archive_reason(reader));
+      return std::unexpected(archive_reason(la, reader));
     }
-    if (archive_write_data_block(writer, block, size, offset) != ARCHIVE_OK) {
-      return std::unexpected(archive_reason(writer));
+    if (la.write_data_block(writer, block, size, offset) != ARCHIVE_OK) {
+      return std::unexpected(archive_reason(la, writer));
     }
   }
 }
@@ -97,38 +96,43 @@ std::expected<void, std::string> copy_data(archive* reader, archive* writer) {
 // Unpacks every entry under `into` (the package's top folder lands at
 // into/<package_folder>).
 std::expected<void, std::string> unpack(std::string_view package, const fs::path& into, const InstallTarget& target) {
-  std::unique_ptr<archive, ReaderDeleter> reader(archive_read_new());
-  std::unique_ptr<archive, WriterDeleter> writer(archive_write_disk_new());
+  const auto loaded = libarchive();
+  if (!loaded) {
+    return std::unexpected(loaded.error());
+  }
+  const Libarchive& la = **loaded;
+  ArchivePtr reader(la.read_new(), ArchiveDeleter{la.read_free});
+  ArchivePtr writer(la.write_disk_new(), ArchiveDeleter{la.write_free});
   if (!reader || !writer) {
     return std::unexpected("libarchive cannot start");
   }
-  archive_read_support_filter_gzip(reader.get());
-  archive_read_support_format_tar(reader.get());
+  la.read_support_filter_gzip(reader.get());
+  la.read_support_format_tar(reader.get());
   // Ownership, ACLs, extended attributes and file flags are never restored;
   // modes are, under the umask and without set-id bits.
-  archive_write_disk_set_options(
-      writer.get(), ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_SECURE_NODOTDOT);
-  if (archive_read_open_memory(reader.get(), package.data(), package.size()) != ARCHIVE_OK) {
-    return std::unexpected("the package is not a gzip-compressed tar: " + archive_reason(reader.get()));
+  la.write_disk_set_options(writer.get(),
+                            ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_SECURE_NODOTDOT);
+  if (la.read_open_memory(reader.get(), package.data(), package.size()) != ARCHIVE_OK) {
+    return std::unexpected("the package is not a gzip-compressed tar: " + archive_reason(la, reader.get()));
   }
   std::uint64_t entries = 0;
   std::uint64_t unpacked = 0;
   while (true) {
     archive_entry* entry = nullptr;
-    const int next = archive_read_next_header(reader.get(), &entry);
+    const int next = la.read_next_header(reader.get(), &entry);
     if (next == ARCHIVE_EOF) {
       break;
     }
     if (next != ARCHIVE_OK && next != ARCHIVE_WARN) {
-      return std::unexpected("the package is damaged: " + archive_reason(reader.get()));
+      return std::unexpected("the package is damaged: " + archive_reason(la, reader.get()));
     }
-    if (archive_filter_code(reader.get(), 0) != ARCHIVE_FILTER_GZIP) {
+    if (la.filter_code(reader.get(), 0) != ARCHIVE_FILTER_GZIP) {
       return std::unexpected("the package is not gzip-compressed");
     }
     if (++entries > target.max_entries) {
       return std::unexpected("the package has more than " + std::to_string(target.max_entries) + " entries");
     }
-    const char* raw_name = archive_entry_pathname(entry);
+    const char* raw_name = la.entry_pathname(entry);
     if (raw_name == nullptr) {
       return std::unexpected("the package has an entry without a readable name");
     }
@@ -136,13 +140,13 @@ std::expected<void, std::string> unpack(std::string_view package, const fs::path
     if (!path) {
       return std::unexpected(path.error());
     }
-    if (archive_entry_hardlink(entry) != nullptr) {
+    if (la.entry_hardlink(entry) != nullptr) {
       return std::unexpected("the package has a hard link: " + *path);
     }
-    switch (archive_entry_filetype(entry)) {
+    switch (la.entry_filetype(entry)) {
       case AE_IFDIR: break;
       case AE_IFREG: {
-        const la_int64_t size = archive_entry_size(entry);
+        const la_int64_t size = la.entry_size(entry);
         if (size < 0 || static_cast<std::uint64_t>(size) > target.max_unpacked_bytes - unpacked) {
           return std::unexpected("the package unpacks to more than " + std::to_string(target.max_unpacked_bytes) +
                                  " bytes");
@@ -151,7 +155,7 @@ std::expected<void, std::string> unpack(std::string_view package, const fs::path
         break;
       }
       case AE_IFLNK: {
-        const char* link = archive_entry_symlink(entry);
+        const char* link = la.entry_symlink(entry);
         if (link == nullptr || !link_stays_inside(*path, link)) {
           return std::unexpected("the package has a link that leads out of its folder: " + *path);
         }
@@ -160,24 +164,24 @@ std::expected<void, std::string> unpack(std::string_view package, const fs::path
       default: return std::unexpected("the package has an entry that is no file, folder or link: " + *path);
     }
     const fs::path destination = into / *path;
-    archive_entry_copy_pathname(entry, destination.c_str());
-    if (archive_write_header(writer.get(), entry) != ARCHIVE_OK) {
-      return std::unexpected("cannot unpack " + *path + ": " + archive_reason(writer.get()));
+    la.entry_copy_pathname(entry, destination.c_str());
+    if (la.write_header(writer.get(), entry) != ARCHIVE_OK) {
+      return std::unexpected("cannot unpack " + *path + ": " + archive_reason(la, writer.get()));
     }
-    if (archive_entry_filetype(entry) == AE_IFREG && archive_entry_size(entry) > 0) {
-      if (auto copied = copy_data(reader.get(), writer.get()); !copied) {
+    if (la.entry_filetype(entry) == AE_IFREG && la.entry_size(entry) > 0) {
+      if (auto copied = copy_data(la, reader.get(), writer.get()); !copied) {
         return std::unexpected("cannot unpack " + *path + ": " + copied.error());
       }
     }
-    if (archive_write_finish_entry(writer.get()) != ARCHIVE_OK) {
-      return std::unexpected("cannot unpack " + *path + ": " + archive_reason(writer.get()));
+    if (la.write_finish_entry(writer.get()) != ARCHIVE_OK) {
+      return std::unexpected("cannot unpack " + *path + ": " + archive_reason(la, writer.get()));
     }
   }
   if (entries == 0) {
     return std::unexpected("the package is empty");
   }
-  if (archive_write_close(writer.get()) != ARCHIVE_OK) {
-    return std::unexpected("cannot finish unpacking: " + archive_reason(writer.get()));
+  if (la.write_close(writer.get()) != ARCHIVE_OK) {
+    return std::unexpected("cannot finish unpacking: " + archive_reason(la, writer.get()));
   }
   return {};
 }
@@ -268,27 +272,32 @@ std::expected<void, std::string> swap_in(const fs::path& replacement, const fs::
 // What the package's entries take on a file system of `block`-sized blocks:
 // each file rounded up to whole blocks, and a block for every entry.
 std::expected<std::uint64_t, std::string> unpacked_footprint(std::string_view package, std::uint64_t block) {
-  std::unique_ptr<archive, ReaderDeleter> reader(archive_read_new());
+  const auto loaded = libarchive();
+  if (!loaded) {
+    return std::unexpected(loaded.error());
+  }
+  const Libarchive& la = **loaded;
+  ArchivePtr reader(la.read_new(), ArchiveDeleter{la.read_free});
   if (!reader) {
     return std::unexpected("libarchive cannot start");
   }
-  archive_read_support_filter_gzip(reader.get());
-  archive_read_support_format_tar(reader.get());
-  if (archive_read_open_memory(reader.get(), package.data(), package.size()) != ARCHIVE_OK) {
-    return std::unexpected("the package is not a gzip-compressed tar: " + archive_reason(reader.get()));
+  la.read_support_filter_gzip(reader.get());
+  la.read_support_format_tar(reader.get());
+  if (la.read_open_memory(reader.get(), package.data(), package.size()) != ARCHIVE_OK) {
+    return std::unexpected("the package is not a gzip-compressed tar: " + archive_reason(la, reader.get()));
   }
   std::uint64_t total = 0;
   archive_entry* entry = nullptr;
   while (true) {
-    const int next = archive_read_next_header(reader.get(), &entry);
+    const int next = la.read_next_header(reader.get(), &entry);
     if (next == ARCHIVE_EOF) {
       return total;
     }
     if (next != ARCHIVE_OK && next != ARCHIVE_WARN) {
-      return std::unexpected("the package is damaged: " + archive_reason(reader.get()));
+      return std::unexpected("the package is damaged: " + archive_reason(la, reader.get()));
     }
-    const la_int64_t size = archive_entry_size(entry);
-    const auto bytes = archive_entry_filetype(entry) == AE_IFREG && size > 0 ? static_cast<std::uint64_t>(size) : 0;
+    const la_int64_t size = la.entry_size(entry);
+    const auto bytes = la.entry_filetype(entry) == AE_IFREG && size > 0 ? static_cast<std::uint64_t>(size) : 0;
     total += (bytes + block - 1) / block * block + block;
   }
 }
