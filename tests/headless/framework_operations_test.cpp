@@ -931,7 +931,7 @@ TEST_F(FrameworkOperationsTest, TheTextsADocumentLeavesAreBudgeted) {
   EXPECT_EQ(error(call("menu.new", {{"items", {{{"text", "a"}}, {{"text", over}}}}})), one_text);
   EXPECT_EQ(error(call("menu.new", {{"items", {{{"id", over}}}}})), one_text);
   EXPECT_EQ(error(call("tray.new", {{"tooltip", over}})), one_text);
-  EXPECT_EQ(backend->tray().icons().size(), 0u);
+  EXPECT_EQ(backend->tray().page_icons(), 0u);
   const json item = ok(call("menu.new", {{"kind", "text"}, {"text", "short"}}));
   EXPECT_EQ(error(call("menu.set_text", {{"rid", item}, {"text", over}})), one_text);
   EXPECT_EQ(ok(call("menu.text", {{"rid", item}})), "short");
