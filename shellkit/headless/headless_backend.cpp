@@ -421,8 +421,7 @@ bool HeadlessBackend::choose_dictionary(const std::string& dictionary) {
   if (std::find(m_dictionaries.begin(), m_dictionaries.end(), dictionary) == m_dictionaries.end()) {
     return false;
   }
-  const bool in_use =
-      std::find(m_spell_checking.begin(), m_spell_checking.end(), dictionary) != m_spell_checking.end();
+  const bool in_use = std::find(m_spell_checking.begin(), m_spell_checking.end(), dictionary) != m_spell_checking.end();
   if (m_spelling_chosen) {
     m_spelling_chosen(dictionary, !in_use);
   }

@@ -84,11 +84,11 @@ void add_spelling_menu(WebKitContextMenu* menu, WebKitWebContext* context, const
     // A stateful action with a boolean state is shown as a check item.
     GObjectPtr<GSimpleAction> action = adopt(g_simple_action_new_stateful(
         ("shellkit-spelling-" + dictionary).c_str(), nullptr, g_variant_new_boolean(used ? TRUE : FALSE)));
-    g_signal_connect_data(action.get(), "activate", G_CALLBACK(on_pick), new Pick{chosen, dictionary, !used},
-                          [](gpointer data, GClosure*) { delete static_cast<Pick*>(data); }, GConnectFlags(0));
-    webkit_context_menu_append(languages,
-                               webkit_context_menu_item_new_from_gaction(G_ACTION(action.get()), dictionary.c_str(),
-                                                                         nullptr));
+    g_signal_connect_data(
+        action.get(), "activate", G_CALLBACK(on_pick), new Pick{chosen, dictionary, !used},
+        [](gpointer data, GClosure*) { delete static_cast<Pick*>(data); }, GConnectFlags(0));
+    webkit_context_menu_append(
+        languages, webkit_context_menu_item_new_from_gaction(G_ACTION(action.get()), dictionary.c_str(), nullptr));
   }
   webkit_context_menu_append(menu, webkit_context_menu_item_new_separator());
   webkit_context_menu_append(menu, webkit_context_menu_item_new_with_submenu(title.c_str(), languages));
