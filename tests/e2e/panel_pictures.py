@@ -1,6 +1,8 @@
 """What a real panel shows, read from its screenshot: where the reference
 app's tray picture and the application's own icon are drawn."""
 
+import subprocess
+
 from harness import xdotool
 
 # The reference app's envelope (static/app.js trayPicture).
@@ -41,3 +43,14 @@ def window_geometry(window):
     shell = xdotool("getwindowgeometry", "--shell", window)
     return {key: int(value) for key, value in (line.split("=", 1) for line in shell.splitlines())
             if key in ("X", "Y", "WIDTH", "HEIGHT")}
+
+
+def popup_menu(window_class):
+    """The open menu window of a panel's program (by its X class), or None."""
+    for window in subprocess.run(["xdotool", "search", "--onlyvisible", "--class", window_class],
+                                 capture_output=True, text=True).stdout.split():
+        kind = subprocess.run(["xprop", "-id", window, "_NET_WM_WINDOW_TYPE"], capture_output=True,
+                              text=True).stdout
+        if "_NET_WM_WINDOW_TYPE_POPUP_MENU" in kind:
+            return window
+    return None

@@ -81,25 +81,11 @@ class ColorScheme(Seen, PrivateBusTestCase):
         gsettings_set(Path(self.shell.env["XDG_CONFIG_HOME"]), value)
 
     def test_page_theme_and_menu_bar_agree_and_follow_the_setting(self):
-        main = self.wait_ready("/dashboard")["documentId"]
-        window = self.shell_window()
-        page, theme, bar = wait_until(lambda: (lambda s: s if s[0] else None)(self.seen(main, window)), 15,
-                                      "the page in the dark scheme")
-        self.assertEqual((page, theme), (True, "dark"))
-        self.assertLess(bar, 110, "the menu bar is drawn light in the dark scheme")
-
-        self.gsettings_set("prefer-light")
-        page, theme, bar = wait_until(lambda: (lambda s: s if not s[0] else None)(self.seen(main, window)), 15,
-                                      "the page in the light scheme")
-        self.assertEqual((page, theme), (False, "light"))
-        self.assertGreater(bar, 170, "the menu bar is drawn dark in the light scheme")
-
-        # No preference hands on to the GTK theme (light Adwaita here).
-        self.gsettings_set("default")
-        self.gsettings_set("prefer-dark")
-        page, theme, _ = wait_until(lambda: (lambda s: s if s[0] else None)(self.seen(main, window)), 15,
-                                    "the page in the dark scheme again")
-        self.assertEqual(theme, "dark")
+        def set_scheme(value):
+            if value == "prefer-dark":
+                self.gsettings_set("default")  # no preference hands on to the GTK theme (light Adwaita here)
+            self.gsettings_set(value)
+        self.dark_light_dark(set_scheme)
 
 
 @unittest.skipUnless(os.path.exists(PORTAL) and os.path.exists(PORTAL_GTK),

@@ -13,7 +13,7 @@ import unittest
 from pathlib import Path
 
 from harness import PrivateBusTestCase, screenshot, wait_until, xdotool
-from panel_pictures import envelope_box, teal_box, window_geometry
+from panel_pictures import envelope_box, popup_menu, teal_box, window_geometry
 
 PANEL_CONF = """[General]
 __userfile__=true
@@ -63,14 +63,8 @@ class LxqtPanelTray(PrivateBusTestCase):
         return found[0] if found else None
 
     def popup_menu(self):
-        """The panel's open menu window, or None."""
-        for window in subprocess.run(["xdotool", "search", "--onlyvisible", "--class", "lxqt-panel"],
-                                     capture_output=True, text=True).stdout.split():
-            kind = subprocess.run(["xprop", "-id", window, "_NET_WM_WINDOW_TYPE"], capture_output=True,
-                                  text=True).stdout
-            if "_NET_WM_WINDOW_TYPE_POPUP_MENU" in kind:
-                return window
-        return None
+        """The panel plugin's open menu window, or None."""
+        return popup_menu("lxqt-panel")
 
     def click_on(self, box, button):
         left, top, right, bottom = box

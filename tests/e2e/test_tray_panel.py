@@ -16,7 +16,7 @@ import unittest
 from pathlib import Path
 
 from harness import PrivateBusTestCase, screenshot, wait_until, xdotool
-from panel_pictures import envelope_box, teal_box, window_geometry
+from panel_pictures import envelope_box, popup_menu, teal_box, window_geometry
 
 XFCONFD = "/usr/lib/x86_64-linux-gnu/xfce4/xfconf/xfconfd"
 
@@ -65,13 +65,7 @@ class PanelTray(PrivateBusTestCase):
 
     def popup_menu(self):
         """The panel plugin's open menu window, or None."""
-        for window in subprocess.run(["xdotool", "search", "--onlyvisible", "--class", "wrapper-2.0"],
-                                     capture_output=True, text=True).stdout.split():
-            kind = subprocess.run(["xprop", "-id", window, "_NET_WM_WINDOW_TYPE"], capture_output=True,
-                                  text=True).stdout
-            if "_NET_WM_WINDOW_TYPE_POPUP_MENU" in kind:
-                return window
-        return None
+        return popup_menu("wrapper-2.0")
 
     def heard(self, main, count):
         heard = self.app.value(main, "tray-heard")
