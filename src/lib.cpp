@@ -84,7 +84,6 @@ shellkit::Status setup(const shellkit::AppHandle& app) {
   app->set_ui_texts(localized_ui_texts(ui_language()));
   const char* override_value = std::getenv("QV_DESKTOP_URL");
   auto app_url = choose_app_url(override_value);
-  start_spell_checking_on_typing(app);
   if (const auto preferences = app->state<Preferences>()) {
     preferences->load(app->config_dir());
     // The sounds the shell plays for notifications follow the tray's switch.
@@ -93,6 +92,7 @@ shellkit::Status setup(const shellkit::AppHandle& app) {
       preferences->on_notification_sounds_changed([server](bool on) { server->set_sounds(on); });
     }
   }
+  start_spell_checking_on_typing(app);  // after the preferences: the chosen dictionaries
   const auto options = app->state<StartOptions>();
   const auto visibility = options && options->hidden ? WindowVisibility::hidden : WindowVisibility::shown;
   if (auto window = open_desktop_window(app, main_label, std::move(app_url), std::nullopt, visibility); !window) {

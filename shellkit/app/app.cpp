@@ -409,6 +409,12 @@ void App::when_typing_starts(std::function<void()> callback) {
   }
 }
 
+std::vector<std::string> App::installed_dictionaries() { return m_backend->installed_dictionaries(); }
+
+void App::when_spelling_chosen(std::function<void(const std::string&, bool)> callback) {
+  m_backend->when_spelling_chosen(std::move(callback));
+}
+
 Status App::show_application() { return m_backend->show_application(); }
 
 bool App::places_windows() const { return m_backend->places_windows(); }

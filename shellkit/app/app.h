@@ -223,6 +223,8 @@ class App final : public std::enable_shared_from_this<App>, public PageOutbox {
   Status set_find_bar_texts(const FindBarTexts& texts);
   Result<std::vector<std::string>> set_spell_checking(const std::vector<std::string>& languages);
   void when_typing_starts(std::function<void()> callback);
+  std::vector<std::string> installed_dictionaries();
+  void when_spelling_chosen(std::function<void(const std::string&, bool)> callback);
   Status show_application();
   bool places_windows() const;
   // The network as the desktop's monitor sees it now (backend.h).

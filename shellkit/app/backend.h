@@ -287,6 +287,14 @@ class Backend {
   // languages ("pl_PL") that are installed; returns those in use, empty
   // when none is (spell checking is then off).
   virtual Result<std::vector<std::string>> set_spell_checking(const std::vector<std::string>& languages) = 0;
+  // The spelling dictionaries installed on this computer ("en_US", ...),
+  // sorted: those set_spell_checking can turn on.
+  virtual std::vector<std::string> installed_dictionaries() = 0;
+  // Called on the UI thread each time the user adds (true) or removes a
+  // dictionary in a text field's context menu, whose spelling part lists the
+  // installed ones with those in use checked. The callback decides what is
+  // used (set_spell_checking); the menu changes nothing itself.
+  virtual void when_spelling_chosen(std::function<void(const std::string&, bool)> callback) = 0;
   // Runs callback once, on the UI thread, when the user first types a
   // character in any window's page, before the page gets that key (at once
   // when that has already happened); shortcuts and keys such as Return do

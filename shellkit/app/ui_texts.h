@@ -20,6 +20,8 @@ struct UiTexts {
   std::string download_cancel = "Cancel";
   // The page's context menu on a link: saves what the link points to.
   std::string download_link = "_Download Linked File";
+  // A text field's context menu: the submenu of spelling dictionaries.
+  std::string spelling_languages = "Spelling Languages";
   std::string download_open_failed = "No application on this computer opens {name}.";
   std::string download_show_failed = "The folder of {name} could not be shown.";
   std::string close = "Close";

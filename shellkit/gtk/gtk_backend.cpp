@@ -268,6 +268,10 @@ class GtkBackend final : public Backend {
                             m_window_icons_set = true;
                             set_window_icons(m_desktop_id);
                           }
+                        },
+                        [this](WebKitContextMenu* menu) {
+                          gtk::add_spelling_menu(menu, m_context.get(), m_texts.spelling_languages,
+                                                 installed_dictionaries(), m_spelling_chosen);
                         }});
     native->set_menu_model(m_menu ? m_menu->model() : nullptr);
     m_windows.emplace(window, std::move(native));
@@ -427,6 +431,17 @@ class GtkBackend final : public Backend {
 
   void when_typing_starts(std::function<void()> callback) override { m_typing.then(std::move(callback)); }
 
+  std::vector<std::string> installed_dictionaries() override {
+    if (!m_dictionaries) {
+      m_dictionaries = gtk::installed_dictionaries();  // read once: Enchant loads its providers
+    }
+    return *m_dictionaries;
+  }
+
+  void when_spelling_chosen(std::function<void(const std::string&, bool)> callback) override {
+    m_spelling_chosen = std::move(callback);
+  }
+
   Status hide_application() override {
     for (const auto& [id, window] : m_windows) {
       if (window->is_visible().value_or(false)) {
@@ -549,6 +564,8 @@ class GtkBackend final : public Backend {
   std::unique_ptr<CompositingChoice> m_compositing;
   GObjectPtr<GtkApplication> m_app;
   GObjectPtr<WebKitWebContext> m_context;
+  std::optional<std::vector<std::string>> m_dictionaries;
+  std::function<void(const std::string&, bool)> m_spelling_chosen;
   OnceSignal m_typing;
   std::shared_ptr<AssetServer> m_assets;
   std::optional<NavigationRule> m_rule;

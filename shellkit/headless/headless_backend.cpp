@@ -411,6 +411,23 @@ Result<std::vector<std::string>> HeadlessBackend::set_spell_checking(const std::
   return m_spell_checking;
 }
 
+std::vector<std::string> HeadlessBackend::installed_dictionaries() {
+  auto sorted = m_dictionaries;
+  std::sort(sorted.begin(), sorted.end());
+  return sorted;
+}
+
+bool HeadlessBackend::choose_dictionary(const std::string& dictionary) {
+  if (std::find(m_dictionaries.begin(), m_dictionaries.end(), dictionary) == m_dictionaries.end()) {
+    return false;
+  }
+  const bool in_use = std::find(m_spell_checking.begin(), m_spell_checking.end(), dictionary) != m_spell_checking.end();
+  if (m_spelling_chosen) {
+    m_spelling_chosen(dictionary, !in_use);
+  }
+  return true;
+}
+
 Result<std::vector<Display>> HeadlessBackend::displays() {
   if (m_failures.displays) {
     return std::unexpected("display query failed");

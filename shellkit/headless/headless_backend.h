@@ -148,6 +148,10 @@ class HeadlessBackend final : public Backend {
   Status set_find_bar_texts(const FindBarTexts& texts) override;
   Result<std::vector<std::string>> set_spell_checking(const std::vector<std::string>& languages) override;
   void when_typing_starts(std::function<void()> callback) override { m_typing.then(std::move(callback)); }
+  std::vector<std::string> installed_dictionaries() override;
+  void when_spelling_chosen(std::function<void(const std::string&, bool)> callback) override {
+    m_spelling_chosen = std::move(callback);
+  }
   Status hide_application() override;
   Status show_application() override;
   Status open_external(const std::string& url) override;
@@ -269,6 +273,10 @@ class HeadlessBackend final : public Backend {
   void set_places_windows(bool places) { m_places_windows = places; }
   // The spelling dictionaries installed ("en_US", ...).
   void set_installed_dictionaries(std::vector<std::string> dictionaries) { m_dictionaries = std::move(dictionaries); }
+  // The user picks a dictionary in a text field's context menu (checked:
+  // it is in use, and picking removes it). False when the menu does not
+  // offer it (not installed).
+  bool choose_dictionary(const std::string& dictionary);
 
   // --- Inspection and failure injection ---
   const HeadlessWindow* window(std::string_view label) const;
@@ -317,6 +325,7 @@ class HeadlessBackend final : public Backend {
   bool m_places_windows = true;
   std::vector<std::string> m_dictionaries{"en_US", "pl_PL", "sv_SE"};
   std::vector<std::string> m_spell_checking;
+  std::function<void(const std::string&, bool)> m_spelling_chosen;
   OnceSignal m_typing;
   std::vector<std::string> m_opened;
   std::optional<std::int64_t> m_badge;

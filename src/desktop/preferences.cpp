@@ -1,5 +1,6 @@
 #include "src/desktop/preferences.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -12,12 +13,15 @@ namespace {
 
 constexpr char file_name[] = "preferences.json";
 constexpr char sounds_key[] = "notificationSounds";
+constexpr char spelling_key[] = "spellingLanguages";
 
 }  // namespace
 
 void Preferences::load(const std::filesystem::path& config_dir) {
   m_file = config_dir.empty() ? std::filesystem::path() : config_dir / file_name;
   m_kept = nlohmann::json::object();
+  m_spelling_languages.reset();
+  m_spelling_problem.clear();
   if (m_file.empty()) {
     return;
   }
@@ -35,6 +39,28 @@ void Preferences::load(const std::filesystem::path& config_dir) {
   if (const auto it = m_kept.find(sounds_key); it != m_kept.end() && it->is_boolean()) {
     m_notification_sounds = it->get<bool>();
   }
+  if (const auto it = m_kept.find(spelling_key); it != m_kept.end()) {
+    std::vector<std::string> names;
+    const bool names_only = it->is_array() && std::ranges::all_of(*it, [&](const nlohmann::json& name) {
+                              if (!name.is_string()) {
+                                return false;
+                              }
+                              names.push_back(name.get<std::string>());
+                              return true;
+                            });
+    if (names_only) {
+      m_spelling_languages = std::move(names);
+    } else {
+      m_spelling_problem = m_file.string() + ": " + spelling_key + " is not a list of dictionary names";
+    }
+  }
+}
+
+shellkit::Status Preferences::set_spelling_languages(std::vector<std::string> dictionaries) {
+  m_kept[spelling_key] = dictionaries;
+  m_spelling_languages = std::move(dictionaries);
+  m_spelling_problem.clear();
+  return save();
 }
 
 shellkit::Status Preferences::set_notification_sounds(bool on) {

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "src/desktop/preferences.h"
+
 namespace kestrune {
 
 namespace {
@@ -67,17 +69,71 @@ std::vector<std::string> preferred_dictionaries() {
   return dictionaries;
 }
 
-std::vector<std::string> start_spell_checking(const shellkit::AppHandle& app) {
-  const auto wanted = preferred_dictionaries();
-  auto in_use = wanted.empty() ? shellkit::Result<std::vector<std::string>>(std::vector<std::string>{})
-                               : app->set_spell_checking(wanted);
-  if (in_use && !in_use->empty()) {
-    return *in_use;
+namespace {
+
+bool contains(const std::vector<std::string>& list, const std::string& name) {
+  return std::ranges::find(list, name) != list.end();
+}
+
+// The dictionaries to use, before the engine loads them; with report, the
+// chosen names that are refused are told.
+std::vector<std::string> wanted_dictionaries(const shellkit::AppHandle& app, bool report) {
+  const auto installed = app->installed_dictionaries();
+  std::vector<std::string> wanted;
+  if (const auto preferences = app->state<Preferences>()) {
+    if (report && !preferences->spelling_languages_problem().empty()) {
+      app->log_error(preferences->spelling_languages_problem() + "; the preferred languages' dictionaries are used");
+    }
+    if (const auto& chosen = preferences->spelling_languages()) {
+      for (const auto& name : *chosen) {
+        if (contains(installed, name)) {
+          if (!contains(wanted, name)) {
+            wanted.push_back(name);
+          }
+        } else if (report) {
+          app->log_error("the spelling dictionary \"" + name + "\" chosen in " +
+                         (app->config_dir() / "preferences.json").string() + " is not installed; left out");
+        }
+      }
+      if (!wanted.empty() || chosen->empty()) {
+        return wanted;
+      }
+    }
   }
-  if (std::ranges::find(wanted, english) == wanted.end() || wanted.empty()) {
-    in_use = app->set_spell_checking({english});
-    if (in_use) {
-      return *in_use;
+  for (const auto& name : preferred_dictionaries()) {
+    if (contains(installed, name)) {
+      wanted.push_back(name);
+    }
+  }
+  if (wanted.empty() && contains(installed, english)) {
+    wanted.push_back(english);
+  }
+  return wanted;
+}
+
+}  // namespace
+
+std::vector<std::string> start_spell_checking(const shellkit::AppHandle& app) {
+  auto in_use = app->set_spell_checking(wanted_dictionaries(app, true));
+  return in_use ? *in_use : std::vector<std::string>{};
+}
+
+shellkit::Status choose_dictionary(const shellkit::AppHandle& app, const std::string& dictionary, bool on) {
+  if (!contains(app->installed_dictionaries(), dictionary)) {
+    return std::unexpected("the spelling dictionary \"" + dictionary + "\" is not installed");
+  }
+  auto wanted = wanted_dictionaries(app, false);
+  if (on && !contains(wanted, dictionary)) {
+    wanted.push_back(dictionary);
+  } else if (!on) {
+    std::erase(wanted, dictionary);
+  }
+  if (auto in_use = app->set_spell_checking(wanted); !in_use) {
+    return std::unexpected(in_use.error());
+  }
+  if (const auto preferences = app->state<Preferences>()) {
+    if (auto kept = preferences->set_spelling_languages(std::move(wanted)); !kept) {
+      return std::unexpected("the spelling languages are used but could not be kept: " + kept.error());
     }
   }
   return {};
@@ -88,6 +144,13 @@ void start_spell_checking_on_typing(const shellkit::AppHandle& app) {
   app->when_typing_starts([weak] {
     if (auto handle = weak.lock()) {
       (void)start_spell_checking(handle);
+    }
+  });
+  app->when_spelling_chosen([weak](const std::string& dictionary, bool on) {
+    if (auto handle = weak.lock()) {
+      if (auto chosen = choose_dictionary(handle, dictionary, on); !chosen) {
+        handle->log_error(chosen.error());
+      }
     }
   });
 }

@@ -21,16 +21,26 @@ std::string spelling_dictionary(UiLanguage language);
 // name none.
 std::vector<std::string> preferred_dictionaries();
 
-// Turns spell checking on in every preferred dictionary that is installed,
-// or in English when none of them is; returns the dictionaries in use (empty:
-// none is installed, spell checking stays off). The engine's context menu
-// offers the dictionary's suggestions. UI thread; before the first window
-// or after, it applies to every window.
+// Turns spell checking on in the dictionaries the user chose in a text
+// field's context menu (kept in Preferences), each one that is installed: a
+// name from the file that is not is refused with an error on the program's
+// error stream, and when none of them is, the choice counts as not made.
+// Without a choice: every preferred dictionary that is installed, or English
+// when none of them is. Returns the dictionaries in use (empty: none is
+// installed or the user chose none, spell checking stays off). The engine's
+// context menu offers the dictionary's suggestions. UI thread; before the
+// first window or after, it applies to every window.
 std::vector<std::string> start_spell_checking(const shellkit::AppHandle& app);
+
+// The user adds (on) or removes an installed dictionary: the dictionaries in
+// use change at once and the choice is kept (Preferences). A dictionary that
+// is not installed is refused (the error says so) and nothing changes.
+shellkit::Status choose_dictionary(const shellkit::AppHandle& app, const std::string& dictionary, bool on);
 
 // Starts spell checking when the user first types in a page: loading a
 // dictionary takes the UI thread 0.1 to 0.5 s and several MiB, which a start
-// should not wait for and a run without typing does not need.
+// should not wait for and a run without typing does not need. From then on
+// the context menu's choices (choose_dictionary) are followed.
 void start_spell_checking_on_typing(const shellkit::AppHandle& app);
 
 }  // namespace kestrune

@@ -11,6 +11,7 @@ constexpr Text download_done{"{name} downloaded", "Pobrano: {name}", "{name} har
 constexpr Text download_failed{"{name} could not be downloaded", "Nie uda\u0142o si\u0119 pobra\u0107: {name}",
                                "{name} kunde inte laddas ner"};
 constexpr Text download_open{"_Open", "_Otw\u00f3rz", "_\u00d6ppna"};
+constexpr Text spelling_languages{"Spelling Languages", "J\u0119zyki sprawdzania pisowni", "Stavningsspr\u00e5k"};
 constexpr Text download_link{"_Download Linked File", "_Pobierz plik z odno\u015bnika", "_H\u00e4mta l\u00e4nkad fil"};
 constexpr Text download_show{"Show in _folder", "Poka\u017c w _folderze", "Visa i _mapp"};
 constexpr Text download_cancel{"Cancel", "Anuluj", "Avbryt"};
@@ -57,6 +58,7 @@ shellkit::UiTexts localized_ui_texts(UiLanguage language) {
   texts.download_open = download_open.in(language);
   texts.download_show = download_show.in(language);
   texts.download_link = download_link.in(language);
+  texts.spelling_languages = spelling_languages.in(language);
   texts.download_cancel = download_cancel.in(language);
   texts.download_open_failed = download_open_failed.in(language);
   texts.download_show_failed = download_show_failed.in(language);

@@ -1,9 +1,13 @@
 """Spell checking in the UI language: with LANGUAGE=pl a text field of the
 page underlines a misspelled Polish word and leaves correct Polish alone
-(words an English dictionary would reject)."""
+(words an English dictionary would reject). The field's context menu adds an
+installed dictionary, kept in the preferences file."""
 
+import json
 import os
+import subprocess
 import unittest
+from pathlib import Path
 
 from harness import ShellTestCase, count_pixels, screenshot, wait_until, xdotool
 
@@ -41,6 +45,26 @@ class PolishSpelling(ShellTestCase):
                                           squiggle_red)
         wait_until(lambda: underlined() > red_before + 10, 15,
                    f"the misspelled words to be underlined (red pixels before: {red_before}, now {underlined()})")
+
+    def test_the_context_menu_adds_an_installed_dictionary_and_keeps_it(self):
+        window = self.shell_window()
+        page = self.wait_ready("/dashboard")["documentId"]
+        self.assertTrue(self.app.value(page, "focus", element="spelling"))
+        xdotool("windowactivate", "--sync", window)
+        xdotool("type", "--delay", "40", "kotek ")
+        wait_until(lambda: self.state(page)["spelling"] == "kotek ", 10, "the typed word in the page")
+        # The menu key opens the field's context menu; its last item is the
+        # spelling submenu, whose first dictionary (sorted) is en_US.
+        xdotool("key", "--clearmodifiers", "Menu")
+        menus = lambda: subprocess.run(["xdotool", "search", "--onlyvisible", "--pid",  # noqa: E731
+                                        str(self.shell.process.pid)], capture_output=True, text=True).stdout.split()
+        wait_until(lambda: len(menus()) > 1, 10, "the context menu")
+        xdotool("key", "Up", "Right")
+        wait_until(lambda: len(menus()) > 2, 10, "the spelling submenu")
+        xdotool("key", "Return")
+        kept = Path(self.shell.env["XDG_CONFIG_HOME"]) / "com.kestrune.desktop" / "preferences.json"
+        wait_until(kept.is_file, 10, "the preferences file")
+        self.assertEqual(json.loads(kept.read_text())["spellingLanguages"], ["pl_PL", "en_US"])
 
 
 if __name__ == "__main__":

@@ -3,6 +3,12 @@
 
 #include "tests/headless/shell_fixture.h"
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
 #include "src/spelling/spell_checking.h"
 
 namespace kestrune::testing {
@@ -89,6 +95,86 @@ TEST_F(ShellTest, SpellCheckingStartsOnceFromTheFirstKeyPressInAnyWindow) {
   backend->set_spell_checking({});
   backend->user_key_press("main");
   EXPECT_TRUE(backend->spell_checking().empty());
+}
+
+nlohmann::json saved_preferences(const std::filesystem::path& config) {
+  std::ifstream in(config / "preferences.json");
+  std::ostringstream text;
+  text << in.rdbuf();
+  return nlohmann::json::parse(text.str(), nullptr, false);
+}
+
+TEST_F(ShellTest, TheContextMenusDictionaryChoiceIsUsedAndKeptAcrossRestarts) {
+  setenv("LANGUAGE", "pl", 1);
+  const std::vector<std::string> installed{"de_DE", "en_US", "pl_PL", "sv_SE"};
+  start([&](auto& b) { b.set_installed_dictionaries(installed); });
+  ASSERT_EQ(status, 0) << errors.str();
+  EXPECT_EQ(app->installed_dictionaries(), installed);
+  backend->user_key_press("main");
+  ASSERT_EQ(backend->spell_checking(), std::vector<std::string>{"pl_PL"});
+
+  // Added, added, the first removed: used at once, in the order chosen.
+  ASSERT_TRUE(backend->choose_dictionary("sv_SE"));
+  EXPECT_EQ(backend->spell_checking(), (std::vector<std::string>{"pl_PL", "sv_SE"}));
+  ASSERT_TRUE(backend->choose_dictionary("de_DE"));
+  ASSERT_TRUE(backend->choose_dictionary("pl_PL"));
+  EXPECT_EQ(backend->spell_checking(), (std::vector<std::string>{"sv_SE", "de_DE"}));
+  EXPECT_FALSE(backend->choose_dictionary("fi_FI")) << "the menu offers only installed dictionaries";
+  EXPECT_EQ(saved_preferences(config_dir())["spellingLanguages"], (nlohmann::json{"sv_SE", "de_DE"}));
+
+  // The next start uses the choice, not the preferred languages.
+  app.reset();
+  start([&](auto& b) { b.set_installed_dictionaries(installed); });
+  ASSERT_EQ(status, 0) << errors.str();
+  backend->user_key_press("main");
+  EXPECT_EQ(backend->spell_checking(), (std::vector<std::string>{"sv_SE", "de_DE"}));
+
+  // Every one removed: spell checking off, and still off after a restart.
+  ASSERT_TRUE(backend->choose_dictionary("sv_SE"));
+  ASSERT_TRUE(backend->choose_dictionary("de_DE"));
+  EXPECT_TRUE(backend->spell_checking().empty());
+  app.reset();
+  start([&](auto& b) { b.set_installed_dictionaries(installed); });
+  backend->user_key_press("main");
+  EXPECT_TRUE(backend->spell_checking().empty());
+  EXPECT_EQ(errors.str().find("not installed"), std::string::npos) << errors.str();
+}
+
+TEST_F(ShellTest, AChosenDictionaryThatIsNotInstalledIsRefused) {
+  setenv("LANGUAGE", "pl", 1);
+  struct Case {
+    const char* saved;  // spellingLanguages in the file
+    std::vector<std::string> in_use;
+    const char* error;  // on the error stream ("" none)
+  };
+  const Case cases[] = {
+      {R"(["sv_SE", "xx_YY"])", {"sv_SE"}, R"(the spelling dictionary "xx_YY" chosen in )"},
+      {R"(["xx_YY"])", {"pl_PL"}, "is not installed; left out"},  // none left: as if no choice
+      {R"("sv_SE")", {"pl_PL"}, "spellingLanguages is not a list of dictionary names"},
+      {R"(["sv_SE", 3])", {"pl_PL"}, "spellingLanguages is not a list of dictionary names"},
+      {R"([])", {}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.saved);
+    app.reset();
+    errors.str("");
+    std::filesystem::create_directories(config_dir());
+    std::ofstream(config_dir() / "preferences.json") << R"({"spellingLanguages": )" << c.saved << "}";
+    start([](auto& b) { b.set_installed_dictionaries({"en_US", "pl_PL", "sv_SE"}); });
+    ASSERT_EQ(status, 0) << errors.str();
+    backend->user_key_press("main");
+    EXPECT_EQ(backend->spell_checking(), c.in_use);
+    if (*c.error != '\0') {
+      EXPECT_NE(errors.str().find(c.error), std::string::npos) << errors.str();
+    } else {
+      EXPECT_EQ(errors.str().find("spelling"), std::string::npos) << errors.str();
+    }
+  }
+  // Asked for directly, a name that is not installed is refused and changes nothing.
+  const auto refused = choose_dictionary(app, "xx_YY", true);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), R"(the spelling dictionary "xx_YY" is not installed)");
+  EXPECT_EQ(saved_preferences(config_dir())["spellingLanguages"], nlohmann::json::array());
 }
 
 }  // namespace

@@ -24,6 +24,7 @@ NativeWindow::NativeWindow(GtkApplication* app, WebKitWebContext* context, Compo
       m_rule(rule),
       m_on_gone(std::move(on_gone)),
       m_on_key_press(furniture.on_key_press),
+      m_add_spelling_menu(furniture.add_spelling_menu),
       m_texts(furniture.texts),
       m_debug(furniture.debug),
       m_loads([this](const std::string& uri) { return m_events.on_navigation(m_id, uri); },

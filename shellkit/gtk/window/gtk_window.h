@@ -51,6 +51,8 @@ struct WindowFurniture {
   // Once the page is asked for, before the window is built: work the
   // window needs but the page request should not wait for.
   std::function<void()> on_page_requested;
+  // Adds the spelling part to a text field's context menu.
+  std::function<void(WebKitContextMenu*)> add_spelling_menu;
 };
 
 class NativeWindow {
@@ -166,6 +168,7 @@ class NativeWindow {
   std::optional<NavigationRule> m_rule;
   GoneCallback m_on_gone;
   std::function<void()> m_on_key_press;
+  std::function<void(WebKitContextMenu*)> m_add_spelling_menu;
   GObjectPtr<GtkWidget> m_window;
   GObjectPtr<WebKitWebView> m_view;
   GtkWidget* m_layout = nullptr;    // owned by the window

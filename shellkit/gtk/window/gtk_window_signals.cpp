@@ -159,6 +159,10 @@ gboolean NativeWindow::on_context_menu(WebKitWebView* view, WebKitContextMenu* m
       }
       break;
     }
+    // In a text field: the dictionaries to check its spelling with.
+    if (hit != nullptr && webkit_hit_test_result_context_is_editable(hit) && self->m_add_spelling_menu) {
+      self->m_add_spelling_menu(menu);
+    }
     if (self->m_debug.context_menu_trace) {
       // A debugging aid, also what the real-engine tests read: the engine's
       // actions the menu offers, on standard output.
