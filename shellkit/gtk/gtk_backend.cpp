@@ -207,6 +207,13 @@ class GtkBackend final : public Backend {
     g_idle_add_full(G_PRIORITY_DEFAULT, run_posted_job, new PostedJob{m_loop, std::move(job)}, free_posted_job);
   }
 
+  void post_when_idle(std::function<void()> job) override {
+    // The engine hands the page's messages over at a priority between the
+    // default one and this (as the toolkit's own drawing), so a flood of them
+    // is dispatched before the job runs.
+    g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, run_posted_job, new PostedJob{m_loop, std::move(job)}, free_posted_job);
+  }
+
   void post_after(std::chrono::milliseconds delay, std::function<void()> job) override {
     add_timeout(delay, std::move(job));
   }
