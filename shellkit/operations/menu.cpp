@@ -428,6 +428,7 @@ bool shows_changed(Resources& table, std::optional<ResourceId> root, const std::
 // installed in them: all of them, or (only_changed) those that show one of
 // the changed entries.
 Status refresh(PageResources& state, Backend& backend, bool only_changed = false) {
+  only_changed = only_changed && !state.rebuild_all;
   const auto shows = [&](std::optional<ResourceId> root) {
     return !only_changed || shows_changed(state.table, root, state.changed_entries);
   };
@@ -470,7 +471,29 @@ Status refresh(PageResources& state, Backend& backend, bool only_changed = false
     update_trays(state, backend);
   }
   state.changed_entries.clear();
+  state.rebuild_all = false;
   return result;
+}
+
+// The bars and trays that show a changed entry (PageResources) are built
+// afresh once the loop has nothing else ready, after every message the page
+// sent meanwhile, so that a flood of changes costs one rebuild, not one each.
+void rebuild_when_idle(App& app, Backend& backend, PageResources& state) {
+  if (state.refresh_posted) {
+    return;
+  }
+  state.refresh_posted = true;
+  app.post_when_idle([weak = app.weak_from_this(), &backend] {
+    const auto shell = weak.lock();
+    if (!shell) {
+      return;
+    }
+    PageResources& resources = page_resources(*shell);
+    resources.refresh_posted = false;
+    if (auto shown = refresh(resources, backend, true); !shown) {
+      shell->log_error("shellkit: the menus could not be shown: " + shown.error());
+    }
+  });
 }
 
 // Items a page passes to append, prepend and insert: one or an array.
@@ -582,26 +605,11 @@ Operation menu_operation(std::string_view name, Handler handler, Decoders... dec
 }
 
 // A change to an entry (its look, its items, where it is installed) that
-// the bars and trays may show: those that show it are built afresh once the
-// loop has nothing else ready, after every message the page sent meanwhile,
-// so that a flood of changes costs one rebuild, not one each. The call is
-// answered with `value` at once.
+// the bars and trays may show: those that show it are rebuilt when idle. The
+// call is answered with `value` at once.
 void changed(const Context& c, ResourceId touched, json value = nullptr) {
   c.state.changed_entries.insert(touched);
-  if (!c.state.refresh_posted) {
-    c.state.refresh_posted = true;
-    c.app.post_when_idle([weak = c.app.weak_from_this(), &backend = c.backend] {
-      const auto app = weak.lock();
-      if (!app) {
-        return;
-      }
-      PageResources& state = page_resources(*app);
-      state.refresh_posted = false;
-      if (auto shown = refresh(state, backend, true); !shown) {
-        app->log_error("shellkit: the menus could not be shown: " + shown.error());
-      }
-    });
-  }
+  rebuild_when_idle(c.app, c.backend, c.state);
   c.responder().resolve(std::move(value));
 }
 
@@ -932,7 +940,10 @@ std::span<const Operation> resources_operations() {
               }
               return false;
             });
-            reply(call.responder(), refresh(state, call.backend));
+            // Where a closed menu entry or picture was shown is gone with it.
+            state.rebuild_all = true;
+            rebuild_when_idle(call.app, call.backend, state);
+            call.responder().resolve(nullptr);
           },
           arguments::unsigned_integer("rid", "a resource id")),
   };

@@ -135,6 +135,7 @@ struct PageResources {
   // look changed, menus whose items or place changed); those that show one
   // are built afresh once the loop is idle.
   std::set<ResourceId> changed_entries;
+  bool rebuild_all = false;  // or all of them (a closed entry leaves no trace of where it was)
   bool refresh_posted = false;
 };
 

@@ -946,7 +946,8 @@ TEST_F(FrameworkOperationsTest, MenuChangesArrivingTurnByTurnRebuildTheBarOnceId
 
 // A change rebuilds only the bars and tray menus that show the changed entry
 // (at any depth, an item shown in several places in each), once for all the
-// changes of a turn; an entry shown nowhere rebuilds nothing.
+// changes of a turn; an entry shown nowhere rebuilds nothing. A close
+// rebuilds them all, once.
 TEST_F(FrameworkOperationsTest, OnlyTheBarsAndTraysShowingAChangeAreRebuilt) {
   const auto menu_of = [&](const json& items) { return ok(call("menu.new", {{"items", items}})); };
   const json shared = ok(call("menu.new", {{"kind", "check"}, {"id", "shared"}, {"text", "Shared"}}));
@@ -1010,6 +1011,10 @@ TEST_F(FrameworkOperationsTest, OnlyTheBarsAndTraysShowingAChangeAreRebuilt) {
         {"menu.set_text", {{"rid", shared}, {"text", "S"}}},
         {"menu.append", {{"rid", tray_menu}, {"items", t}}}},
        {1, 1, 1, 1}},
+      // A closed entry leaves every menu that listed it: all are rebuilt, once.
+      {"an item of the application's bar closed, and one shown nowhere",
+       {{"resources.close", {{"rid", loose}}}, {"resources.close", {{"rid", w}}}},
+       {1, 1, 1, 1}},
   };
   for (const Case& c : cases) {
     const Rebuilt before = counts();
@@ -1031,7 +1036,7 @@ TEST_F(FrameworkOperationsTest, OnlyTheBarsAndTraysShowingAChangeAreRebuilt) {
   // What the rebuilt ones show is the pages' latest.
   ASSERT_TRUE(backend->menu().has_value());
   EXPECT_EQ(backend->menu()->submenus.at(0).children.at(0).label, "A3");
-  EXPECT_EQ(backend->menu()->submenus.at(0).children.at(1).label, "in A");
+  EXPECT_EQ(backend->menu()->submenus.at(0).children.size(), 1u);  // "in A" was closed
   const auto& window_shown = backend->window("main")->menu->submenus.at(0).children;
   EXPECT_TRUE(window_shown.at(0).children.empty());  // w was taken by position
   EXPECT_EQ(window_shown.at(1).label, "S");
