@@ -208,9 +208,9 @@ class GtkBackend final : public Backend {
   }
 
   void post_when_idle(std::function<void()> job) override {
-    // The engine hands the page's messages over at a priority between the
-    // default one and this (as the toolkit's own drawing), so a flood of them
-    // is dispatched before the job runs.
+    // The engine hands a flood of page messages over in batches that
+    // default-priority jobs run between; at the lowest idle priority the job
+    // runs once they are all dispatched (and after the toolkit's drawing).
     g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, run_posted_job, new PostedJob{m_loop, std::move(job)}, free_posted_job);
   }
 
