@@ -902,6 +902,20 @@
       };
       return { install: await timed('menu.set_as_window_menu', { rid }), close: await timed('resources.close', { rid }) };
     },
+    // A menu of `entries` items installed as the window's menu bar, then
+    // `changes` menu.set_text calls on its last item sent at once (each sent
+    // before any is answered): how long until all were answered, as the page
+    // sees it. The bar stays installed.
+    'menu-flood': async ({ entries, changes }) => {
+      const items = new Array(entries - 1).fill(null).map((_, i) => ({ text: `item ${i}` }));
+      const rid = await ipc.invoke('menu.new', { items });
+      await ipc.invoke('menu.set_as_window_menu', { rid });
+      const listed = await ipc.invoke('menu.items', { rid });
+      const last = listed[listed.length - 1].rid;
+      const start = performance.now();
+      await Promise.all(Array.from({ length: changes }, (_, i) => ipc.invoke('menu.set_text', { rid: last, text: `text ${i}` })));
+      return { answered: performance.now() - start };
+    },
     // A picture of width x height from the page's own pixels (all zero),
     // as image.new takes them; its rid.
     'image-made': ({ width, height }) =>

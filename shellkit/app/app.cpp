@@ -175,6 +175,8 @@ bool App::on_ui_thread() const { return m_ui_thread.load() == std::this_thread::
 
 void App::post(std::function<void()> job) { m_backend->post(std::move(job)); }
 
+void App::post_when_idle(std::function<void()> job) { m_backend->post_when_idle(std::move(job)); }
+
 void App::post_after(std::chrono::milliseconds delay, std::function<void()> job) {
   m_backend->post_after(delay, std::move(job));
 }

@@ -179,6 +179,8 @@ class App final : public std::enable_shared_from_this<App>, public PageOutbox {
 
   // Jobs on the UI thread.
   void post(std::function<void()> job);
+  // As post, after everything else the loop has ready (Backend::post_when_idle).
+  void post_when_idle(std::function<void()> job);
   void post_after(std::chrono::milliseconds delay, std::function<void()> job);
   // UI thread. As post_after; cancel_timer(id) takes the job back before it
   // runs (ids that ran or are unknown are ignored).

@@ -177,6 +177,11 @@ class Backend {
   // Any thread. Jobs run on the UI thread in the order posted; a job posted
   // after the loop ended is dropped.
   virtual void post(std::function<void()> job) = 0;
+  // Any thread. As post, but the job waits until the loop has nothing else
+  // ready to run (input, messages from pages, bus calls, posted jobs, due
+  // timers): work that a burst of those leaves behind is done once, after
+  // the burst, and never holds the burst up.
+  virtual void post_when_idle(std::function<void()> job) = 0;
   // Any thread. The job runs on the UI thread no earlier than delay from now.
   virtual void post_after(std::chrono::milliseconds delay, std::function<void()> job) = 0;
   // UI thread. As post_after, and the returned id takes the job back with

@@ -207,6 +207,13 @@ class GtkBackend final : public Backend {
     g_idle_add_full(G_PRIORITY_DEFAULT, run_posted_job, new PostedJob{m_loop, std::move(job)}, free_posted_job);
   }
 
+  void post_when_idle(std::function<void()> job) override {
+    // The engine hands a flood of page messages over in batches that
+    // default-priority jobs run between; at the lowest idle priority the job
+    // runs once they are all dispatched (and after the toolkit's drawing).
+    g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, run_posted_job, new PostedJob{m_loop, std::move(job)}, free_posted_job);
+  }
+
   void post_after(std::chrono::milliseconds delay, std::function<void()> job) override {
     add_timeout(delay, std::move(job));
   }

@@ -451,6 +451,7 @@ Status HeadlessBackend::set_menu(const Menu& menu) {
   }
   m_menu = menu;
   ++m_menu_builds;
+  ++m_app_menu_builds;
   return {};
 }
 
@@ -460,6 +461,7 @@ Status HeadlessBackend::set_window_menu(WindowId window, const std::optional<Men
     return std::unexpected("no such window");
   }
   w->menu = menu;
+  ++w->menu_builds;
   ++m_menu_builds;
   return {};
 }

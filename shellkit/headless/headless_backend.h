@@ -56,7 +56,8 @@ struct HeadlessWindow {
   // The web view's area inside the window; unset: the whole inner area.
   std::optional<Rect> web_view;
   int developer_tools_toggles = 0;
-  std::optional<Menu> menu;  // the window's own menu bar; unset: the application's
+  std::optional<Menu> menu;     // the window's own menu bar; unset: the application's
+  std::size_t menu_builds = 0;  // how often its own bar was given
   struct Popup {
     Menu menu;
     std::optional<Position> at;  // unset: at the pointer
@@ -90,6 +91,8 @@ class HeadlessBackend final : public Backend {
   int run(std::function<void()> on_ready, std::function<void()> on_exit) override;
   void quit(int status) override;
   void post(std::function<void()> job) override;
+  // Queued apart: drain runs one when the queue is empty.
+  void post_when_idle(std::function<void()> job) override;
   void post_after(std::chrono::milliseconds delay, std::function<void()> job) override;
   std::uint64_t post_after_cancellable(std::chrono::milliseconds delay, std::function<void()> job) override;
   void cancel_timer(std::uint64_t id) override;
@@ -290,6 +293,8 @@ class HeadlessBackend final : public Backend {
   std::optional<std::int64_t> badge_count() const { return m_badge; }
   // How many times a menu bar (the application's or a window's) was set.
   std::size_t menu_builds() const { return m_menu_builds; }
+  // How often the application's bar was given (set_menu).
+  std::size_t app_menu_builds() const { return m_app_menu_builds; }
   const AssetResolver& assets() const { return m_assets; }
   const UiTexts& ui_texts() const { return m_ui_texts; }
 
@@ -330,6 +335,7 @@ class HeadlessBackend final : public Backend {
   std::vector<std::string> m_opened;
   std::optional<std::int64_t> m_badge;
   std::size_t m_menu_builds = 0;
+  std::size_t m_app_menu_builds = 0;
   std::optional<std::filesystem::path> m_download_folder;
   class Bus final : public ApplicationBus {
    public:
@@ -365,6 +371,7 @@ class HeadlessBackend final : public Backend {
   };
   mutable std::mutex m_queue_mutex;
   std::deque<std::function<void()>> m_queue;
+  std::deque<std::function<void()>> m_idle_queue;
   std::vector<Timer> m_timers;
   std::uint64_t m_timer_sequence = 0;
   std::chrono::nanoseconds m_now{0};

@@ -39,6 +39,11 @@ void HeadlessBackend::post(std::function<void()> job) {
   m_queue.push_back(std::move(job));
 }
 
+void HeadlessBackend::post_when_idle(std::function<void()> job) {
+  std::lock_guard lock(m_queue_mutex);
+  m_idle_queue.push_back(std::move(job));
+}
+
 void HeadlessBackend::post_after(std::chrono::milliseconds delay, std::function<void()> job) {
   std::lock_guard lock(m_queue_mutex);
   m_timers.push_back(Timer{m_now + delay, m_timer_sequence++, std::move(job)});
@@ -72,11 +77,12 @@ void HeadlessBackend::drain() {
     std::function<void()> job;
     {
       std::lock_guard lock(m_queue_mutex);
-      if (m_queue.empty()) {
+      auto& from = !m_queue.empty() ? m_queue : m_idle_queue;
+      if (from.empty()) {
         return;
       }
-      job = std::move(m_queue.front());
-      m_queue.pop_front();
+      job = std::move(from.front());
+      from.pop_front();
     }
     job();
   }

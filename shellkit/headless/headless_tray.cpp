@@ -35,6 +35,7 @@ void HeadlessTray::add(TrayIconId id, const TrayIcon& icon, Done done) {
 void HeadlessTray::update(TrayIconId id, const TrayIcon& icon) {
   if (const auto it = m_icons.find(id); it != m_icons.end()) {
     it->second.icon = icon;
+    ++it->second.updates;
   }
   if (const auto it = m_waiting.find(id); it != m_waiting.end()) {
     it->second.icon = icon;

@@ -27,6 +27,7 @@ class HeadlessTray final : public TrayHost {
   struct Shown {
     TrayIcon icon;
     int registrations = 1;  // how often the icon was announced to a host
+    int updates = 0;        // how often it was given anew (update)
   };
   // The icons in the tray now.
   const std::map<TrayIconId, Shown>& icons() const { return m_icons; }

@@ -69,8 +69,9 @@ Menu page_menu(Resources& table, const Owner& owner, ResourceId id);
 // Whether a page's menu is within the menu limits (resources.h, menu_limits),
 // to be shown as a pop-up or a tray icon's menu; the refusal's text otherwise.
 std::expected<void, std::string> check_menu(Resources& table, const Owner& owner, ResourceId id);
-// Shows the tray icons' menus again after their menus changed.
-void update_trays(PageResources& state, Backend& backend);
+// Shows the tray icons' menus again after their menus changed: every icon's,
+// or only those whose menu `shows` (given the menu's id) says changed.
+void update_trays(PageResources& state, Backend& backend, const std::function<bool(ResourceId)>& shows = {});
 // Takes the tray icons off the desktop's tray (before they are freed).
 void remove_trays(Backend& backend, const std::vector<ResourceId>& trays);
 // The tray's clicks and menu choices reach the page that made the icon, and

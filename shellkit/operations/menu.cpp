@@ -395,11 +395,48 @@ std::optional<Owner> owner_of(Resources& table, ResourceId id) {
   return owner;
 }
 
-// Rebuilds what the menu bars show from the resources installed in them.
-Status refresh(PageResources& state, Backend& backend) {
+// Whether the menu `root` is, or lists at any depth, one of the changed
+// entries. Every entry it reaches counts, also those nested too deeply to be
+// shown: a bar found changed when it is not costs a rebuild, never a stale bar.
+bool shows_changed(Resources& table, std::optional<ResourceId> root, const std::set<ResourceId>& changed) {
+  if (!root) {
+    return false;
+  }
+  const auto owner = owner_of(table, *root);
+  if (!owner) {
+    return false;
+  }
+  std::unordered_set<ResourceId> seen;
+  std::vector<ResourceId> pending{*root};
+  while (!pending.empty()) {
+    const ResourceId id = pending.back();
+    pending.pop_back();
+    if (changed.contains(id)) {
+      return true;
+    }
+    if (!seen.insert(id).second) {
+      continue;
+    }
+    if (const MenuEntry* entry = table.find_menu(id, *owner)) {
+      pending.insert(pending.end(), entry->items.begin(), entry->items.end());
+    }
+  }
+  return false;
+}
+
+// Rebuilds what the menu bars and tray menus show from the resources
+// installed in them: all of them, or (only_changed) those that show one of
+// the changed entries.
+Status refresh(PageResources& state, Backend& backend, bool only_changed = false) {
+  only_changed = only_changed && !state.rebuild_all;
+  const auto shows = [&](std::optional<ResourceId> root) {
+    return !only_changed || shows_changed(state.table, root, state.changed_entries);
+  };
   Status result;
   const bool from_page = state.app_menu || state.help_menu || state.windows_menu;
-  if (from_page || state.bar_from_page) {
+  const bool bar_changed =
+      from_page != state.bar_from_page || shows(state.app_menu) || shows(state.windows_menu) || shows(state.help_menu);
+  if ((from_page || state.bar_from_page) && bar_changed) {
     std::optional<Menu> bar;
     if (state.app_menu) {
       if (auto owner = owner_of(state.table, *state.app_menu)) {
@@ -422,14 +459,41 @@ Status refresh(PageResources& state, Backend& backend) {
     state.bar_from_page = from_page;
   }
   for (const auto& [window, id] : state.window_menus) {
-    if (auto owner = owner_of(state.table, id)) {
+    if (auto owner = owner_of(state.table, id); owner && shows(id)) {
       if (auto shown = backend.set_window_menu(window, to_menu(state.table, *owner, id)); !shown && result) {
         result = shown;
       }
     }
   }
-  update_trays(state, backend);
+  if (only_changed) {
+    update_trays(state, backend, shows);
+  } else {
+    update_trays(state, backend);
+  }
+  state.changed_entries.clear();
+  state.rebuild_all = false;
   return result;
+}
+
+// The bars and trays that show a changed entry (PageResources) are built
+// afresh once the loop has nothing else ready, after every message the page
+// sent meanwhile, so that a flood of changes costs one rebuild, not one each.
+void rebuild_when_idle(App& app, Backend& backend, PageResources& state) {
+  if (state.refresh_posted) {
+    return;
+  }
+  state.refresh_posted = true;
+  app.post_when_idle([weak = app.weak_from_this(), &backend] {
+    const auto shell = weak.lock();
+    if (!shell) {
+      return;
+    }
+    PageResources& resources = page_resources(*shell);
+    resources.refresh_posted = false;
+    if (auto shown = refresh(resources, backend, true); !shown) {
+      shell->log_error("shellkit: the menus could not be shown: " + shown.error());
+    }
+  });
 }
 
 // Items a page passes to append, prepend and insert: one or an array.
@@ -540,26 +604,13 @@ Operation menu_operation(std::string_view name, Handler handler, Decoders... dec
   return operation_of<Context>(name, permission, std::move(handler), std::move(decoders)...);
 }
 
-// The menu bars, pop-ups and tray menus show the change.
-// A change to items the bars or trays may show: they are built afresh once,
-// after the calls that the main loop has for this turn, so that a flood of
-// changes costs one rebuild, not one each.
-void changed(const Context& c) {
-  if (!c.state.refresh_posted) {
-    c.state.refresh_posted = true;
-    c.app.post([weak = c.app.weak_from_this(), &backend = c.backend] {
-      const auto app = weak.lock();
-      if (!app) {
-        return;
-      }
-      PageResources& state = page_resources(*app);
-      state.refresh_posted = false;
-      if (auto shown = refresh(state, backend); !shown) {
-        app->log_error("shellkit: the menus could not be shown: " + shown.error());
-      }
-    });
-  }
-  c.responder().resolve(nullptr);
+// A change to an entry (its look, its items, where it is installed) that
+// the bars and trays may show: those that show it are rebuilt when idle. The
+// call is answered with `value` at once.
+void changed(const Context& c, ResourceId touched, json value = nullptr) {
+  c.state.changed_entries.insert(touched);
+  rebuild_when_idle(c.app, c.backend, c.state);
+  c.responder().resolve(std::move(value));
 }
 
 // A menu installed in one of the bar's slots.
@@ -593,7 +644,7 @@ Operation install(std::string_view name, bool bar, std::optional<ResourceId> Pag
           c.fail(fits.error());
           return;
         }
-        changed(c);
+        changed(c, e.id);
       },
       entry);
 }
@@ -620,7 +671,7 @@ void add_items(const Context& c, const Entry& e, std::size_t at, const nlohmann:
     c.fail(fits.error());
     return;
   }
-  changed(c);
+  changed(c, e.id);
 }
 
 const auto is_text_or_null = [](const nlohmann::json& v) { return v.is_string() || v.is_null(); };
@@ -761,7 +812,7 @@ std::span<const Operation> menu_operations() {
               return;
             }
             e->items.erase(it);
-            changed(c);
+            changed(c, e.id);
           },
           entry, arguments::unsigned_integer("item", "a resource id")),
       menu_operation(
@@ -776,11 +827,7 @@ std::span<const Operation> menu_operations() {
             }
             const ResourceId removed = e->items[position];
             e->items.erase(e->items.begin() + static_cast<std::ptrdiff_t>(position));
-            if (auto shown = refresh(c.state, c.backend); !shown) {
-              c.fail(shown.error());
-              return;
-            }
-            c.responder().resolve(removed);
+            changed(c, e.id, removed);
           },
           entry, arguments::unsigned_integer("position")),
       menu_operation(
@@ -792,7 +839,7 @@ std::span<const Operation> menu_operations() {
               return;
             }
             e->text = std::move(text);
-            changed(c);
+            changed(c, e.id);
           },
           entry, arguments::string("text")),
       menu_operation(
@@ -808,7 +855,7 @@ std::span<const Operation> menu_operations() {
               }
               e->accelerator = std::move(*parsed);
             }
-            changed(c);
+            changed(c, e.id);
           },
           entry, arguments::value("accelerator", is_text_or_null, "a string or null")),
       menu_operation(
@@ -822,14 +869,14 @@ std::span<const Operation> menu_operations() {
             } else {
               e->icon = icon.get<ResourceId>();
             }
-            changed(c);
+            changed(c, e.id);
           },
           entry, arguments::value("icon", is_image_or_null, "an image id or null")),
       menu_operation(
           "menu.set_enabled",
           [](const Context& c, const Entry& e, bool enabled) {
             e->enabled = enabled;
-            changed(c);
+            changed(c, e.id);
           },
           entry, arguments::boolean("enabled")),
       menu_operation(
@@ -840,7 +887,7 @@ std::span<const Operation> menu_operations() {
               return;
             }
             e->checked = checked;
-            changed(c);
+            changed(c, e.id);
           },
           entry, arguments::boolean("checked")),
       menu_operation(
@@ -893,7 +940,10 @@ std::span<const Operation> resources_operations() {
               }
               return false;
             });
-            reply(call.responder(), refresh(state, call.backend));
+            // Where a closed menu entry or picture was shown is gone with it.
+            state.rebuild_all = true;
+            rebuild_when_idle(call.app, call.backend, state);
+            call.responder().resolve(nullptr);
           },
           arguments::unsigned_integer("rid", "a resource id")),
   };

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <variant>
 #include <vector>
@@ -130,7 +131,12 @@ struct PageResources {
   std::map<WindowId, ResourceId> window_menus;  // windows' own menu bars
   bool bar_from_page = false;                   // the application's bar shows a page's menu
   bool tray_hooked = false;                     // the tray's clicks are heard
-  bool refresh_posted = false;                  // the bars and trays are shown afresh on the next turn
+  // Entries changed since the bars and trays were last built (items whose
+  // look changed, menus whose items or place changed); those that show one
+  // are built afresh once the loop is idle.
+  std::set<ResourceId> changed_entries;
+  bool rebuild_all = false;  // or all of them (a closed entry leaves no trace of where it was)
+  bool refresh_posted = false;
 };
 
 }  // namespace shellkit::operations

@@ -520,7 +520,7 @@ std::span<const Operation> tray_operations() {
   return table;
 }
 
-void update_trays(PageResources& state, Backend& backend) {
+void update_trays(PageResources& state, Backend& backend, const std::function<bool(ResourceId)>& shows) {
   const auto host = backend.tray_host();
   if (!host) {
     return;
@@ -529,7 +529,7 @@ void update_trays(PageResources& state, Backend& backend) {
     Owner owner;
     Resource* found = state.table.find_any(rid, &owner);
     const TrayEntry& entry = std::get<TrayEntry>(*found);
-    if (entry.shown && entry.menu) {
+    if (entry.shown && entry.menu && (!shows || shows(*entry.menu))) {
       host->update(rid, to_icon(state.table, owner, entry));
     }
   }
