@@ -25,6 +25,7 @@
 //
 // UI thread only.
 
+#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gio/gio.h>
 
 #include <expected>
