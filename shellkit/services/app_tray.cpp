@@ -82,11 +82,11 @@ void AppTray::set_badge_count(std::optional<std::int64_t> count) {
 }
 
 void AppTray::set_page_icons(std::size_t shown) {
-  if ((shown > 0) != (m_page_icons > 0)) {
-    m_page_icons = shown;
+  const bool had = m_page_icons > 0;
+  m_page_icons = shown;
+  if ((shown > 0) != had) {
     refresh();
   }
-  m_page_icons = shown;
 }
 
 void AppTray::clicked(const TrayClick& click) {

@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <expected>
 #include <string>
 
 namespace shellkit::support {
@@ -14,10 +15,15 @@ bool find_function(void* library, const char* name, Function& slot) {
   return slot != nullptr;
 }
 
-// Why dlopen of `soname` (the library called `name` in messages) just failed.
-inline std::string open_failure(const char* name, const char* soname) {
-  const char* reason = dlerror();
-  return std::string(name) + " cannot be loaded: " + (reason != nullptr ? reason : soname);
+// Opens the library `soname` (called `name` in messages) for the rest of
+// the run; the error says why it cannot be loaded.
+inline std::expected<void*, std::string> open_library(const char* name, const char* soname) {
+  void* library = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) {
+    const char* reason = dlerror();
+    return std::unexpected(std::string(name) + " cannot be loaded: " + (reason != nullptr ? reason : soname));
+  }
+  return library;
 }
 
 }  // namespace shellkit::support

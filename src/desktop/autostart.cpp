@@ -14,7 +14,7 @@ namespace {
 
 constexpr char entry_name[] = "com.kestrune.desktop.desktop";
 
-// An Exec argument as the desktop entry specification quotes it: plain when
+// An Exec argument quoted as desktop entries quote them: plain when
 // it holds no reserved character, else in double quotes with ", `, $ and
 // backslash escaped; then the string's own escape of \ and the field code's %.
 std::string exec_argument(const std::string& text) {

@@ -1,9 +1,10 @@
 #include "shellkit/gtk/desktop/gtk_notification_sound.h"
 
 #include <canberra.h>
-#include <dlfcn.h>
 
 #include <utility>
+
+#include "shellkit/support/shared_library.h"
 
 namespace shellkit::gtk {
 
@@ -25,16 +26,15 @@ struct Canberra {
 // Loads libcanberra; false when it is not there. The library stays loaded
 // for the rest of the run (its sound server connection has threads of its own).
 bool load(Canberra& canberra) {
-  void* library = dlopen(library_name, RTLD_NOW | RTLD_LOCAL);
-  if (library == nullptr) {
+  const auto library = support::open_library("libcanberra", library_name);
+  if (!library) {
     return false;
   }
-  canberra.create = reinterpret_cast<decltype(canberra.create)>(dlsym(library, "ca_context_create"));
-  canberra.destroy = reinterpret_cast<decltype(canberra.destroy)>(dlsym(library, "ca_context_destroy"));
-  canberra.change_props = reinterpret_cast<decltype(canberra.change_props)>(dlsym(library, "ca_context_change_props"));
-  canberra.play = reinterpret_cast<decltype(canberra.play)>(dlsym(library, "ca_context_play"));
-  return canberra.create != nullptr && canberra.destroy != nullptr && canberra.change_props != nullptr &&
-         canberra.play != nullptr;
+  using support::find_function;
+  return find_function(*library, "ca_context_create", canberra.create) &&
+         find_function(*library, "ca_context_destroy", canberra.destroy) &&
+         find_function(*library, "ca_context_change_props", canberra.change_props) &&
+         find_function(*library, "ca_context_play", canberra.play);
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "shellkit/services/update/https_get.h"
 
 #include <curl/curl.h>
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <memory>
@@ -37,11 +36,12 @@ std::expected<const Curl*, std::string> curl() {
   static Curl functions;
   static std::string failure;
   std::call_once(once, [] {
-    void* library = dlopen(curl_soname, RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) {
-      failure = support::open_failure("libcurl", curl_soname);
+    const auto opened = support::open_library("libcurl", curl_soname);
+    if (!opened) {
+      failure = opened.error();
       return;
     }
+    void* library = *opened;
     using support::find_function;
     Curl& f = functions;
     const bool found = find_function(library, "curl_global_init", f.global_init) &&

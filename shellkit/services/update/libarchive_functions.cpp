@@ -1,7 +1,5 @@
 #include "shellkit/services/update/libarchive_functions.h"
 
-#include <dlfcn.h>
-
 #include <mutex>
 
 #include "shellkit/support/shared_library.h"
@@ -20,11 +18,12 @@ std::expected<const Libarchive*, std::string> libarchive() {
   static Libarchive functions;
   static std::string failure;
   std::call_once(once, [] {
-    void* library = dlopen(libarchive_soname, RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) {
-      failure = support::open_failure("libarchive", libarchive_soname);
+    const auto opened = support::open_library("libarchive", libarchive_soname);
+    if (!opened) {
+      failure = opened.error();
       return;
     }
+    void* library = *opened;
     using support::find_function;
     Libarchive& f = functions;
     const bool found = find_function(library, "archive_read_new", f.read_new) &&
