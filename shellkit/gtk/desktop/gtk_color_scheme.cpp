@@ -4,6 +4,7 @@
 #include <cctype>
 #include <string_view>
 
+#include "shellkit/gtk/desktop/gtk_gsettings.h"
 #include "shellkit/gtk/gtk_guard.h"
 
 namespace shellkit::gtk {
@@ -85,15 +86,9 @@ void ColorScheme::start() {
     m_prefers_dark = prefer_dark != FALSE;
     g_signal_connect(m_settings, "notify::gtk-theme-name", G_CALLBACK(on_gtk_theme_changed), this);
   }
-  if (GSettingsSchemaSource* source = g_settings_schema_source_get_default(); source != nullptr) {
-    if (GSettingsSchema* schema = g_settings_schema_source_lookup(source, gnome_schema, TRUE)) {
-      const bool has_key = g_settings_schema_has_key(schema, color_scheme_key) != FALSE;
-      g_settings_schema_unref(schema);
-      if (has_key) {
-        m_gnome = adopt(g_settings_new(gnome_schema));
-        g_signal_connect(m_gnome.get(), "changed::color-scheme", G_CALLBACK(on_gnome_changed), this);
-      }
-    }
+  m_gnome = installed_settings(gnome_schema, color_scheme_key);
+  if (m_gnome) {
+    g_signal_connect(m_gnome.get(), "changed::color-scheme", G_CALLBACK(on_gnome_changed), this);
   }
   apply();
   // The portal, on the session bus: asked once, then followed.

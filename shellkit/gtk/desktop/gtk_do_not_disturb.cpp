@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "shellkit/gtk/desktop/gtk_gsettings.h"
 #include "shellkit/gtk/gtk_guard.h"
 #include "shellkit/gtk/gtk_handles.h"
 
@@ -45,21 +46,8 @@ void on_property(GObject* source, GAsyncResult* result, gpointer data) {
 
 // GNOME's banners switched off: its "Do Not Disturb".
 bool gnome_banners_off() {
-  GSettingsSchemaSource* source = g_settings_schema_source_get_default();
-  if (source == nullptr) {
-    return false;
-  }
-  GSettingsSchema* schema = g_settings_schema_source_lookup(source, gnome_schema, TRUE);
-  if (schema == nullptr) {
-    return false;
-  }
-  const bool has_key = g_settings_schema_has_key(schema, "show-banners");
-  g_settings_schema_unref(schema);
-  if (!has_key) {
-    return false;
-  }
-  GObjectPtr<GSettings> settings = adopt(g_settings_new(gnome_schema));
-  return g_settings_get_boolean(settings.get(), "show-banners") == FALSE;
+  const auto settings = installed_settings(gnome_schema, "show-banners");
+  return settings && g_settings_get_boolean(settings.get(), "show-banners") == FALSE;
 }
 
 }  // namespace
