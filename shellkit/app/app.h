@@ -279,8 +279,8 @@ class App final : public std::enable_shared_from_this<App>, public PageOutbox {
   void withdraw_notifications();
   void dispatch_event(std::optional<std::string> target, std::string event, std::string payload_text,
                       std::optional<EventSource> source = std::nullopt);
-  void deliver(WindowId window, const nlohmann::ordered_json& envelope);
-  void deliver_text(WindowId window, const std::string& envelope_text);
+  // UI thread: hands an envelope's JSON text to the window's page.
+  void deliver(WindowId window, const std::string& envelope_text);
   void window_destroyed(WindowId window);
   void tell_document_gone(WindowId window);
   void notify_services(const Window& window, const WindowEvent& event);
