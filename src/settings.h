@@ -18,7 +18,7 @@ inline constexpr std::string_view desktop_id = "com.kestrune.desktop";  // also 
 inline constexpr std::string_view local_scheme = "kestrune";            // kestrune://localhost/
 
 // The environment switches of the desktop program and the test programs:
-//   KESTRUNE_COMPOSITING=on|off      the rendering path (README, Rendering path)
+//   KESTRUNE_COMPOSITING=on|off      the rendering path (docs/user-guide.md, Rendering path)
 //   KESTRUNE_WEB_CONSOLE             the pages' console messages on standard output
 //   KESTRUNE_CONTEXT_MENU_TRACE      the engine's actions each context menu offers
 //   KESTRUNE_FIND_TRACE              each count the find bar shows

@@ -1,5 +1,6 @@
 #include "tools/url_parse_io.h"
 
+#include "shellkit/url/hex_digit.h"
 #include "shellkit/url/utf8.h"
 
 namespace url_parse_io {
@@ -10,11 +11,7 @@ int hex4(std::string_view text, std::size_t i) {
   if (i + 4 > text.size()) return -1;
   int value = 0;
   for (std::size_t k = i; k < i + 4; ++k) {
-    const char c = text[k];
-    int digit = -1;
-    if (c >= '0' && c <= '9') digit = c - '0';
-    if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+    const int digit = shellkit::url::hex_digit_value(text[k]);
     if (digit < 0) return -1;
     value = value * 16 + digit;
   }

@@ -71,7 +71,8 @@ App::App(Settings settings, std::unique_ptr<Backend> backend, Registrations part
       m_parts(std::move(parts)),
       m_errors(&std::cerr),
       m_events(
-          m_windows, [this](WindowId id, const nlohmann::ordered_json& envelope) { deliver(id, envelope); }, m_errors),
+          m_windows, [this](WindowId id, const nlohmann::ordered_json& envelope) { deliver(id, json_text(envelope)); },
+          m_errors),
       m_page_api(std::move(page_api)),
       m_calls(*this, *m_backend, m_settings.capability, m_page_api->tables(), m_parts.services,
               m_parts.command_handler) {
@@ -360,10 +361,6 @@ void App::emit_from_page(EventSource source, std::optional<std::string> target, 
   dispatch_event(std::move(target), std::move(event), std::move(payload_text), std::move(source));
 }
 
-void App::deliver(WindowId window, const nlohmann::ordered_json& envelope) {
-  (void)m_backend->deliver_to_page(window, json_text(envelope));
-}
-
 void App::send_to_page(WindowId window, nlohmann::ordered_json envelope) {
   // Written as text on the calling thread: the UI thread only hands it on.
   send_text_to_page(window, json_text(envelope));
@@ -371,12 +368,12 @@ void App::send_to_page(WindowId window, nlohmann::ordered_json envelope) {
 
 void App::send_text_to_page(WindowId window, std::string envelope_text) {
   if (on_ui_thread()) {
-    deliver_text(window, envelope_text);
+    deliver(window, envelope_text);
     return;
   }
   post([weak = weak_from_this(), window, text = std::move(envelope_text)] {
     if (auto app = weak.lock()) {
-      app->deliver_text(window, text);
+      app->deliver(window, text);
     }
   });
 }
@@ -386,7 +383,7 @@ bool App::current_document(WindowId window, std::string_view document_id) const 
          DocumentStanding::current;
 }
 
-void App::deliver_text(WindowId window, const std::string& envelope_text) {
+void App::deliver(WindowId window, const std::string& envelope_text) {
   (void)m_backend->deliver_to_page(window, envelope_text);
 }
 

@@ -2,7 +2,7 @@
 // The application: built from a settings record and the caller's
 // registrations, it owns the backend, shared state and the executors, and
 // is made of parts with one job each: the windows (WindowRegistry), the
-// page calls (PageCalls) and the events (EventHub), with the page API's own
+// page calls (PageCalls) and the events (EventDispatcher), with the page API's own
 // operations (page_api.h) put in by whoever builds it. It is the outbox of
 // the pages' answers and events (bridge.h, PageOutbox).
 //
@@ -30,7 +30,7 @@
 
 #include "shellkit/app/app_settings.h"
 #include "shellkit/app/backend.h"
-#include "shellkit/app/event_hub.h"
+#include "shellkit/app/event_dispatcher.h"
 #include "shellkit/app/operation.h"
 #include "shellkit/app/page_api.h"
 #include "shellkit/app/page_calls.h"
@@ -279,8 +279,8 @@ class App final : public std::enable_shared_from_this<App>, public PageOutbox {
   void withdraw_notifications();
   void dispatch_event(std::optional<std::string> target, std::string event, std::string payload_text,
                       std::optional<EventSource> source = std::nullopt);
-  void deliver(WindowId window, const nlohmann::ordered_json& envelope);
-  void deliver_text(WindowId window, const std::string& envelope_text);
+  // UI thread: hands an envelope's JSON text to the window's page.
+  void deliver(WindowId window, const std::string& envelope_text);
   void window_destroyed(WindowId window);
   void tell_document_gone(WindowId window);
   void notify_services(const Window& window, const WindowEvent& event);
@@ -294,7 +294,7 @@ class App final : public std::enable_shared_from_this<App>, public PageOutbox {
   bool m_setup_failed = false;
 
   WindowRegistry m_windows;
-  EventHub m_events;
+  EventDispatcher m_events;
   std::unique_ptr<PageApi> m_page_api;
   PageCalls m_calls;
   DownloadListener m_download_listener;

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "shellkit/url/hex_digit.h"
+
 namespace shellkit::url {
 namespace {
 
@@ -9,14 +11,7 @@ namespace {
 constexpr std::uint64_t TOO_LARGE = 0x1'0000'0000ULL;
 
 int digit_value(char c, int radix) {
-  int value = -1;
-  if (c >= '0' && c <= '9') {
-    value = c - '0';
-  } else if (c >= 'a' && c <= 'f') {
-    value = c - 'a' + 10;
-  } else if (c >= 'A' && c <= 'F') {
-    value = c - 'A' + 10;
-  }
+  const int value = hex_digit_value(c);
   return value < radix ? value : -1;
 }
 

@@ -1,14 +1,9 @@
 #include "shellkit/url/ipv6.h"
 
+#include "shellkit/url/hex_digit.h"
+
 namespace shellkit::url {
 namespace {
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -37,8 +32,8 @@ std::optional<Ipv6Address> parse_ipv6(std::string_view text) {
     }
     unsigned value = 0;
     std::size_t length = 0;
-    while (length < 4 && p < n && hex_value(text[p]) >= 0) {
-      value = value * 0x10 + static_cast<unsigned>(hex_value(text[p]));
+    while (length < 4 && p < n && hex_digit_value(text[p]) >= 0) {
+      value = value * 0x10 + static_cast<unsigned>(hex_digit_value(text[p]));
       ++p;
       ++length;
     }

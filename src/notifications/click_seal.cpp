@@ -60,16 +60,6 @@ std::expected<ClickKey, std::string> make_key(const std::filesystem::path& file)
   return key;
 }
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') {
-    return c - '0';
-  }
-  if (c >= 'a' && c <= 'f') {
-    return c - 'a' + 10;
-  }
-  return -1;
-}
-
 }  // namespace
 
 std::expected<ClickKey, std::string> read_or_make_click_key(const std::filesystem::path& folder) {
@@ -130,18 +120,11 @@ std::optional<std::string> open_click_target(const ClickKey& key, std::string_vi
   if (target.size() <= mac_digits || target[mac_digits] != '.') {
     return std::nullopt;
   }
-  std::array<unsigned char, crypto_auth_BYTES> mac{};
-  for (std::size_t i = 0; i < mac.size(); ++i) {
-    const int high = hex_value(target[2 * i]);
-    const int low = hex_value(target[2 * i + 1]);
-    if (high < 0 || low < 0) {
-      return std::nullopt;
-    }
-    mac[i] = static_cast<unsigned char>(high * 16 + low);
-  }
+  // The seal is written in lower-case digits only, so a target is this key's
+  // exactly when it is the identifier sealed again: compared in constant time.
   const std::string_view identifier = target.substr(mac_digits + 1);
-  if (crypto_auth_verify(mac.data(), reinterpret_cast<const unsigned char*>(identifier.data()), identifier.size(),
-                         key.bytes.data()) != 0) {
+  const std::string sealed = seal_click_target(key, identifier);
+  if (sodium_memcmp(sealed.data(), target.data(), mac_digits) != 0) {
     return std::nullopt;
   }
   return std::string(identifier);

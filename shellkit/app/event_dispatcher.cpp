@@ -1,11 +1,11 @@
-#include "shellkit/app/event_hub.h"
+#include "shellkit/app/event_dispatcher.h"
 
 #include <utility>
 
 namespace shellkit {
 
-void EventHub::dispatch(const std::optional<std::string>& target, const std::string& event,
-                        const std::string& payload_text, std::optional<EventSource> source) {
+void EventDispatcher::dispatch(const std::optional<std::string>& target, const std::string& event,
+                               const std::string& payload_text, std::optional<EventSource> source) {
   // Which windows the event is for: all, or the one with the target label.
   const auto addressed = m_windows.addressed(target);
   // Events that listeners emit meanwhile are native ones: each dispatch

@@ -19,9 +19,9 @@ struct EventSource {
   bool operator==(const EventSource&) const = default;
 };
 
-class EventHub {
+class EventDispatcher {
  public:
-  EventHub(const WindowRegistry& windows, EventBus::Deliver deliver, std::ostream* const& errors)
+  EventDispatcher(const WindowRegistry& windows, EventBus::Deliver deliver, std::ostream* const& errors)
       : m_windows(windows), m_deliver(std::move(deliver)), m_errors(errors) {}
 
   EventBus& bus() { return m_bus; }
