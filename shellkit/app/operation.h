@@ -112,6 +112,8 @@ Operation operation(std::string_view name, std::string_view permission, Handler 
 }
 
 // Listed so that a capability may name it; never served.
-inline Operation listed(std::string_view name, std::string_view permission) { return Operation{name, permission, {}}; }
+inline Operation unserved(std::string_view name, std::string_view permission) {
+  return Operation{name, permission, {}};
+}
 
 }  // namespace shellkit
