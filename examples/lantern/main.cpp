@@ -6,13 +6,13 @@
 //
 //   page reported: {"what":"answer","text":"Hello, page!"}
 
-#include <array>
 #include <iostream>
 #include <string>
 #include <string_view>
 
 #include "shellkit/access/capability.h"
 #include "shellkit/app/app_settings.h"
+#include "shellkit/app/operation.h"
 #include "shellkit/builder/app_builder.h"
 #include "shellkit/gtk/gtk_backend.h"
 #include "shellkit/operations/catalog.h"
@@ -25,10 +25,17 @@ extern const std::string_view index_html_br;
 constexpr std::string_view name = "Lantern";
 constexpr std::string_view identifier = "org.example.Lantern";
 constexpr std::string_view local_scheme = "lantern";
-constexpr std::string_view greet_command = "lantern_greet";
 constexpr std::string_view greet_item = "lantern.greet";
 
-const std::array permissions = {shellkit::Permission{"allow-greet", {greet_command}}};
+// The program's page operations: one row each, with the permission a
+// capability grants it by, and its arguments.
+const shellkit::Operation operations[] = {
+    // lantern_greet {"name": <text>} answers "Hello, <name>!".
+    shellkit::operation(
+        "lantern_greet", "allow-greet",
+        [](const shellkit::PageCall& c, const std::string& who) { c.responder().resolve("Hello, " + who + "!"); },
+        shellkit::arguments::string("name", shellkit::arguments::Wording::plain)),
+};
 
 // The local page in the main window may greet and use the event bus; no
 // other page may do anything.
@@ -41,7 +48,8 @@ constexpr std::string_view capability = R"({
 })";
 
 std::expected<shellkit::Settings, std::string> settings() {
-  auto rules = shellkit::parse_capability(capability, permissions);
+  const std::span<const shellkit::Operation> tables[] = {operations};
+  auto rules = shellkit::parse_capability(capability, shellkit::operations::permissions_of(tables));
   if (!rules) {
     return std::unexpected(rules.error());
   }
@@ -55,20 +63,6 @@ std::expected<shellkit::Settings, std::string> settings() {
   s.assets = {{"/index.html", "text/html; charset=utf-8", index_html_br}};
   s.capability = std::move(*rules);
   return s;
-}
-
-// lantern_greet {"name": <text>} answers "Hello, <name>!".
-bool greet(const shellkit::AppHandle&, const shellkit::Invocation& call) {
-  if (call.command != greet_command) {
-    return false;
-  }
-  const auto who = call.args.find("name");
-  if (who == call.args.end() || !who->is_string()) {
-    call.responder.reject("invalid args for command lantern_greet: name must be a string");
-    return true;
-  }
-  call.responder.resolve("Hello, " + who->get<std::string>() + "!");
-  return true;
 }
 
 shellkit::Status open_main_window(const shellkit::AppHandle& app) {
@@ -113,7 +107,7 @@ int main() {
     return 1;
   }
   shellkit::AppBuilder builder;
-  builder.invoke_handler(lantern::greet)
+  builder.operations(lantern::operations)
       .setup(lantern::open_main_window)
       .on_menu_event([](const shellkit::AppHandle& app, std::string_view id) {
         if (id == lantern::greet_item) {
