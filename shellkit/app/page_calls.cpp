@@ -13,11 +13,15 @@ void run(const Operation& operation, const PageCall& call) {
   } catch (const std::exception& e) {
     call.reject(e.what());
   } catch (...) {
-    call.reject("command " + call.call.command + " failed");
+    call.reject(failed_text(call.call.command));
   }
 }
 
 }  // namespace
+
+std::string not_found_text(std::string_view command) { return "command " + std::string(command) + " not found"; }
+
+std::string failed_text(std::string_view command) { return "command " + std::string(command) + " failed"; }
 
 PageCalls::PageCalls(App& app, Backend& backend, const Capability& capability,
                      std::span<const std::span<const Operation>> tables,
@@ -60,7 +64,7 @@ void PageCalls::receive(const Window& window, const PageDocument& sender, std::s
 void PageCalls::serve(const Invocation& call, const PageDocument& sender) {
   const Operation* operation = find(call.command);
   if (operation == nullptr) {
-    call.responder.reject("command " + call.command + " not found");
+    call.responder.reject(not_found_text(call.command));
     return;
   }
   dispatch(m_app, m_backend, *operation, call, sender.id);

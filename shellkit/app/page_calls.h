@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 
@@ -47,6 +48,12 @@ class PageCalls {
   // Every operation a page may call by name.
   std::unordered_map<std::string_view, const Operation*> m_operations;
 };
+
+// The refusal of a call that no operation serves: "command <name> not found".
+std::string not_found_text(std::string_view command);
+// The refusal of a call whose handler threw something that is no exception:
+// "command <name> failed" (an exception's own text is the refusal otherwise).
+std::string failed_text(std::string_view command);
 
 // Runs an admitted call of `operation` where its row says; `document` is the
 // sending document's id. The operation (a table row) outlives the

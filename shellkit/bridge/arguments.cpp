@@ -41,30 +41,39 @@ std::string invalid(std::string_view key, std::string_view command, std::string_
   return text;
 }
 
-std::string refusal(const json& args, std::string_view key, std::string_view command, std::string_view expected,
-                    Wording wording) {
-  if (wording == Wording::plain) {
+std::string refusal_form(const Description& argument, std::string_view command, std::string_view what) {
+  if (argument.wording == Wording::plain) {
     std::string text = "invalid args for command ";
     text += command;
     text += ": ";
-    text += key;
+    text += argument.key;
     text += " must be ";
-    text += expected;
+    text += argument.expected;
     return text;
   }
+  const std::string_view word = argument.wording == Wording::type ? "invalid type: " : "invalid value: ";
+  return invalid(argument.key, command,
+                 std::string(word) + std::string(what) + ", expected " + std::string(argument.expected));
+}
+
+std::string refusal(const json& args, std::string_view key, std::string_view command, std::string_view expected,
+                    Wording wording) {
   const json* value = present(args, key);
-  if (value == nullptr) {
+  if (value == nullptr && wording != Wording::plain) {
     return invalid(key, command, "missing required key " + std::string(key));
   }
-  const std::string_view word = wording == Wording::type ? "invalid type: " : "invalid value: ";
-  return invalid(key, command, std::string(word) + describe(*value) + ", expected " + std::string(expected));
+  return refusal_form(Description{key, expected, {}, wording}, command, value != nullptr ? describe(*value) : "");
 }
 
 std::string not_an_object(const json& args, std::string_view command) {
+  return not_an_object_form(command, describe(args));
+}
+
+std::string not_an_object_form(std::string_view command, std::string_view what) {
   std::string text = "invalid args for command `";
   text += command;
   text += "`: invalid type: ";
-  text += describe(args);
+  text += what;
   text += ", expected a map";
   return text;
 }
@@ -77,7 +86,7 @@ Decoded<std::string> String::operator()(const json& args, std::string_view comma
   return value->get<std::string>();
 }
 
-Description String::describe() const { return {key, "a string", std::string(required)}; }
+Description String::describe() const { return {key, "a string", std::string(required), wording}; }
 
 Decoded<std::string> StringOr::operator()(const json& args, std::string_view command) const {
   const json* value = present(args, key);
@@ -91,7 +100,7 @@ Decoded<std::string> StringOr::operator()(const json& args, std::string_view com
 }
 
 Description StringOr::describe() const {
-  return {key, "a string", "optional, default `" + std::string(fallback) + "`"};
+  return {key, "a string", "optional, default `" + std::string(fallback) + "`", wording};
 }
 
 Decoded<std::optional<std::string>> OptionalString::operator()(const json& args, std::string_view command) const {
@@ -105,7 +114,7 @@ Decoded<std::optional<std::string>> OptionalString::operator()(const json& args,
   return std::optional<std::string>(value->get<std::string>());
 }
 
-Description OptionalString::describe() const { return {key, "a string", "optional (or null)"}; }
+Description OptionalString::describe() const { return {key, "a string", "optional (or null)", wording}; }
 
 Decoded<std::uint64_t> Unsigned::operator()(const json& args, std::string_view command) const {
   const json* value = present(args, key);
@@ -121,7 +130,7 @@ Decoded<std::uint64_t> Unsigned::operator()(const json& args, std::string_view c
       refusal(args, key, command, expected, negative && wording == Wording::type ? Wording::value : wording));
 }
 
-Description Unsigned::describe() const { return {key, expected, std::string(required)}; }
+Description Unsigned::describe() const { return {key, expected, std::string(required), wording}; }
 
 Decoded<bool> Boolean::operator()(const json& args, std::string_view command) const {
   const json* value = present(args, key);
@@ -131,7 +140,7 @@ Decoded<bool> Boolean::operator()(const json& args, std::string_view command) co
   return value->get<bool>();
 }
 
-Description Boolean::describe() const { return {key, "a boolean", std::string(required)}; }
+Description Boolean::describe() const { return {key, "a boolean", std::string(required), wording}; }
 
 Decoded<double> Number::operator()(const json& args, std::string_view command) const {
   const json* value = present(args, key);
@@ -168,7 +177,7 @@ Decoded<json> Object::operator()(const json& args, std::string_view command) con
   return *value;
 }
 
-Description Object::describe() const { return {key, "a map", std::string(required)}; }
+Description Object::describe() const { return {key, "a map", std::string(required), wording}; }
 
 Decoded<std::reference_wrapper<const json>> Value::operator()(const json& args, std::string_view command) const {
   static const json absent;

@@ -40,7 +40,8 @@ enum class Wording {
 struct Description {
   std::string_view key;
   std::string_view expected;  // "a string", "u64", "a resource id"
-  std::string presence;       // "required", "optional", "optional, default `…`", "null when absent"
+  std::string presence;       // "required", "optional", "optional, default `…`", "optional (or null)"
+  Wording wording = Wording::value;
 };
 
 // The message for a key whose value the decoder rejected.
@@ -53,8 +54,14 @@ std::string invalid(std::string_view key, std::string_view command, std::string_
 std::string refusal(const nlohmann::json& args, std::string_view key, std::string_view command,
                     std::string_view expected, Wording wording = Wording::value);
 
-// The message for arguments that are not an object at all.
+// The refusal of a value of the wrong kind for the described argument, with
+// `what` in place of the decoder's name for the value ("integer `7`").
+std::string refusal_form(const Description& argument, std::string_view command, std::string_view what);
+
+// The message for arguments that are not an object at all; the second form
+// has `what` in place of the decoder's name for them.
 std::string not_an_object(const nlohmann::json& args, std::string_view command);
+std::string not_an_object_form(std::string_view command, std::string_view what);
 
 // The decoders. Each reads args[key] of a call and refuses it with the
 // message above; `expected` names what the operation takes.
