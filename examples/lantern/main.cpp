@@ -1,6 +1,6 @@
 // Lantern: a small program on shellkit alone, with an identity of its own.
 // One window shows an embedded local page (lantern://localhost/), which calls
-// the program's one command, lantern_greet; the menu's Greet item (Ctrl+G)
+// the program's own page operation, lantern_greet; the menu's Greet item (Ctrl+G)
 // sends the page an event. What the page reports back over the event bus is
 // printed on standard output, one line each:
 //
@@ -27,24 +27,25 @@ constexpr std::string_view identifier = "org.example.Lantern";
 constexpr std::string_view local_scheme = "lantern";
 constexpr std::string_view greet_item = "lantern.greet";
 
-// The program's page operations: one row each, with the permission a
-// capability grants it by, and its arguments.
+// The program's page operations, one row each: its name, the permission
+// that grants it (the capability below grants "lantern:default" to the local
+// page), its handler and its arguments. A new operation is a new row.
 const shellkit::Operation operations[] = {
     // lantern_greet {"name": <text>} answers "Hello, <name>!".
     shellkit::operation(
-        "lantern_greet", "allow-greet",
+        "lantern_greet", "lantern:default",
         [](const shellkit::PageCall& c, const std::string& who) { c.responder().resolve("Hello, " + who + "!"); },
         shellkit::arguments::string("name", shellkit::arguments::Wording::plain)),
 };
 
-// The local page in the main window may greet and use the event bus; no
-// other page may do anything.
+// The local page in the main window may call the program's operations and
+// use the event bus; no other page may do anything.
 constexpr std::string_view capability = R"({
   "identifier": "lantern",
   "windows": ["main"],
   "local": true,
   "remote": [],
-  "permissions": ["allow-greet", "event:default"]
+  "permissions": ["lantern:default", "event:default"]
 })";
 
 std::expected<shellkit::Settings, std::string> settings() {
