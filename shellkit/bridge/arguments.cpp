@@ -114,7 +114,7 @@ Decoded<std::optional<std::string>> OptionalString::operator()(const json& args,
   return std::optional<std::string>(value->get<std::string>());
 }
 
-Description OptionalString::describe() const { return {key, "a string", "optional (or null)", wording}; }
+Description OptionalString::describe() const { return {key, "a string", "optional, may be null", wording}; }
 
 Decoded<std::uint64_t> Unsigned::operator()(const json& args, std::string_view command) const {
   const json* value = present(args, key);

@@ -40,7 +40,7 @@ enum class Wording {
 struct Description {
   std::string_view key;
   std::string_view expected;  // "a string", "u64", "a resource id"
-  std::string presence;       // "required", "optional", "optional, default `…`", "optional (or null)"
+  std::string presence;       // "required", "optional", "optional, default `…`", "optional, may be null"
   Wording wording = Wording::value;
 };
 

@@ -44,10 +44,13 @@ std::string prefix_of(std::span<const Operation> table) {
 
 // The arguments of an operation, for its table cell.
 std::string arguments_of(const Operation& operation) {
-  if (operation.arguments.empty()) {
+  std::string cell;
+  if (operation.scope != nullptr) {
+    cell += code(operation.scope->key) + " a string (required), judged against the open scope";
+  }
+  if (operation.arguments.empty() && cell.empty()) {
     return "none";
   }
-  std::string cell;
   for (const auto& argument : operation.arguments) {
     if (!cell.empty()) {
       cell += "; ";

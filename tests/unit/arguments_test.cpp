@@ -128,7 +128,7 @@ TEST(Arguments, DecodersDescribeThemselves) {
   const auto epoch = args::unsigned_integer("epoch", "u64", type).describe();
   EXPECT_EQ(epoch.key, "epoch");
   EXPECT_EQ(epoch.expected, "u64");
-  EXPECT_EQ(args::optional_string("accountId").describe().presence, "optional (or null)");
+  EXPECT_EQ(args::optional_string("accountId").describe().presence, "optional, may be null");
 }
 
 }  // namespace
