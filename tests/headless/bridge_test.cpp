@@ -143,6 +143,51 @@ TEST_F(BridgeTest, DispatchRunsEachOperationWhereItsRowSays) {
   }
 }
 
+// The shell's commands refuse arguments in their own wording, through the
+// page, whether they run on the UI thread or the async runtime.
+TEST_F(BridgeTest, TheShellsCommandsWordRefusedArgumentsAsTheirOwn) {
+  struct Case {
+    const char* command;
+    json args;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"desktop_notification_permission", json::object(),
+       "invalid args `request` for command `desktop_notification_permission`: missing required key request"},
+      {"desktop_notification_permission",
+       {{"request", "true"}},
+       "invalid args `request` for command `desktop_notification_permission`: invalid type: string \"true\", "
+       "expected a boolean"},
+      {"desktop_notification_window_state",
+       {{"accountId", 7}, {"epoch", 0}},
+       "invalid args `accountId` for command `desktop_notification_window_state`: invalid type: integer `7`, "
+       "expected a string"},
+      {"desktop_notification_window_state",
+       {{"epoch", -1}},
+       "invalid args `epoch` for command `desktop_notification_window_state`: invalid value: integer `-1`, expected "
+       "u64"},
+      {"desktop_notification_window_state",
+       {{"epoch", 3.5}},
+       "invalid args `epoch` for command `desktop_notification_window_state`: invalid type: floating point `3.5`, "
+       "expected u64"},
+      {"desktop_notification_send",
+       {{"notification", json::array()}},
+       "invalid args `notification` for command `desktop_notification_send`: invalid type: sequence, expected a map"},
+  };
+  std::vector<std::uint64_t> ids;
+  for (const auto& c : cases) {
+    ids.push_back(backend->invoke("main", c.command, c.args));
+  }
+  backend->drain();
+  app->async_runtime().shutdown();  // waits for the asynchronous commands
+  backend->drain();
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const auto reply = backend->reply("main", ids[i]);
+    ASSERT_TRUE(reply) << cases[i].command;
+    EXPECT_EQ((*reply)["error"], cases[i].error) << cases[i].args.dump();
+  }
+}
+
 TEST_F(BridgeTest, MalformedEnvelopesAreIgnoredOrRejected) {
   const char* ignored[] = {"",
                            "null",
