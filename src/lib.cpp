@@ -63,7 +63,7 @@ shellkit::AppBuilder assemble() {
   shellkit::AppBuilder builder;
   builder.manage(std::make_shared<notifications::NotificationState>())
       .manage(std::make_shared<Preferences>())
-      .invoke_handler(handle_command)
+      .operations(shell_operations())
       .plugin(std::make_unique<services::Opener>(services::LinkScript::on))
       .plugin(std::make_unique<services::OsInfo>())
       .plugin(std::make_unique<services::DeepLink>())

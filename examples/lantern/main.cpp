@@ -1,18 +1,18 @@
 // Lantern: a small program on shellkit alone, with an identity of its own.
 // One window shows an embedded local page (lantern://localhost/), which calls
-// the program's one command, lantern_greet; the menu's Greet item (Ctrl+G)
+// the program's own page operation, lantern_greet; the menu's Greet item (Ctrl+G)
 // sends the page an event. What the page reports back over the event bus is
 // printed on standard output, one line each:
 //
 //   page reported: {"what":"answer","text":"Hello, page!"}
 
-#include <array>
 #include <iostream>
 #include <string>
 #include <string_view>
 
 #include "shellkit/access/capability.h"
 #include "shellkit/app/app_settings.h"
+#include "shellkit/app/operation.h"
 #include "shellkit/builder/app_builder.h"
 #include "shellkit/gtk/gtk_backend.h"
 #include "shellkit/operations/catalog.h"
@@ -25,23 +25,32 @@ extern const std::string_view index_html_br;
 constexpr std::string_view name = "Lantern";
 constexpr std::string_view identifier = "org.example.Lantern";
 constexpr std::string_view local_scheme = "lantern";
-constexpr std::string_view greet_command = "lantern_greet";
 constexpr std::string_view greet_item = "lantern.greet";
 
-const std::array permissions = {shellkit::Permission{"allow-greet", {greet_command}}};
+// The program's page operations, one row each: its name, the permission
+// that grants it (the capability below grants "lantern:default" to the local
+// page), its handler and its arguments. A new operation is a new row.
+const shellkit::Operation operations[] = {
+    // lantern_greet {"name": <text>} answers "Hello, <name>!".
+    shellkit::operation(
+        "lantern_greet", "lantern:default",
+        [](const shellkit::PageCall& c, const std::string& who) { c.responder().resolve("Hello, " + who + "!"); },
+        shellkit::arguments::string("name", shellkit::arguments::Wording::plain)),
+};
 
-// The local page in the main window may greet and use the event bus; no
-// other page may do anything.
+// The local page in the main window may call the program's operations and
+// use the event bus; no other page may do anything.
 constexpr std::string_view capability = R"({
   "identifier": "lantern",
   "windows": ["main"],
   "local": true,
   "remote": [],
-  "permissions": ["allow-greet", "event:default"]
+  "permissions": ["lantern:default", "event:default"]
 })";
 
 std::expected<shellkit::Settings, std::string> settings() {
-  auto rules = shellkit::parse_capability(capability, permissions);
+  const std::span<const shellkit::Operation> tables[] = {operations};
+  auto rules = shellkit::parse_capability(capability, shellkit::operations::permissions_of(tables));
   if (!rules) {
     return std::unexpected(rules.error());
   }
@@ -55,20 +64,6 @@ std::expected<shellkit::Settings, std::string> settings() {
   s.assets = {{"/index.html", "text/html; charset=utf-8", index_html_br}};
   s.capability = std::move(*rules);
   return s;
-}
-
-// lantern_greet {"name": <text>} answers "Hello, <name>!".
-bool greet(const shellkit::AppHandle&, const shellkit::Invocation& call) {
-  if (call.command != greet_command) {
-    return false;
-  }
-  const auto who = call.args.find("name");
-  if (who == call.args.end() || !who->is_string()) {
-    call.responder.reject("invalid args for command lantern_greet: name must be a string");
-    return true;
-  }
-  call.responder.resolve("Hello, " + who->get<std::string>() + "!");
-  return true;
 }
 
 shellkit::Status open_main_window(const shellkit::AppHandle& app) {
@@ -113,7 +108,7 @@ int main() {
     return 1;
   }
   shellkit::AppBuilder builder;
-  builder.invoke_handler(lantern::greet)
+  builder.operations(lantern::operations)
       .setup(lantern::open_main_window)
       .on_menu_event([](const shellkit::AppHandle& app, std::string_view id) {
         if (id == lantern::greet_item) {

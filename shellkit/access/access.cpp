@@ -48,10 +48,12 @@ std::expected<void, std::string> check_access(const Capability& cap, const Acces
     const bool in_scope =
         std::ranges::any_of(cap.open_scope, [&](const std::string& glob) { return glob_match(glob, *req.open_url); });
     if (!in_scope) {
-      return std::unexpected("Not allowed to open url " + std::string(*req.open_url));
+      return std::unexpected(outside_open_scope(*req.open_url));
     }
   }
   return {};
 }
+
+std::string outside_open_scope(std::string_view url) { return "Not allowed to open url " + std::string(url); }
 
 }  // namespace shellkit

@@ -23,7 +23,8 @@ struct AccessRequest {
   std::string_view window_label;
   // The calling document's own URL; nullptr when it has none that parses.
   const url::Url* page_url = nullptr;
-  // For the system-open operation: the URL it is asked to open.
+  // For an operation with a scope argument (bridge.h, ScopeArgument): the
+  // URL it is asked to open.
   std::optional<std::string_view> open_url;
   DocumentStanding standing = DocumentStanding::superseded;
 };
@@ -47,5 +48,8 @@ inline constexpr std::string_view local_host = "localhost";
 bool is_local_page(const url::Url& page_url, std::string_view local_scheme);
 
 std::string refusal_text(std::string_view operation);
+
+// The refusal of a URL outside the open scope: "Not allowed to open url <url>".
+std::string outside_open_scope(std::string_view url);
 
 }  // namespace shellkit

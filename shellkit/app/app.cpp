@@ -75,7 +75,7 @@ App::App(Settings settings, std::unique_ptr<Backend> backend, Registrations part
           m_errors),
       m_page_api(std::move(page_api)),
       m_calls(*this, *m_backend, m_settings.capability, m_page_api->tables(), m_parts.services,
-              m_parts.command_handler) {
+              m_parts.operation_tables) {
   m_backend->attach(m_callbacks.get());
   m_backend->set_asset_resolver(make_asset_resolver(m_settings.assets));
   if (m_settings.navigation_rule) {

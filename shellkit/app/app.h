@@ -64,8 +64,6 @@ struct WindowEvent {
   bool m_close_prevented = false;
 };
 
-// A CommandHandler (page_calls.h) returns whether it recognised the
-// command; an unrecognised call is rejected by the framework.
 using SetupHook = std::function<Status(const AppHandle&)>;
 using MenuEventHandler = std::function<void(const AppHandle&, std::string_view id)>;
 using WindowEventHandler = std::function<void(const Window&, WindowEvent&)>;
@@ -95,7 +93,7 @@ class Service {
 // (the builder: builder/app_builder.h).
 struct Registrations {
   std::unordered_map<std::type_index, std::shared_ptr<void>> states;
-  CommandHandler command_handler;
+  std::vector<std::span<const Operation>> operation_tables;  // the application's own (operation.h)
   std::vector<std::unique_ptr<Service>> services;
   SetupHook setup;
   MenuEventHandler menu_handler;

@@ -1,18 +1,23 @@
 #pragma once
 // A page-callable operation, declared once: its name, the permission that
-// grants it, the arguments it decodes and its handler. Each group of
-// operations lists its own in one table; the access rules' permissions, the
-// routing of a page's call and the refusal of its arguments all come from
-// those tables.
+// grants it, the arguments it decodes, where it runs and its handler. The
+// framework's groups, its services and an application each list theirs in
+// tables of rows; the access rules' permissions, the routing of a page's
+// call (page_calls.h), the refusal of its arguments and the page API
+// reference all come from those tables.
 //
 //   const Operation table[] = {
 //       operation("path.basename", "path:default", basename, arguments::string("path"),
 //                 arguments::string_or("ext", "")),
+//       operation("report.fetch", "allow-report-fetch", fetch, arguments::unsigned_integer("id"))
+//           .runs_on(Execution::async_runtime),
 //   };
 //
-// The handler runs after the access check, on the UI thread, with the
-// decoded arguments in the order listed; the first argument that does not
-// decode rejects the call with its refusal, and the handler does not run.
+// The handler runs after the access check, where its row says (the UI
+// thread unless told otherwise), with the decoded arguments in the order
+// listed; the first argument that does not decode rejects the call with its
+// refusal, and the handler does not run. A handler that throws rejects the
+// call with the exception's text.
 
 #include <expected>
 #include <functional>
@@ -22,8 +27,10 @@
 #include <tuple>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "shellkit/app/window.h"
+#include "shellkit/bridge/arguments.h"
 #include "shellkit/bridge/bridge.h"
 
 namespace shellkit {
@@ -53,12 +60,43 @@ struct PageCall {
 
 using OperationHandler = std::function<void(const PageCall&)>;
 
+// Where an operation's handler runs. Off the UI thread the handler holds
+// the application only while it runs, and must not touch windows or the
+// backend directly (App::post brings work back to the UI thread).
+enum class Execution {
+  ui_thread,      // at once, as the call is routed
+  async_runtime,  // a task of the application's async runtime (App::async_runtime)
+  blocking_pool,  // a task of the blocking pool, for work that waits on disk or a peer (App::blocking_pool)
+};
+
 struct Operation {
   std::string_view name;
   std::string_view permission;  // as a capability file names it
-  // Empty for operations that are listed, so that a capability may name
-  // them, and never served.
+  // Empty for operations that are unserved: a capability may name them, and
+  // a page's call of one is refused as unknown.
   OperationHandler serve;
+  Execution execution = Execution::ui_thread;
+  // What the decoders of the row say of themselves, in order; an empty key
+  // stands for a decoder that reads the call in its own way.
+  std::vector<arguments::Description> arguments = {};
+  // The argument the access check judges against the open scope, if any.
+  const ScopeArgument* scope = nullptr;
+  // The refusals the operation itself gives, beyond its arguments' and the
+  // access check's, as the page API reference lists them.
+  std::span<const std::string_view> errors = {};
+
+  Operation runs_on(Execution where) && {
+    execution = where;
+    return std::move(*this);
+  }
+  Operation scoped_by(const ScopeArgument& argument) && {
+    scope = &argument;
+    return std::move(*this);
+  }
+  Operation refusing(std::span<const std::string_view> texts) && {
+    errors = texts;
+    return std::move(*this);
+  }
 };
 
 namespace detail {
@@ -69,6 +107,17 @@ auto decode(const Context& context, const Decoder& decoder) {
     return decoder(context);
   } else {
     return decoder(context.args(), context.command());
+  }
+}
+
+// What a decoder says of itself; a decoder without describe() reads the
+// call in its own way.
+template <typename Decoder>
+arguments::Description description_of(const Decoder& decoder) {
+  if constexpr (requires { decoder.describe(); }) {
+    return decoder.describe();
+  } else {
+    return arguments::Description{};
   }
 }
 
@@ -98,11 +147,13 @@ void decode_then_serve(const Context& context, const Handler& handler, Decoded&&
 // the operation's name, and gives std::expected<T, refusal text>.
 template <typename Context, typename Handler, typename... Decoders>
 Operation operation_of(std::string_view name, std::string_view permission, Handler handler, Decoders... decoders) {
+  std::vector<arguments::Description> described{detail::description_of(decoders)...};
   return Operation{name, permission,
                    [handler = std::move(handler), ... decoders = std::move(decoders)](const PageCall& call) {
                      const Context context(call);
                      detail::decode_then_serve(context, handler, std::tuple<>(), decoders...);
-                   }};
+                   },
+                   Execution::ui_thread, std::move(described)};
 }
 
 // An operation whose handler takes the PageCall itself.
@@ -111,7 +162,9 @@ Operation operation(std::string_view name, std::string_view permission, Handler 
   return operation_of<PageCall>(name, permission, std::move(handler), std::move(decoders)...);
 }
 
-// Listed so that a capability may name it; never served.
-inline Operation listed(std::string_view name, std::string_view permission) { return Operation{name, permission, {}}; }
+// Named so that a capability may grant it; never served.
+inline Operation unserved(std::string_view name, std::string_view permission) {
+  return Operation{name, permission, {}};
+}
 
 }  // namespace shellkit

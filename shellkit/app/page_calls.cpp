@@ -4,10 +4,33 @@
 
 namespace shellkit {
 
+namespace {
+
+// Runs the operation's handler; a handler that throws rejects the call.
+void run(const Operation& operation, const PageCall& call) {
+  try {
+    operation.serve(call);
+  } catch (const std::exception& e) {
+    call.reject(e.what());
+  } catch (...) {
+    call.reject(failed_text(call.call.command));
+  }
+}
+
+}  // namespace
+
+std::string not_found_text(std::string_view command) { return "command " + std::string(command) + " not found"; }
+
+std::string failed_text(std::string_view command) { return "command " + std::string(command) + " failed"; }
+
 PageCalls::PageCalls(App& app, Backend& backend, const Capability& capability,
                      std::span<const std::span<const Operation>> tables,
-                     std::span<const std::unique_ptr<Service>> services, const CommandHandler& commands)
-    : m_app(app), m_backend(backend), m_gate(capability), m_commands(commands) {
+                     std::span<const std::unique_ptr<Service>> services,
+                     std::span<const std::span<const Operation>> application_tables)
+    : m_app(app), m_backend(backend), m_gate(capability, [this](std::string_view name) -> const ScopeArgument* {
+        const Operation* operation = find(name);
+        return operation != nullptr ? operation->scope : nullptr;
+      }) {
   const auto index = [this](std::span<const Operation> table) {
     for (const Operation& operation : table) {
       if (operation.serve) {
@@ -21,6 +44,14 @@ PageCalls::PageCalls(App& app, Backend& backend, const Capability& capability,
   for (const auto& service : services) {
     index(service->operations());
   }
+  for (const auto table : application_tables) {
+    index(table);
+  }
+}
+
+const Operation* PageCalls::find(std::string_view name) const {
+  const auto it = m_operations.find(name);
+  return it != m_operations.end() ? it->second : nullptr;
 }
 
 void PageCalls::receive(const Window& window, const PageDocument& sender, std::string_view message) {
@@ -31,20 +62,29 @@ void PageCalls::receive(const Window& window, const PageDocument& sender, std::s
 }
 
 void PageCalls::serve(const Invocation& call, const PageDocument& sender) {
-  try {
-    if (const auto it = m_operations.find(call.command); it != m_operations.end()) {
-      it->second->serve(PageCall{m_app, m_backend, call, sender.id});
-      return;
-    }
-    if (m_commands && m_commands(m_app.shared_from_this(), call)) {
-      return;
-    }
-    call.responder.reject("command " + call.command + " not found");
-  } catch (const std::exception& e) {
-    call.responder.reject(e.what());
-  } catch (...) {
-    call.responder.reject("command " + call.command + " failed");
+  const Operation* operation = find(call.command);
+  if (operation == nullptr) {
+    call.responder.reject(not_found_text(call.command));
+    return;
   }
+  dispatch(m_app, m_backend, *operation, call, sender.id);
+}
+
+void dispatch(App& app, Backend& backend, const Operation& operation, const Invocation& call,
+              std::string_view document) {
+  if (operation.execution == Execution::ui_thread) {
+    run(operation, PageCall{app, backend, call, document});
+    return;
+  }
+  // The caller's page is not held up while the task runs. The task holds the
+  // application only while it runs; a task that outlives it does nothing.
+  Executor& executor = operation.execution == Execution::async_runtime ? app.async_runtime() : app.blocking_pool();
+  executor.spawn([weak = app.weak_from_this(), backend = &backend, operation = &operation, call,
+                  document = std::string(document)] {
+    if (const auto alive = weak.lock()) {
+      run(*operation, PageCall{*alive, *backend, call, document});
+    }
+  });
 }
 
 }  // namespace shellkit

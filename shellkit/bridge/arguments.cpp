@@ -21,15 +21,13 @@ std::string describe(const json& value) {
   }
 }
 
-// The value under key, or the missing-key message. Null counts as absent for
-// required keys.
-std::expected<const json*, std::string> required(const json& args, std::string_view key, std::string_view command) {
+// The value under key, or nullptr when absent or null.
+const json* present(const json& args, std::string_view key) {
   const auto it = args.find(key);
-  if (it == args.end() || it->is_null()) {
-    return std::unexpected(invalid(key, command, "missing required key " + std::string(key)));
-  }
-  return &*it;
+  return it == args.end() || it->is_null() ? nullptr : &*it;
 }
+
+constexpr std::string_view required = "required";
 
 }  // namespace
 
@@ -43,126 +41,124 @@ std::string invalid(std::string_view key, std::string_view command, std::string_
   return text;
 }
 
-std::string refusal(const json& args, std::string_view key, std::string_view command, std::string_view expected) {
-  const auto value = required(args, key, command);
-  if (!value) {
-    return value.error();
+std::string refusal_form(const Description& argument, std::string_view command, std::string_view what) {
+  if (argument.wording == Wording::plain) {
+    std::string text = "invalid args for command ";
+    text += command;
+    text += ": ";
+    text += argument.key;
+    text += " must be ";
+    text += argument.expected;
+    return text;
   }
-  return invalid(key, command, "invalid value: " + describe(**value) + ", expected " + std::string(expected));
+  const std::string_view word = argument.wording == Wording::type ? "invalid type: " : "invalid value: ";
+  return invalid(argument.key, command,
+                 std::string(word) + std::string(what) + ", expected " + std::string(argument.expected));
+}
+
+std::string refusal(const json& args, std::string_view key, std::string_view command, std::string_view expected,
+                    Wording wording) {
+  const json* value = present(args, key);
+  if (value == nullptr && wording != Wording::plain) {
+    return invalid(key, command, "missing required key " + std::string(key));
+  }
+  return refusal_form(Description{key, expected, {}, wording}, command, value != nullptr ? describe(*value) : "");
 }
 
 std::string not_an_object(const json& args, std::string_view command) {
+  return not_an_object_form(command, describe(args));
+}
+
+std::string not_an_object_form(std::string_view command, std::string_view what) {
   std::string text = "invalid args for command `";
   text += command;
   text += "`: invalid type: ";
-  text += describe(args);
+  text += what;
   text += ", expected a map";
   return text;
 }
 
-std::expected<bool, std::string> required_bool(const json& args, std::string_view key, std::string_view command) {
-  auto value = required(args, key, command);
-  if (!value) {
-    return std::unexpected(value.error());
-  }
-  if (!(*value)->is_boolean()) {
-    return std::unexpected(invalid(key, command, "invalid type: " + describe(**value) + ", expected a boolean"));
-  }
-  return (*value)->get<bool>();
-}
-
-std::expected<std::uint64_t, std::string> required_u64(const json& args, std::string_view key,
-                                                       std::string_view command) {
-  auto value = required(args, key, command);
-  if (!value) {
-    return std::unexpected(value.error());
-  }
-  const json& v = **value;
-  if (v.is_number_unsigned()) {
-    return v.get<std::uint64_t>();
-  }
-  if (v.is_number_integer()) {
-    if (v.get<std::int64_t>() >= 0) {
-      return static_cast<std::uint64_t>(v.get<std::int64_t>());
-    }
-    return std::unexpected(invalid(key, command, "invalid value: " + describe(v) + ", expected u64"));
-  }
-  return std::unexpected(invalid(key, command, "invalid type: " + describe(v) + ", expected u64"));
-}
-
-std::expected<std::optional<std::string>, std::string> optional_string(const json& args, std::string_view key,
-                                                                       std::string_view command) {
-  const auto it = args.find(key);
-  if (it == args.end() || it->is_null()) {
-    return std::optional<std::string>();
-  }
-  if (!it->is_string()) {
-    return std::unexpected(invalid(key, command, "invalid type: " + describe(*it) + ", expected a string"));
-  }
-  return std::optional<std::string>(it->get<std::string>());
-}
-
-std::expected<json, std::string> required_object(const json& args, std::string_view key, std::string_view command) {
-  auto value = required(args, key, command);
-  if (!value) {
-    return std::unexpected(value.error());
-  }
-  if (!(*value)->is_object()) {
-    return std::unexpected(invalid(key, command, "invalid type: " + describe(**value) + ", expected a map"));
-  }
-  return **value;
-}
-
 Decoded<std::string> String::operator()(const json& args, std::string_view command) const {
-  const auto it = args.find(key);
-  if (it == args.end() || !it->is_string()) {
-    return std::unexpected(refusal(args, key, command, "a string"));
+  const json* value = present(args, key);
+  if (value == nullptr || !value->is_string()) {
+    return std::unexpected(refusal(args, key, command, "a string", wording));
   }
-  return it->get<std::string>();
+  return value->get<std::string>();
 }
+
+Description String::describe() const { return {key, "a string", std::string(required), wording}; }
 
 Decoded<std::string> StringOr::operator()(const json& args, std::string_view command) const {
-  const auto it = args.find(key);
-  if (it == args.end() || it->is_null()) {
+  const json* value = present(args, key);
+  if (value == nullptr) {
     return std::string(fallback);
   }
-  if (!it->is_string()) {
-    return std::unexpected(refusal(args, key, command, "a string"));
+  if (!value->is_string()) {
+    return std::unexpected(refusal(args, key, command, "a string", wording));
   }
-  return it->get<std::string>();
+  return value->get<std::string>();
 }
+
+Description StringOr::describe() const {
+  return {key, "a string", "optional, default `" + std::string(fallback) + "`", wording};
+}
+
+Decoded<std::optional<std::string>> OptionalString::operator()(const json& args, std::string_view command) const {
+  const json* value = present(args, key);
+  if (value == nullptr) {
+    return std::optional<std::string>();
+  }
+  if (!value->is_string()) {
+    return std::unexpected(refusal(args, key, command, "a string", wording));
+  }
+  return std::optional<std::string>(value->get<std::string>());
+}
+
+Description OptionalString::describe() const { return {key, "a string", "optional, may be null", wording}; }
 
 Decoded<std::uint64_t> Unsigned::operator()(const json& args, std::string_view command) const {
-  const auto it = args.find(key);
-  if (it == args.end() || !it->is_number_unsigned()) {
-    return std::unexpected(refusal(args, key, command, expected));
+  const json* value = present(args, key);
+  if (value != nullptr && value->is_number_unsigned()) {
+    return value->get<std::uint64_t>();
   }
-  return it->get<std::uint64_t>();
+  if (value != nullptr && value->is_number_integer() && value->get<std::int64_t>() >= 0) {
+    return static_cast<std::uint64_t>(value->get<std::int64_t>());
+  }
+  // A negative integer is of the right JSON type, with a value out of range.
+  const bool negative = value != nullptr && value->is_number_integer();
+  return std::unexpected(
+      refusal(args, key, command, expected, negative && wording == Wording::type ? Wording::value : wording));
 }
+
+Description Unsigned::describe() const { return {key, expected, std::string(required), wording}; }
 
 Decoded<bool> Boolean::operator()(const json& args, std::string_view command) const {
-  const auto it = args.find(key);
-  if (it == args.end() || !it->is_boolean()) {
-    return std::unexpected(refusal(args, key, command, "a boolean"));
+  const json* value = present(args, key);
+  if (value == nullptr || !value->is_boolean()) {
+    return std::unexpected(refusal(args, key, command, "a boolean", wording));
   }
-  return it->get<bool>();
+  return value->get<bool>();
 }
+
+Description Boolean::describe() const { return {key, "a boolean", std::string(required), wording}; }
 
 Decoded<double> Number::operator()(const json& args, std::string_view command) const {
-  const auto it = args.find(key);
-  if (it == args.end() || !it->is_number()) {
+  const json* value = present(args, key);
+  if (value == nullptr || !value->is_number()) {
     return std::unexpected(refusal(args, key, command, "a number"));
   }
-  return it->get<double>();
+  return value->get<double>();
 }
 
+Description Number::describe() const { return {key, "a number", std::string(required)}; }
+
 Decoded<std::vector<std::string>> Strings::operator()(const json& args, std::string_view command) const {
-  const auto it = args.find(key);
-  if (it == args.end() || !it->is_array()) {
+  const json* value = present(args, key);
+  if (value == nullptr || !value->is_array()) {
     return std::unexpected(refusal(args, key, command, "an array of strings"));
   }
   std::vector<std::string> out;
-  for (const auto& part : *it) {
+  for (const auto& part : *value) {
     if (!part.is_string()) {
       return std::unexpected(refusal(args, key, command, "an array of strings"));
     }
@@ -170,6 +166,18 @@ Decoded<std::vector<std::string>> Strings::operator()(const json& args, std::str
   }
   return out;
 }
+
+Description Strings::describe() const { return {key, "an array of strings", std::string(required)}; }
+
+Decoded<json> Object::operator()(const json& args, std::string_view command) const {
+  const json* value = present(args, key);
+  if (value == nullptr || !value->is_object()) {
+    return std::unexpected(refusal(args, key, command, "a map", wording));
+  }
+  return *value;
+}
+
+Description Object::describe() const { return {key, "a map", std::string(required), wording}; }
 
 Decoded<std::reference_wrapper<const json>> Value::operator()(const json& args, std::string_view command) const {
   static const json absent;
@@ -182,5 +190,7 @@ Decoded<std::reference_wrapper<const json>> Value::operator()(const json& args, 
   }
   return std::cref(*it);
 }
+
+Description Value::describe() const { return {key, expected, absent_is_null ? "optional" : std::string(required)}; }
 
 }  // namespace shellkit::arguments

@@ -230,23 +230,20 @@ std::optional<AdmittedCall> DocumentGate::admit(const std::weak_ptr<PageOutbox>&
   const auto page_url = url::Url::parse(sender.url);
   AccessRequest request{call.command, window_label, page_url ? &*page_url : nullptr, std::nullopt,
                         standing(window, sender)};
-  std::string open_url;
-  if (call.command == open_url_operation) {
-    const auto it = call.args.find("url");
+  std::string scoped;
+  if (const ScopeArgument* scope = m_scope_argument_of ? m_scope_argument_of(call.command) : nullptr) {
+    const auto it = call.args.find(scope->key);
     if (it == call.args.end() || !it->is_string()) {
-      call.responder.reject(arguments::refusal(call.args, "url", call.command, "a string"));
+      call.responder.reject(arguments::refusal(call.args, scope->key, call.command, "a string"));
       return std::nullopt;
     }
-    // The scope is matched against, and the desktop handed, our own
-    // serialization of the URL, never the page's raw text.
-    auto parsed = url::Url::parse(it->get<std::string>());
-    open_url = parsed ? parsed->href() : it->get<std::string>();
-    request.open_url = open_url;
-    call.args["url"] = open_url;
-    if (!parsed) {
-      // Still checked first, so that a page without the grant learns nothing more.
+    const auto canonical = scope->canonical(it->get_ref<const std::string&>());
+    scoped = canonical ? *canonical : it->get<std::string>();
+    request.open_url = scoped;
+    *it = scoped;
+    if (!canonical) {
       auto allowed = check_access(m_capability, request);
-      call.responder.reject(allowed ? "Not allowed to open url " + open_url : allowed.error());
+      call.responder.reject(allowed ? outside_open_scope(scoped) : allowed.error());
       return std::nullopt;
     }
   }

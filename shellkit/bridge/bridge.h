@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -76,9 +77,20 @@ class Responder {
   std::shared_ptr<State> m_state;
 };
 
-// The system-open operation: the access check judges its "url" against the
-// capability's open scope.
-inline constexpr std::string_view open_url_operation = "opener.open_url";
+// An operation's argument that the access check judges against the
+// capability's open scope (the operation's row names it, operation.h).
+// `canonical` gives the text the check judges, and the operation then reads
+// in place of the page's own, or nullopt when the page's text is not one the
+// scope could hold: the call is then refused as outside the scope, once the
+// rest of the check has passed, so that a page without the grant learns
+// nothing more.
+struct ScopeArgument {
+  std::string_view key;
+  std::optional<std::string> (*canonical)(std::string_view text);
+};
+
+// The scope argument of the named operation; nullptr when it has none.
+using ScopeArgumentOf = std::function<const ScopeArgument*(std::string_view operation)>;
 
 // A page's call that passed the access check, with its answer.
 struct AdmittedCall {
@@ -89,7 +101,8 @@ struct AdmittedCall {
 
 class DocumentGate {
  public:
-  explicit DocumentGate(const Capability& capability) : m_capability(capability) {}
+  DocumentGate(const Capability& capability, ScopeArgumentOf scope_argument_of)
+      : m_capability(capability), m_scope_argument_of(std::move(scope_argument_of)) {}
 
   // The top frame's load phases and the announcements of new documents.
   void load_phase(WindowId window, PageLoadPhase phase);
@@ -117,6 +130,7 @@ class DocumentGate {
   };
 
   const Capability& m_capability;
+  ScopeArgumentOf m_scope_argument_of;
   mutable std::mutex m_mutex;
   std::map<WindowId, Frame> m_frames;
 };

@@ -19,24 +19,20 @@ class AppBuilder {
   template <typename T>
   AppBuilder& manage(std::shared_ptr<T> state) {
     m_parts.states.emplace(std::type_index(typeid(T)), std::move(state));
-    m_registrations.emplace_back("state");
     return *this;
   }
-  AppBuilder& invoke_handler(CommandHandler handler);
+  // A table of the application's own page operations (operation.h), served
+  // like the framework's; the rows outlive the application.
+  AppBuilder& operations(std::span<const Operation> table);
   AppBuilder& plugin(std::unique_ptr<Service> service);
   AppBuilder& setup(SetupHook hook);
   AppBuilder& on_menu_event(MenuEventHandler handler);
   AppBuilder& on_window_event(WindowEventHandler handler);
 
-  // The registrations in the order given: "state", "commands", "service:<name>",
-  // "setup", "menu-events", "window-events".
-  const std::vector<std::string>& registrations() const { return m_registrations; }
-
   std::expected<AppHandle, std::string> build(Settings settings, std::unique_ptr<Backend> backend);
 
  private:
   Registrations m_parts;
-  std::vector<std::string> m_registrations;
 };
 
 }  // namespace shellkit

@@ -36,13 +36,16 @@ std::vector<Permission> permissions_of(std::span<const std::span<const Operation
   return permissions;
 }
 
+std::span<const std::span<const Operation>> service_tables() {
+  static const std::array tables = {services::OsInfo::table(), services::DeepLink::table(), services::Overlay::table(),
+                                    services::WindowState::table(), services::Opener::table()};
+  return tables;
+}
+
 std::span<const Permission> known_permissions() {
   static const std::vector<Permission> permissions = [] {
     std::vector<std::span<const Operation>> tables(framework_tables().begin(), framework_tables().end());
-    for (const auto table : {services::OsInfo::table(), services::DeepLink::table(), services::Overlay::table(),
-                             services::WindowState::table(), services::Opener::table()}) {
-      tables.push_back(table);
-    }
+    tables.insert(tables.end(), service_tables().begin(), service_tables().end());
     return permissions_of(tables);
   }();
   return permissions;

@@ -17,6 +17,10 @@ namespace shellkit::operations {
 // come with the services an application registers).
 std::span<const std::span<const Operation>> framework_tables();
 
+// The operation tables of the framework's built-in services (each comes
+// with its service, when the application registers it).
+std::span<const std::span<const Operation>> service_tables();
+
 // The framework's permissions, each with the operations that name it, the
 // built-in services' included.
 std::span<const Permission> known_permissions();

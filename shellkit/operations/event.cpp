@@ -13,13 +13,19 @@ namespace {
 constexpr std::string_view event_permission = "event:default";
 
 // The event's name: a string of name text.
-arguments::Decoded<std::string> event_name(const nlohmann::json& args, std::string_view command) {
-  auto event = arguments::string("event")(args, command);
-  if (event && !is_name_text(*event)) {
-    return std::unexpected("invalid event name: " + *event);
+struct EventName {
+  arguments::Decoded<std::string> operator()(const nlohmann::json& args, std::string_view command) const {
+    auto event = arguments::string("event")(args, command);
+    if (event && !is_name_text(*event)) {
+      return std::unexpected("invalid event name: " + *event);
+    }
+    return event;
   }
-  return event;
-}
+  arguments::Description describe() const {
+    return {"event", "an event name", "required; `invalid event name: <name>` when not name text"};
+  }
+};
+constexpr EventName event_name{};
 
 void emit(const PageCall& c, std::optional<std::string> target, std::string event, std::string payload) {
   c.app.emit_from_page(EventSource{c.call.window.id(), std::string(c.document)}, std::move(target), std::move(event),

@@ -46,9 +46,4 @@ inline void reply(const Responder& responder, const Status& result) {
   }
 }
 
-// The invalid-arguments refusal of args[key], worded as for every call.
-inline void reject_arg(const Invocation& call, std::string_view key, std::string_view expected) {
-  call.responder.reject(arguments::refusal(call.args, key, call.command, expected));
-}
-
 }  // namespace shellkit::operations

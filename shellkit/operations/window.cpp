@@ -169,11 +169,11 @@ std::span<const Operation> window_operations() {
               "count", [](const nlohmann::json&) { return true; }, "")),
       // Actions a page may not take on its window: listed so that a
       // capability may name them, never granted by the application's rules.
-      listed("window.set_size", "window:allow-set-size"),
-      listed("window.set_position", "window:allow-set-position"),
-      listed("window.hide", "window:allow-hide"),
-      listed("window.show", "window:allow-show"),
-      listed("window.set_title", "window:allow-set-title"),
+      unserved("window.set_size", "window:allow-set-size"),
+      unserved("window.set_position", "window:allow-set-position"),
+      unserved("window.hide", "window:allow-hide"),
+      unserved("window.show", "window:allow-show"),
+      unserved("window.set_title", "window:allow-set-title"),
   };
   return table;
 }

@@ -15,8 +15,6 @@ namespace kestrune::notifications {
 
 namespace {
 
-constexpr std::string_view send_command = "desktop_notification_send";
-constexpr std::string_view permission_command = "desktop_notification_permission";
 constexpr char state_error[] = "notification_state";
 constexpr char account_error[] = "notification_account";
 constexpr char task_error[] = "notification_task";
@@ -285,14 +283,10 @@ void decide(const shellkit::AppHandle& app, const shellkit::Invocation& call, No
       ->start();
 }
 
-void send_body(const shellkit::AppHandle& app, const shellkit::Invocation& call) {
-  const auto object = shellkit::arguments::required_object(call.args, "notification", send_command);
-  if (!object) {
-    return call.responder.reject(object.error());
-  }
-  auto notification = read_notification(*object);
+void send_body(const shellkit::AppHandle& app, const shellkit::Invocation& call, const nlohmann::json& object) {
+  auto notification = read_notification(object);
   if (!notification) {
-    return call.responder.reject(shellkit::arguments::invalid("notification", send_command, notification.error()));
+    return call.responder.reject(shellkit::arguments::invalid("notification", call.command, notification.error()));
   }
   // The window's page and what the user looks at are the UI thread's to
   // ask: the rest of the call continues there.
@@ -303,11 +297,7 @@ void send_body(const shellkit::AppHandle& app, const shellkit::Invocation& call)
   });
 }
 
-void permission_body(const shellkit::AppHandle& app, const shellkit::Invocation& call) {
-  const auto request = shellkit::arguments::required_bool(call.args, "request", permission_command);
-  if (!request) {
-    return call.responder.reject(request.error());
-  }
+void permission_body(const shellkit::AppHandle& app, const shellkit::Invocation& call, bool request) {
   // Answers once; a server that drops the callback uncalled answers "notification_task".
   struct Answer {
     shellkit::Responder responder;
@@ -315,7 +305,7 @@ void permission_body(const shellkit::AppHandle& app, const shellkit::Invocation&
   };
   auto answer = std::make_shared<Answer>();
   answer->responder = call.responder;
-  permission(*app, *request, [answer](PermissionAnswer status) {
+  permission(*app, request, [answer](PermissionAnswer status) {
     if (status) {
       answer->responder.resolve(*status);
     } else {

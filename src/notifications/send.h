@@ -36,9 +36,10 @@ void remember(State& state, EventKey key);
 // against the page's URL): the send command's payload check.
 bool valid_payload(const Notification& notification, const shellkit::url::Url& page_url);
 
-// The command bodies (asynchronous: they start on the async runtime; a send
-// that waits for the notification server holds no worker meanwhile).
-void send_body(const shellkit::AppHandle& app, const shellkit::Invocation& call);
-void permission_body(const shellkit::AppHandle& app, const shellkit::Invocation& call);
+// The command bodies, with the decoded arguments (asynchronous: they start on
+// the async runtime; a send that waits for the notification server holds no
+// worker meanwhile). The send reads its record from the "notification" object.
+void send_body(const shellkit::AppHandle& app, const shellkit::Invocation& call, const nlohmann::json& object);
+void permission_body(const shellkit::AppHandle& app, const shellkit::Invocation& call, bool request);
 
 }  // namespace kestrune::notifications

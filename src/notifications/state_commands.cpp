@@ -1,6 +1,5 @@
 #include "src/notifications/state_commands.h"
 
-#include "shellkit/bridge/arguments.h"
 #include "src/notifications/activate.h"
 #include "src/notifications/withdraw.h"
 
@@ -84,8 +83,8 @@ std::expected<void, std::string> window_state_command(const shellkit::AppHandle&
   return {};
 }
 
-void reset_body(const shellkit::AppHandle& app, const shellkit::Invocation& call) {
-  const auto epoch = reset_command(*app, call.window.label());
+void reset_body(shellkit::App& app, const shellkit::Invocation& call) {
+  const auto epoch = reset_command(app, call.window.label());
   if (epoch) {
     call.responder.resolve(*epoch);
   } else {
@@ -93,24 +92,10 @@ void reset_body(const shellkit::AppHandle& app, const shellkit::Invocation& call
   }
 }
 
-void window_state_body(const shellkit::AppHandle& app, const shellkit::Invocation& call) {
-  constexpr std::string_view command = "desktop_notification_window_state";
-  const auto account_id = shellkit::arguments::optional_string(call.args, "accountId", command);
-  if (!account_id) {
-    call.responder.reject(account_id.error());
-    return;
-  }
-  const auto inbox_website_id = shellkit::arguments::optional_string(call.args, "inboxWebsiteId", command);
-  if (!inbox_website_id) {
-    call.responder.reject(inbox_website_id.error());
-    return;
-  }
-  const auto epoch = shellkit::arguments::required_u64(call.args, "epoch", command);
-  if (!epoch) {
-    call.responder.reject(epoch.error());
-    return;
-  }
-  const auto result = window_state_command(app, call.window.label(), *account_id, *inbox_website_id, *epoch);
+void window_state_body(const shellkit::AppHandle& app, const shellkit::Invocation& call,
+                       const std::optional<std::string>& account_id, const std::optional<std::string>& inbox_website_id,
+                       std::uint64_t epoch) {
+  const auto result = window_state_command(app, call.window.label(), account_id, inbox_website_id, epoch);
   if (result) {
     call.responder.resolve(nullptr);
   } else {

@@ -2,7 +2,7 @@
 // The two synchronous commands by which a page keeps its window's reading
 // state: desktop_notification_reset (the window's new epoch) and
 // desktop_notification_window_state (the signed-in account under that epoch).
-// Both run on the UI thread inside the command handler, for the calling window.
+// Both run on the UI thread as the call is routed, for the calling window.
 
 #include <chrono>
 #include <cstdint>
@@ -37,9 +37,11 @@ std::expected<void, std::string> window_state_command(const shellkit::AppHandle&
                                                       const std::optional<std::string>& inbox_website_id,
                                                       std::uint64_t epoch);
 
-// The command bodies of the handler's table: decode the arguments in table
-// order, run, reply.
-void reset_body(const shellkit::AppHandle& app, const shellkit::Invocation& call);
-void window_state_body(const shellkit::AppHandle& app, const shellkit::Invocation& call);
+// The command bodies of the shell's table (commands.h), with the decoded
+// arguments: run, reply.
+void reset_body(shellkit::App& app, const shellkit::Invocation& call);
+void window_state_body(const shellkit::AppHandle& app, const shellkit::Invocation& call,
+                       const std::optional<std::string>& account_id, const std::optional<std::string>& inbox_website_id,
+                       std::uint64_t epoch);
 
 }  // namespace kestrune::notifications

@@ -59,10 +59,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     case 5: {
       if (auto args = shellkit::parse_json_unique_keys(text); args && args->is_object()) {
-        (void)shellkit::arguments::required_bool(*args, "request", "desktop_notification_permission");
-        (void)shellkit::arguments::required_u64(*args, "epoch", "desktop_notification_window_state");
-        (void)shellkit::arguments::optional_string(*args, "accountId", "desktop_notification_window_state");
-        (void)shellkit::arguments::required_object(*args, "notification", "desktop_notification_send");
+        namespace a = shellkit::arguments;
+        constexpr auto type = a::Wording::type;
+        (void)a::boolean("request", type)(*args, "desktop_notification_permission");
+        (void)a::unsigned_integer("epoch", "u64", type)(*args, "desktop_notification_window_state");
+        (void)a::optional_string("accountId", type)(*args, "desktop_notification_window_state");
+        (void)a::object("notification", type)(*args, "desktop_notification_send");
       }
       break;
     }

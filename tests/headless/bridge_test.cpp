@@ -3,7 +3,7 @@
 
 #include "tests/headless/shell_fixture.h"
 
-#include "src/commands.h"
+#include "shellkit/app/page_calls.h"
 #include "src/offline/page.h"
 
 namespace kestrune::testing {
@@ -42,11 +42,13 @@ TEST_F(BridgeTest, RefusedByWindowLabelAndPageOrigin) {
   EXPECT_EQ(ok(backend->call("main", "app.version", {{"unrelated", 1}})), "0.2.2");
 }
 
-// Whatever a command body does, its page gets exactly one answer.
+// Whatever an operation's handler does, wherever it runs, its page gets
+// exactly one answer.
+using Handler = std::function<void(const shellkit::PageCall&)>;
 struct BodyCase {
   const char* name;
-  Execution execution;
-  CommandBody body;
+  shellkit::Execution execution;
+  Handler body;
   const char* error;  // the rejection the page gets; nullptr: resolved with 1
 };
 
@@ -54,14 +56,16 @@ class CommandAnswerTest : public BridgeTest, public ::testing::WithParamInterfac
 
 TEST_P(CommandAnswerTest, EveryAdmittedCallIsAnsweredOnce) {
   const auto& c = GetParam();
-  const Command table[] = {{"desktop_update_check", c.execution, c.body}};
+  const auto row =
+      shellkit::operation("desktop_update_check", "allow-desktop-update-check", c.body).runs_on(c.execution);
   const auto window = *app->get_window("main");
   {
     shellkit::Invocation call{"desktop_update_check", json::object(), window,
                               shellkit::Responder(app, window.id(), 77)};
-    ASSERT_TRUE(dispatch_command(app, call, table));
+    shellkit::dispatch(*app, *backend, row, call, "");
   }
-  app->async_runtime().shutdown();  // waits for an asynchronous body
+  app->async_runtime().shutdown();  // waits for a task
+  app->blocking_pool().shutdown();
   backend->drain();
   std::vector<json> replies;
   for (const auto& envelope : backend->window("main")->delivered) {
@@ -77,60 +81,111 @@ TEST_P(CommandAnswerTest, EveryAdmittedCallIsAnsweredOnce) {
   }
 }
 
-const auto resolve_twice = [](const shellkit::AppHandle&, const shellkit::Invocation& call) {
-  call.responder.resolve(1);
-  call.responder.resolve(2);
-  call.responder.reject("late");
+const auto resolve_twice = [](const shellkit::PageCall& call) {
+  call.responder().resolve(1);
+  call.responder().resolve(2);
+  call.reject("late");
 };
-const auto drop = [](const shellkit::AppHandle&, const shellkit::Invocation&) {};
-const auto throw_int = [](const shellkit::AppHandle&, const shellkit::Invocation&) { throw 42; };
-const auto throw_error = [](const shellkit::AppHandle&, const shellkit::Invocation&) {
-  throw std::runtime_error("broken");
-};
+const auto drop = [](const shellkit::PageCall&) {};
+const auto throw_int = [](const shellkit::PageCall&) { throw 42; };
+const auto throw_error = [](const shellkit::PageCall&) { throw std::runtime_error("broken"); };
 
+using shellkit::Execution;
 INSTANTIATE_TEST_SUITE_P(
     Bodies, CommandAnswerTest,
-    ::testing::Values(BodyCase{"sync_answers_twice", Execution::synchronous, resolve_twice, nullptr},
-                      BodyCase{"async_answers_twice", Execution::asynchronous, resolve_twice, nullptr},
-                      BodyCase{"sync_drops", Execution::synchronous, drop, "command ended without an answer"},
-                      BodyCase{"async_drops", Execution::asynchronous, drop, "command ended without an answer"},
-                      BodyCase{"async_throws_int", Execution::asynchronous, throw_int,
-                               "command desktop_update_check failed"},
-                      BodyCase{"async_throws_error", Execution::asynchronous, throw_error, "broken"}),
+    ::testing::Values(
+        BodyCase{"sync_answers_twice", Execution::ui_thread, resolve_twice, nullptr},
+        BodyCase{"async_answers_twice", Execution::async_runtime, resolve_twice, nullptr},
+        BodyCase{"sync_drops", Execution::ui_thread, drop, "command ended without an answer"},
+        BodyCase{"async_drops", Execution::async_runtime, drop, "command ended without an answer"},
+        BodyCase{"blocking_drops", Execution::blocking_pool, drop, "command ended without an answer"},
+        BodyCase{"sync_throws_int", Execution::ui_thread, throw_int, "command desktop_update_check failed"},
+        BodyCase{"async_throws_int", Execution::async_runtime, throw_int, "command desktop_update_check failed"},
+        BodyCase{"async_throws_error", Execution::async_runtime, throw_error, "broken"},
+        BodyCase{"blocking_throws_error", Execution::blocking_pool, throw_error, "broken"}),
     [](const auto& test) { return std::string(test.param.name); });
 
-TEST_F(BridgeTest, DispatchRunsSynchronousCommandsInlineAndAsynchronousOnesOnTheRuntime) {
-  std::thread::id sync_thread, async_thread;
-  const Command table[] = {
-      {"desktop_notification_reset", Execution::synchronous,
-       [&](const shellkit::AppHandle&, const shellkit::Invocation& call) {
-         sync_thread = std::this_thread::get_id();
-         call.responder.resolve(1);
-       }},
-      {"desktop_update_check", Execution::asynchronous,
-       [&](const shellkit::AppHandle&, const shellkit::Invocation& call) {
-         async_thread = std::this_thread::get_id();
-         call.responder.reject("update_failed");
-       }},
+TEST_F(BridgeTest, DispatchRunsEachOperationWhereItsRowSays) {
+  std::thread::id ui_thread, async_thread, blocking_thread;
+  const auto recording = [](std::thread::id& where) {
+    return [&where](const shellkit::PageCall& call) {
+      where = std::this_thread::get_id();
+      call.responder().resolve(1);
+    };
+  };
+  const shellkit::Operation table[] = {
+      shellkit::operation("desktop_notification_reset", "allow-desktop-notification-reset", recording(ui_thread)),
+      shellkit::operation("desktop_update_check", "allow-desktop-update-check", recording(async_thread))
+          .runs_on(Execution::async_runtime),
+      shellkit::operation("desktop_update_install", "allow-desktop-update-install", recording(blocking_thread))
+          .runs_on(Execution::blocking_pool),
   };
   const auto window = *app->get_window("main");
   std::uint64_t call_id = 1000;
-  for (const auto* name : {"desktop_notification_reset", "desktop_update_check", "desktop_update_install"}) {
-    shellkit::Invocation call{name, json::object(), window, shellkit::Responder(app, window.id(), ++call_id)};
-    const bool recognised = dispatch_command(app, call, table);
-    EXPECT_EQ(recognised, std::string_view(name) != "desktop_update_install") << name;
+  for (const auto& row : table) {
+    shellkit::Invocation call{std::string(row.name), json::object(), window,
+                              shellkit::Responder(app, window.id(), ++call_id)};
+    shellkit::dispatch(*app, *backend, row, call, "");
   }
-  EXPECT_EQ(sync_thread, std::this_thread::get_id());
-  app->async_runtime().shutdown();  // waits for the task
+  EXPECT_EQ(ui_thread, std::this_thread::get_id());
+  app->async_runtime().shutdown();  // waits for the tasks
+  app->blocking_pool().shutdown();
   backend->drain();
-  EXPECT_NE(async_thread, std::thread::id());
-  EXPECT_NE(async_thread, std::this_thread::get_id());
-  const auto first = backend->reply("main", 1001);
-  ASSERT_TRUE(first);
-  EXPECT_EQ((*first)["value"], 1);
-  const auto second = backend->reply("main", 1002);
-  ASSERT_TRUE(second);
-  EXPECT_EQ((*second)["error"], "update_failed");
+  for (const auto where : {async_thread, blocking_thread}) {
+    EXPECT_NE(where, std::thread::id());
+    EXPECT_NE(where, std::this_thread::get_id());
+  }
+  EXPECT_NE(async_thread, blocking_thread);
+  for (std::uint64_t id = 1001; id <= 1003; ++id) {
+    const auto reply = backend->reply("main", id);
+    ASSERT_TRUE(reply) << id;
+    EXPECT_EQ((*reply)["value"], 1);
+  }
+}
+
+// The shell's commands refuse arguments in their own wording, through the
+// page, whether they run on the UI thread or the async runtime.
+TEST_F(BridgeTest, TheShellsCommandsWordRefusedArgumentsAsTheirOwn) {
+  struct Case {
+    const char* command;
+    json args;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"desktop_notification_permission", json::object(),
+       "invalid args `request` for command `desktop_notification_permission`: missing required key request"},
+      {"desktop_notification_permission",
+       {{"request", "true"}},
+       "invalid args `request` for command `desktop_notification_permission`: invalid type: string \"true\", "
+       "expected a boolean"},
+      {"desktop_notification_window_state",
+       {{"accountId", 7}, {"epoch", 0}},
+       "invalid args `accountId` for command `desktop_notification_window_state`: invalid type: integer `7`, "
+       "expected a string"},
+      {"desktop_notification_window_state",
+       {{"epoch", -1}},
+       "invalid args `epoch` for command `desktop_notification_window_state`: invalid value: integer `-1`, expected "
+       "u64"},
+      {"desktop_notification_window_state",
+       {{"epoch", 3.5}},
+       "invalid args `epoch` for command `desktop_notification_window_state`: invalid type: floating point `3.5`, "
+       "expected u64"},
+      {"desktop_notification_send",
+       {{"notification", json::array()}},
+       "invalid args `notification` for command `desktop_notification_send`: invalid type: sequence, expected a map"},
+  };
+  std::vector<std::uint64_t> ids;
+  for (const auto& c : cases) {
+    ids.push_back(backend->invoke("main", c.command, c.args));
+  }
+  backend->drain();
+  app->async_runtime().shutdown();  // waits for the asynchronous commands
+  backend->drain();
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const auto reply = backend->reply("main", ids[i]);
+    ASSERT_TRUE(reply) << cases[i].command;
+    EXPECT_EQ((*reply)["error"], cases[i].error) << cases[i].args.dump();
+  }
 }
 
 TEST_F(BridgeTest, MalformedEnvelopesAreIgnoredOrRejected) {

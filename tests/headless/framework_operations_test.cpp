@@ -15,9 +15,11 @@
 #include <map>
 #include <thread>
 
+#include "shellkit/operations/catalog.h"
 #include "shellkit/operations/groups.h"
 #include "shellkit/operations/posix_path.h"
 #include "shellkit/operations/resources.h"
+#include "src/commands.h"
 #include "src/settings.h"
 #include "tests/headless/shell_fixture.h"
 
@@ -123,7 +125,24 @@ TEST_F(FrameworkOperationsTest, EveryGrantedOperationIsServed) {
   ASSERT_TRUE(settings) << settings.error();
   std::vector<std::string> granted(settings->capability.granted.begin(), settings->capability.granted.end());
   std::ranges::sort(granted);
-  ASSERT_EQ(granted.size(), 111u);
+  // What the product's capability grants is what the tables serve: an
+  // operation added to a table and left out of the capability, or granted
+  // without a row that serves it, shows here.
+  std::vector<std::string> served;
+  std::vector<std::span<const shellkit::Operation>> tables(shellkit::operations::framework_tables().begin(),
+                                                           shellkit::operations::framework_tables().end());
+  tables.insert(tables.end(), shellkit::operations::service_tables().begin(),
+                shellkit::operations::service_tables().end());
+  tables.push_back(kestrune::shell_operations());
+  for (const auto table : tables) {
+    for (const auto& row : table) {
+      if (row.serve) {
+        served.emplace_back(row.name);
+      }
+    }
+  }
+  std::ranges::sort(served);
+  EXPECT_EQ(granted, served);
   // The resource operations act on a picture and a menu of this page.
   const json pixels = std::vector<int>(16, 7);
   const json image = ok(call("image.new", {{"rgba", pixels}, {"width", 2}, {"height", 2}}));

@@ -8,15 +8,6 @@
 namespace kestrune::testing {
 namespace {
 
-TEST(Assembly, RegistrationOrder) {
-  const auto builder = assemble();
-  EXPECT_EQ(
-      builder.registrations(),
-      (std::vector<std::string>{"state", "state", "commands", "service:opener", "service:os", "service:deep-link",
-                                "service:overlay", "service:single-instance", "service:updater", "service:window-state",
-                                "service:app-tray", "setup", "menu-events", "window-events"}));
-}
-
 TEST(AppUrl, OverrideOrDefault) {
   struct Case {
     const char* value;
