@@ -18,7 +18,7 @@
 
 #include "shellkit/app/backend.h"
 #include "shellkit/image/image.h"
-#include "shellkit/menu/menu.h"
+#include "shellkit/menu/menu_model.h"
 #include "shellkit/operations/document_budget.h"
 
 namespace shellkit::operations {
