@@ -1,6 +1,6 @@
 #pragma once
 // What one page document may hold at once of the resources it makes
-// (resources.h). Every operation that adds to a document's holdings asks
+// (resource_table.h). Every operation that adds to a document's holdings asks
 // Resources::room_for before it adds, and refuses the call with the text it
 // answers; nothing is made or changed then. The holdings go with the
 // document (resources.close, a new document, the window closed).
@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <string_view>
 
-namespace shellkit::operations {
+namespace shellkit {
 
 // The kinds of holdings a budget counts.
 enum class Holding {
@@ -56,4 +56,4 @@ inline constexpr std::size_t max_text_bytes = 64u << 10;
 inline constexpr std::size_t listener_bytes = 64;
 inline constexpr std::string_view one_text_refusal = "a page holds at most 64 KiB in one text";
 
-}  // namespace shellkit::operations
+}  // namespace shellkit

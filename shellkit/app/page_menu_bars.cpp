@@ -53,6 +53,8 @@ std::optional<MenuItem> to_item(Resources& table, const Owner& owner, ResourceId
 
 Menu to_menu(Resources& table, const Owner& owner, ResourceId id) { return page_menu(table, owner, id); }
 
+}  // namespace
+
 std::optional<Owner> owner_of(Resources& table, ResourceId id) {
   Owner owner;
   if (table.find_any(id, &owner) == nullptr) {
@@ -60,6 +62,8 @@ std::optional<Owner> owner_of(Resources& table, ResourceId id) {
   }
   return owner;
 }
+
+namespace {
 
 // Whether the menu `root` is, or lists at any depth, one of the changed
 // entries. Every entry it reaches counts, also those nested too deeply to be
@@ -90,10 +94,9 @@ bool shows_changed(Resources& table, std::optional<ResourceId> root, const std::
   return false;
 }
 
-// Rebuilds what the menu bars and tray menus show from the resources
-// installed in them: all of them, or (only_changed) those that show one of
-// the changed entries.
-Status refresh(PageResources& state, Backend& backend, bool only_changed = false) {
+}  // namespace
+
+Status refresh(PageResources& state, Backend& backend, bool only_changed) {
   only_changed = only_changed && !state.rebuild_all;
   const auto shows = [&](std::optional<ResourceId> root) {
     return !only_changed || shows_changed(state.table, root, state.changed_entries);
@@ -154,15 +157,13 @@ void rebuild_when_idle(App& app, Backend& backend, PageResources& state) {
     if (!shell) {
       return;
     }
-    PageResources& resources = page_resources(*shell);
+    PageResources& resources = shell->page_resources();
     resources.refresh_posted = false;
     if (auto shown = refresh(resources, backend, true); !shown) {
       shell->log_error("shellkit: the menus could not be shown: " + shown.error());
     }
   });
 }
-
-}  // namespace
 
 // A menu as a bar, pop-up or tray menu: its items at the top level.
 Menu page_menu(Resources& table, const Owner& owner, ResourceId id) {

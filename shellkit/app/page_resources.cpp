@@ -6,10 +6,15 @@
 
 namespace shellkit {
 
-using Kind = MenuEntry::Kind;
+namespace {
 
-void forget_window_resources(App& app, Backend& backend, WindowId window) {
-  PageResources& state = page_resources(app);
+using Kind = MenuEntry::Kind;
+using json = nlohmann::ordered_json;  // as the operations answer (operations/reply.h)
+
+}  // namespace
+
+void PageResources::document_gone(App& app, Backend& backend, WindowId window) {
+  PageResources& state = *this;
   if (state.table.count(window) == 0) {
     return;
   }
@@ -28,7 +33,7 @@ void forget_window_resources(App& app, Backend& backend, WindowId window) {
   (void)refresh(state, backend);
 }
 
-bool page_menu_item_chosen(App& app, std::string_view native_id) {
+bool PageResources::menu_item_chosen(App& app, std::string_view native_id) {
   if (!native_id.starts_with(native_prefix)) {
     return false;
   }
@@ -37,7 +42,7 @@ bool page_menu_item_chosen(App& app, std::string_view native_id) {
   if (std::from_chars(digits.data(), digits.data() + digits.size(), id).ec != std::errc{}) {
     return true;
   }
-  PageResources& state = page_resources(app);
+  PageResources& state = *this;
   Owner owner;
   Resource* found = state.table.find_any(id, &owner);
   auto* entry = found != nullptr ? std::get_if<MenuEntry>(found) : nullptr;
@@ -52,8 +57,8 @@ bool page_menu_item_chosen(App& app, std::string_view native_id) {
   return true;
 }
 
-Status install_default_menu(App& app, Backend& backend, const Menu& menu) {
-  PageResources& state = page_resources(app);
+Status PageResources::set_app_menu(App& /*app*/, Backend& backend, const Menu& menu) {
+  PageResources& state = *this;
   state.default_menu = menu;
   if (state.app_menu || state.help_menu || state.windows_menu) {
     return refresh(state, backend);
@@ -62,11 +67,10 @@ Status install_default_menu(App& app, Backend& backend, const Menu& menu) {
 }
 
 void page_trays_changed(App& app) {
-  auto* own = app.service<services::AppTray>();
-  if (own == nullptr) {
+  PageResources& state = app.page_resources();
+  if (!state.on_trays_shown) {
     return;
   }
-  PageResources& state = page_resources(app);
   std::size_t shown = 0;
   for (const ResourceId rid : state.table.trays()) {
     const Resource* found = state.table.find_any(rid, nullptr);
@@ -75,7 +79,7 @@ void page_trays_changed(App& app) {
       ++shown;
     }
   }
-  own->set_page_icons(shown);
+  state.on_trays_shown(shown);
 }
 
 }  // namespace shellkit

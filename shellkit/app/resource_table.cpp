@@ -1,9 +1,9 @@
-#include "shellkit/operations/resources.h"
+#include "shellkit/app/resource_table.h"
 
 #include <algorithm>
 #include <iterator>
 
-namespace shellkit::operations {
+namespace shellkit {
 
 ResourceId Resources::add(const Owner& owner, Resource resource) {
   const ResourceId id = m_next++;
@@ -138,4 +138,4 @@ std::expected<void, std::string> Resources::room_for(const Owner& owner, Holding
   return std::unexpected("a page holds at most " + most);
 }
 
-}  // namespace shellkit::operations
+}  // namespace shellkit

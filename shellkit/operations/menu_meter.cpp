@@ -3,90 +3,19 @@
 #include <algorithm>
 
 #include "shellkit/operations/groups.h"
+#include "shellkit/operations/page_call_context.h"
 
 namespace shellkit::operations {
+
+using shellkit::owner_of;
 
 namespace {
 
 constexpr std::size_t max_depth = menu_limits::max_depth;
 constexpr std::size_t max_entries = menu_limits::max_entries;
 
-using Kind = MenuEntry::Kind;
-
 }  // namespace
 
-// What menus expand to, measured once per entry (an item listed in several
-// places is measured once and counted for each place). Sizes stop growing
-// past the limit, so a page's doubling submenus cannot overflow them.
-class MenuMeter {
- public:
-  MenuMeter(Resources& table, const Owner& owner) : m_table(table), m_owner(owner) {}
-
-  struct Measure {
-    std::size_t entries = 0;  // the entry itself and everything below it, each place counted
-    std::size_t depth = 0;    // levels of submenus below it
-  };
-
-  // Its measure, or the refusal when it contains itself, expands past the
-  // limit or nests too deeply.
-  std::expected<Measure, std::string> measure(ResourceId id) {
-    auto measured = walk(id, 0);
-    if (!measured) {
-      return measured;
-    }
-    if (measured->entries > max_entries) {
-      return std::unexpected(too_many());
-    }
-    if (measured->depth > max_depth) {
-      return std::unexpected(too_deep());
-    }
-    return measured;
-  }
-
-  static std::string too_many() {
-    return "a menu holds at most " + std::to_string(max_entries) +
-           " entries, counting an item once for each place it appears";
-  }
-  static std::string too_deep() { return "submenus nest at most " + std::to_string(max_depth) + " levels deep"; }
-
- private:
-  std::expected<Measure, std::string> walk(ResourceId id, std::size_t level) {
-    if (const auto known = m_known.find(id); known != m_known.end()) {
-      return known->second;
-    }
-    const MenuEntry* entry = m_table.find_menu(id, m_owner);
-    if (entry == nullptr) {
-      return Measure{};  // freed: no longer shown
-    }
-    if (!m_on_path.insert(id).second) {
-      return std::unexpected("a menu cannot contain itself");
-    }
-    // Deeper than any menu that passed its checks can be, plus one change.
-    if (level > 2 * max_depth + 2) {
-      return std::unexpected(too_deep());
-    }
-    Measure measured{1, 0};
-    for (const ResourceId child : entry->items) {
-      auto below = walk(child, level + 1);
-      if (!below) {
-        return below;
-      }
-      measured.entries = std::min(measured.entries + below->entries, max_entries + 1);
-      measured.depth = std::max(measured.depth, below->depth + 1);
-    }
-    m_on_path.erase(id);
-    m_known.emplace(id, measured);
-    return measured;
-  }
-
-  Resources& m_table;
-  const Owner& m_owner;
-  std::unordered_map<ResourceId, Measure> m_known;
-  std::unordered_set<ResourceId> m_on_path;
-};
-
-// Every menu of the document is within the limits (after a change to one of
-// them, which changes every menu that lists it).
 std::expected<void, std::string> check_document_menus(Resources& table, const Owner& owner) {
   MenuMeter meter(table, owner);
   for (const ResourceId id : table.menu_entries(owner)) {
@@ -96,6 +25,8 @@ std::expected<void, std::string> check_document_menus(Resources& table, const Ow
   }
   return {};
 }
+
+namespace {
 
 // What a page's description will add to its document: the entries it
 // describes and the places their item lists take, capped at what no
@@ -127,10 +58,10 @@ void count_described(const nlohmann::json& described, Described& counted, std::s
   }
 }
 
-// Whether the document has room for what a call describes (and `places`
-// more places in an existing menu).
+}  // namespace
+
 std::expected<void, std::string> room_for_described(const PageCall& call, const Resources& table, const Owner& owner,
-                                                    const nlohmann::json& described, std::size_t places = 0) {
+                                                    const nlohmann::json& described, std::size_t places) {
   Described counted;
   if (described.is_array()) {
     for (const auto& item : described) {
@@ -153,8 +84,6 @@ std::expected<void, std::string> room_for_described(const PageCall& call, const 
   return room_for_texts(call, counted.text_bytes, counted.longest);
 }
 
-// The application's menu bar (a page's menu and the submenus added to it)
-// and every window's own bar are within the limits.
 std::expected<void, std::string> check_bars(PageResources& state) {
   std::size_t entries = 0;
   for (const auto& slot : {state.app_menu, state.windows_menu, state.help_menu}) {

@@ -21,7 +21,6 @@ namespace shellkit::operations {
 namespace {
 
 constexpr std::size_t max_depth = menu_limits::max_depth;
-constexpr std::size_t max_entries = menu_limits::max_entries;
 
 using Kind = MenuEntry::Kind;
 
@@ -240,9 +239,7 @@ std::optional<ResourceId> find_by_id(Resources& table, const Owner& owner, Resou
   return std::nullopt;
 }
 
-}  // namespace
-
-namespace {
+Menu to_menu(Resources& table, const Owner& owner, ResourceId id) { return page_menu(table, owner, id); }
 
 constexpr std::string_view permission = "menu:default";
 

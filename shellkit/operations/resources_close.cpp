@@ -13,7 +13,7 @@ std::span<const Operation> resources_operations() {
           "resources.close", "resources:default",
           [](const PageCall& call, ResourceId id) {
             const Owner owner = owner_of(call);
-            PageResources& state = page_resources(call.app);
+            PageResources& state = call.app.page_resources();
             if (state.table.find_tray(id, owner) != nullptr) {
               remove_trays(call.backend, {id});
             }

@@ -12,9 +12,10 @@
 
 #include "shellkit/app/app.h"
 #include "shellkit/operations/groups.h"
+#include "shellkit/operations/menu_meter.h"
+#include "shellkit/operations/page_call_context.h"
 #include "shellkit/operations/posix_path.h"
 #include "shellkit/operations/reply.h"
-#include "shellkit/operations/resources.h"
 #include "shellkit/services/app_tray.h"
 #include "shellkit/support/private_folder.h"
 
@@ -92,7 +93,7 @@ std::string_view button_name(TrayClick::Button button) {
 // The tray's clicks reach the page that made the icon, and nobody once its
 // document is gone.
 void hook_tray_input(App& app, TrayHost& host) {
-  PageResources& state = page_resources(app);
+  PageResources& state = app.page_resources();
   if (state.tray_hooked) {
     return;
   }
@@ -106,7 +107,7 @@ void hook_tray_input(App& app, TrayHost& host) {
           return;
         }
         Owner owner;
-        Resource* found = page_resources(app).table.find_any(id, &owner);
+        Resource* found = app.page_resources().table.find_any(id, &owner);
         const auto* entry = found != nullptr ? std::get_if<TrayEntry>(found) : nullptr;
         auto window = app.get_window(owner.window);
         if (entry == nullptr || !window) {
@@ -126,12 +127,117 @@ void hook_tray_input(App& app, TrayHost& host) {
           }
           return;
         }
-        page_menu_item_chosen(app, item);
+        app.page_resources().menu_item_chosen(app, item);
       });
 }
 
 namespace {
 
+// The document has room for the picture in place of the icon's own.
+bool fits(const Context& c, const RgbaImage& picture, const TrayEntry& entry) {
+  const std::size_t replaced = entry.picture ? entry.picture->rgba.size() : 0;
+  const std::size_t more = picture.rgba.size() > replaced ? picture.rgba.size() - replaced : 0;
+  if (auto room = c.state.table.room_for(c.owner, Holding::picture_bytes, more); !room) {
+    c.fail(room.error());
+    return false;
+  }
+  return true;
+}
+
+// The icon's picture: a copy of an image of this document, the picture of
+// a PNG, JPEG or ICO file's bytes, or none for null.
+bool set_picture(const Context& c, const char* key, const nlohmann::json& value, TrayEntry& entry) {
+  if (value.is_null()) {
+    entry.picture.reset();
+    return true;
+  }
+  if (value.is_array()) {
+    const auto bytes = bytes_arg(c.args(), c.command(), key);
+    if (!bytes) {
+      c.fail(bytes.error());
+      return false;
+    }
+    auto decoded = c.backend.decode_image(*bytes);
+    if (!decoded) {
+      c.fail(decoded.error());
+      return false;
+    }
+    if (!fits(c, *decoded, entry)) {
+      return false;
+    }
+    entry.picture = std::move(*decoded);
+    return true;
+  }
+  const RgbaImage* image =
+      value.is_number_unsigned() ? c.state.table.find_image(value.get<ResourceId>(), c.owner) : nullptr;
+  if (image == nullptr) {
+    c.fail("no image with id " + value.dump());
+    return false;
+  }
+  if (!fits(c, *image, entry)) {
+    return false;
+  }
+  entry.picture = *image;
+  return true;
+}
+
+bool set_menu(const Context& c, const nlohmann::json& value, TrayEntry& entry) {
+  if (value.is_null()) {
+    entry.menu.reset();
+    return true;
+  }
+  const MenuEntry* menu =
+      value.is_number_unsigned() ? c.state.table.find_menu(value.get<ResourceId>(), c.owner) : nullptr;
+  if (menu == nullptr || !menu->holds_items()) {
+    c.fail("no menu with id " + value.dump());
+    return false;
+  }
+  if (auto fits = check_menu(c.state.table, c.owner, value.get<ResourceId>()); !fits) {
+    c.fail(fits.error());
+    return false;
+  }
+  entry.menu = value.get<ResourceId>();
+  return true;
+}
+
+// Only a folder of the shell's own (IconFolders); it is made there, owner-only,
+// when missing, and nothing is made for a folder anywhere else.
+bool set_folder(const Context& c, const nlohmann::json& value, TrayEntry& entry) {
+  const IconFolders folders(c.app);
+  if (value.is_null()) {
+    entry.icon_folder = folders.standard();
+    return true;
+  }
+  const std::string& text = value.get_ref<const std::string&>();
+  if (text.size() >= PATH_MAX) {
+    c.fail("the tray's folder path is longer than " + std::to_string(PATH_MAX - 1) + " bytes");
+    return false;
+  }
+  const std::filesystem::path path = text;
+  if (!path.is_absolute()) {
+    c.fail("the tray's folder must be an absolute path");
+    return false;
+  }
+  const std::filesystem::path normal = path.lexically_normal();
+  const auto root = folders.root_of(normal);
+  if (!root) {
+    c.fail(folders.refusal());
+    return false;
+  }
+  // Checked before anything is made: a page cannot grow a deep tree there.
+  const auto below = normal.lexically_relative(*root);
+  if (std::distance(below.begin(), below.end()) > static_cast<std::ptrdiff_t>(max_tray_folder_depth)) {
+    c.fail("the tray's folder lies at most " + std::to_string(max_tray_folder_depth) +
+           " levels below the shell's runtime or cache folder");
+    return false;
+  }
+  if (const auto made = make_folder_under(*root, normal); !made) {
+    c.fail("the tray's folder cannot be used: " + made.error());
+    return false;
+  }
+  entry.icon_folder = normal;
+  return true;
+}
 
 bool is_text_or_null(const nlohmann::json& v) { return v.is_string() || v.is_null(); }
 bool is_flag(const nlohmann::json& v) { return v.is_boolean(); }
@@ -149,7 +255,8 @@ Operation tray_operation(std::string_view name, Handler handler, Decoders... dec
 // Decoders (operation.h): the desktop's tray is there, with room for one
 // more icon of the calling document; a tray icon of the document, by its "rid".
 arguments::Decoded<TrayHost*> reachable_tray(const Context& c) {
-  if (c.host == nullptr) {
+  const auto host = c.backend.tray_host();  // the backend keeps it
+  if (host == nullptr) {
     return std::unexpected(std::string(no_tray) + " (this program cannot reach one)");
   }
   // Each icon is an object and a name on the session bus, and the desktop's
@@ -157,7 +264,7 @@ arguments::Decoded<TrayHost*> reachable_tray(const Context& c) {
   if (const auto room = c.state.table.room_for(c.owner, Holding::tray_icons, 1); !room) {
     return std::unexpected(room.error());
   }
-  return c.host.get();
+  return host.get();
 }
 
 struct Tray {
@@ -182,8 +289,8 @@ void create(const Context& c, TrayHost* host, const nlohmann::json& id, const nl
             const nlohmann::json& folder, const nlohmann::json& left, const nlohmann::json& visible,
             const nlohmann::json& /*as_template: a macOS notion*/) {
   TrayEntry entry;
-  if (!c.room_for({&id, &title, &tooltip}) || !c.picture("icon", icon, entry) || !c.menu(menu, entry) ||
-      !c.folder(folder, entry)) {
+  if (!c.room_for({&id, &title, &tooltip}) || !set_picture(c, "icon", icon, entry) || !set_menu(c, menu, entry) ||
+      !set_folder(c, folder, entry)) {
     return;
   }
   entry.title = title.is_string() ? title.get<std::string>() : "";
@@ -211,7 +318,7 @@ void create(const Context& c, TrayHost* host, const nlohmann::json& id, const nl
   // The tray answers later; by then the document may be gone and its icon with it.
   host->add(rid, shown,
             [&app = c.app, &backend = c.backend, owner = c.owner, rid, responder = c.responder()](auto added) {
-              PageResources& state = page_resources(app);
+              PageResources& state = app.page_resources();
               TrayEntry* kept = state.table.find_tray(rid, owner);
               if (!added) {
                 if (kept != nullptr) {
@@ -252,8 +359,8 @@ Operation setter(std::string_view name, Set set, Decoders... decoders) {
         if (!set(c, *t.entry, values...)) {
           return;
         }
-        if (t.entry->shown && c.host) {
-          c.host->update(t.id, to_icon(c.state.table, c.owner, *t.entry));
+        if (const auto host = c.backend.tray_host(); t.entry->shown && host) {
+          host->update(t.id, to_icon(c.state.table, c.owner, *t.entry));
         }
         page_trays_changed(c.app);
         c.responder().resolve(nullptr);
@@ -287,8 +394,8 @@ std::span<const Operation> tray_operations() {
           [](const Context& c, const std::string& id) {
             const auto found = find_by_id(c, id);
             if (found) {
-              if (c.host) {
-                c.host->remove(*found);
+              if (const auto host = c.backend.tray_host()) {
+                host->remove(*found);
               }
               c.state.table.close(*found, c.owner);
               page_trays_changed(c.app);
@@ -298,12 +405,12 @@ std::span<const Operation> tray_operations() {
           arguments::string("id")),
       setter(
           "tray.set_icon",
-          [](const Context& c, TrayEntry& e, const nlohmann::json& v) { return c.picture("icon", v, e); },
+          [](const Context& c, TrayEntry& e, const nlohmann::json& v) { return set_picture(c, "icon", v, e); },
           value("icon", is_icon, icon_expected)),
       setter(
           "tray.set_icon_with_as_template",
           [](const Context& c, TrayEntry& e, const nlohmann::json& v, const nlohmann::json&) {
-            return c.picture("icon", v, e);
+            return set_picture(c, "icon", v, e);
           },
           value("icon", is_icon, icon_expected), value("asTemplate", is_flag, "a boolean")),
       // Template pictures are a macOS notion: accepted, nothing changes.
@@ -311,7 +418,7 @@ std::span<const Operation> tray_operations() {
           "tray.set_icon_as_template", [](const Context&, TrayEntry&, const nlohmann::json&) { return true; },
           value("asTemplate", is_flag, "a boolean")),
       setter(
-          "tray.set_menu", [](const Context& c, TrayEntry& e, const nlohmann::json& v) { return c.menu(v, e); },
+          "tray.set_menu", [](const Context& c, TrayEntry& e, const nlohmann::json& v) { return set_menu(c, v, e); },
           value("menu", is_rid_or_null, "a menu id or null")),
       setter(
           "tray.set_show_menu_on_left_click",
@@ -321,7 +428,7 @@ std::span<const Operation> tray_operations() {
           value("show", is_flag, "a boolean")),
       setter(
           "tray.set_temp_dir_path",
-          [](const Context& c, TrayEntry& e, const nlohmann::json& v) { return c.folder(v, e); },
+          [](const Context& c, TrayEntry& e, const nlohmann::json& v) { return set_folder(c, v, e); },
           value("path", is_text_or_null, "a string or null")),
       setter(
           "tray.set_title",
