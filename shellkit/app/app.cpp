@@ -389,8 +389,8 @@ void App::deliver_text(WindowId window, const std::string& envelope_text) {
 
 // Page bridge ---------------------------------------------------------------
 
-App::Holdings App::holdings() const {
-  return Holdings{m_events.bus().listener_count(), m_events.bus().page_listener_count(), m_calls.gate().frame_count(),
+App::TableSizes App::table_sizes() const {
+  return TableSizes{m_events.bus().listener_count(), m_events.bus().page_listener_count(), m_calls.gate().frame_count(),
                   m_page_resources.count()};
 }
 

@@ -253,16 +253,17 @@ class App final : public std::enable_shared_from_this<App>, public PageOutbox {
   // installed from it (UI thread).
   PageResources& page_resources() { return m_page_resources; }
 
-  // What the application's own tables hold. They grow with windows and with
-  // what pages register or create, never with the calls pages make.
-  struct Holdings {
+  // How many entries the application's own tables hold. They grow with
+  // windows and with what pages register or create, never with the calls
+  // pages make.
+  struct TableSizes {
     std::size_t listeners = 0;       // native event listeners
     std::size_t page_listeners = 0;  // pages' event registrations
     std::size_t bridge_frames = 0;   // windows the page bridge follows
     std::size_t resources = 0;       // pages' menus, images, tray icons
-    bool operator==(const Holdings&) const = default;
+    bool operator==(const TableSizes&) const = default;
   };
-  Holdings holdings() const;
+  TableSizes table_sizes() const;
 
  private:
   friend class Window;

@@ -19,9 +19,9 @@ enum class Holding {
   text_bytes,     // the texts it leaves with the shell (page_text_bytes)
 };
 
-// What one document holds, of each kind: now (Resources::holdings) or at
+// What one document holds, of each kind: now (Resources::usage) or at
 // the most (document_budget).
-struct Holdings {
+struct DocumentUsage {
   std::size_t picture_bytes = 0;
   std::size_t menu_entries = 0;
   std::size_t menu_places = 0;
@@ -40,7 +40,7 @@ struct Holdings {
   }
 };
 
-inline constexpr Holdings document_budget{
+inline constexpr DocumentUsage document_budget{
     .picture_bytes = 64u << 20,
     .menu_entries = 8192,
     .menu_places = 16384,

@@ -102,7 +102,7 @@ class Resources {
   std::size_t count(WindowId window) const;
   std::size_t count() const { return m_records.size(); }
   // What the owner's document holds now (document_budget.h).
-  Holdings holdings(const Owner& owner) const;
+  DocumentUsage usage(const Owner& owner) const;
   // Whether the owner's document may take `more` of a holding besides what
   // it holds; the refusal's text otherwise ("a page holds at most ...").
   // held_elsewhere: what the document holds of that kind outside this table
