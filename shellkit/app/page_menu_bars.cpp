@@ -38,7 +38,7 @@ std::optional<MenuItem> to_item(Resources& table, const Owner& owner, ResourceId
     case Kind::text:
     case Kind::check:
       item.kind = entry->kind == Kind::check ? MenuItem::Kind::check : MenuItem::Kind::text;
-      item.id = entry->shell_item ? entry->id : std::string(native_prefix) + std::to_string(id);
+      item.id = entry->shell_item ? entry->id : std::string(page_item_prefix) + std::to_string(id);
       item.checked = entry->checked;
       item.accelerator = entry->accelerator;
       if (entry->icon) {
@@ -50,8 +50,6 @@ std::optional<MenuItem> to_item(Resources& table, const Owner& owner, ResourceId
   }
   return std::nullopt;
 }
-
-Menu to_menu(Resources& table, const Owner& owner, ResourceId id) { return page_menu(table, owner, id); }
 
 }  // namespace
 
@@ -109,7 +107,7 @@ Status refresh(PageResources& state, Backend& backend, bool only_changed) {
     std::optional<Menu> bar;
     if (state.app_menu) {
       if (auto owner = owner_of(state.table, *state.app_menu)) {
-        bar = to_menu(state.table, *owner, *state.app_menu);
+        bar = page_menu(state.table, *owner, *state.app_menu);
       }
     }
     if (!bar) {
@@ -129,7 +127,7 @@ Status refresh(PageResources& state, Backend& backend, bool only_changed) {
   }
   for (const auto& [window, id] : state.window_menus) {
     if (auto owner = owner_of(state.table, id); owner && shows(id)) {
-      if (auto shown = backend.set_window_menu(window, to_menu(state.table, *owner, id)); !shown && result) {
+      if (auto shown = backend.set_window_menu(window, page_menu(state.table, *owner, id)); !shown && result) {
         result = shown;
       }
     }

@@ -34,10 +34,10 @@ void PageResources::document_gone(App& app, Backend& backend, WindowId window) {
 }
 
 bool PageResources::menu_item_chosen(App& app, std::string_view native_id) {
-  if (!native_id.starts_with(native_prefix)) {
+  if (!native_id.starts_with(page_item_prefix)) {
     return false;
   }
-  const std::string_view digits = native_id.substr(native_prefix.size());
+  const std::string_view digits = native_id.substr(page_item_prefix.size());
   ResourceId id = 0;
   if (std::from_chars(digits.data(), digits.data() + digits.size(), id).ec != std::errc{}) {
     return true;

@@ -23,7 +23,7 @@ namespace shellkit {
 class App;
 
 // The backend's id of a page's menu item: this prefix and the item's resource id.
-inline constexpr std::string_view native_prefix = "shellkit-menu:";
+inline constexpr std::string_view page_item_prefix = "shellkit-menu:";
 
 struct PageResources {
   Resources table;

@@ -239,8 +239,6 @@ std::optional<ResourceId> find_by_id(Resources& table, const Owner& owner, Resou
   return std::nullopt;
 }
 
-Menu to_menu(Resources& table, const Owner& owner, ResourceId id) { return page_menu(table, owner, id); }
-
 constexpr std::string_view permission = "menu:default";
 
 template <typename Handler, typename... Decoders>
@@ -545,7 +543,7 @@ std::span<const Operation> menu_operations() {
               c.fail(measured.error());
               return;
             }
-            reply(c.responder(), c.backend.popup_menu(c.owner.window, to_menu(c.state.table, c.owner, e.id), at));
+            reply(c.responder(), c.backend.popup_menu(c.owner.window, page_menu(c.state.table, c.owner, e.id), at));
           },
           entry, popup_position),
       install("menu.set_as_app_menu", true, &PageResources::app_menu),
