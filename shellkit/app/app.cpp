@@ -391,7 +391,7 @@ void App::deliver_text(WindowId window, const std::string& envelope_text) {
 
 App::TableSizes App::table_sizes() const {
   return TableSizes{m_events.bus().listener_count(), m_events.bus().page_listener_count(), m_calls.gate().frame_count(),
-                  m_page_resources.count()};
+                    m_page_resources.count()};
 }
 
 Status App::set_menu(const Menu& menu) { return m_page_resources.set_app_menu(*this, *m_backend, menu); }

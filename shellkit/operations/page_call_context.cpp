@@ -14,4 +14,5 @@ std::expected<void, std::string> room_for_texts(const PageCall& call, std::size_
   return call.app.page_resources().table.room_for(owner_of(call), Holding::text_bytes, more,
                                                   call.app.event_bus().page_listener_bytes(window));
 }
+
 }  // namespace shellkit::operations
