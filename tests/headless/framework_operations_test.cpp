@@ -820,6 +820,24 @@ TEST_F(FrameworkOperationsTest, ATrayIconShowsWhatThePageGaveIt) {
   EXPECT_EQ(tray.page_icons(), 0u);
 }
 
+// What pages make has one owner, the application's PageResources: it tells
+// its listener (the program's own icon, which steps aside) how many of the
+// pages' tray icons the tray shows, and a new document leaves nothing of the
+// old one's in it.
+TEST_F(FrameworkOperationsTest, PageResourcesTellHowManyPageTrayIconsShow) {
+  const auto heard = std::make_shared<std::vector<std::size_t>>();
+  app->page_resources().on_trays_shown = [heard](std::size_t shown) { heard->push_back(shown); };
+  const json first = ok(call("tray.new", {{"id", "a"}}));
+  ok(call("tray.new", {{"id", "b"}}));
+  EXPECT_EQ(ok(call("tray.set_visible", {{"rid", first}, {"visible", false}})), nullptr);
+  EXPECT_EQ(ok(call("menu.new", json::object())).is_number_unsigned(), true);
+  EXPECT_EQ(app->page_resources().count(), 3u);
+  backend->report_load("main", shellkit::PageLoadPhase::started);
+  EXPECT_EQ(*heard, (std::vector<std::size_t>{1, 2, 1, 0}));
+  EXPECT_EQ(app->page_resources().count(), 0u);
+  EXPECT_EQ(backend->tray().page_icons(), 0u);
+}
+
 // A page may name a folder for the tray's pictures only in the shell's own
 // runtime or cache folder: anywhere else the call is refused and nothing is
 // made, and a link found on the way is not followed.
