@@ -394,7 +394,7 @@ App::TableSizes App::table_sizes() const {
                     m_page_resources.count()};
 }
 
-Status App::set_menu(const Menu& menu) { return m_page_resources.set_app_menu(*this, *m_backend, menu); }
+Status App::set_menu(const Menu& menu) { return m_page_resources.set_app_menu(*m_backend, menu); }
 
 Status App::set_find_bar_texts(const FindBarTexts& texts) { return m_backend->set_find_bar_texts(texts); }
 

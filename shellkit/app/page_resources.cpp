@@ -57,7 +57,7 @@ bool PageResources::menu_item_chosen(App& app, std::string_view native_id) {
   return true;
 }
 
-Status PageResources::set_app_menu(App& /*app*/, Backend& backend, const Menu& menu) {
+Status PageResources::set_app_menu(Backend& backend, const Menu& menu) {
   PageResources& state = *this;
   state.default_menu = menu;
   if (state.app_menu || state.help_menu || state.windows_menu) {

@@ -54,7 +54,7 @@ struct PageResources {
   bool menu_item_chosen(App& app, std::string_view native_id);
   // The application's own menu bar, which pages copy with menu.create_default
   // and which comes back when a page's menu leaves the bar.
-  Status set_app_menu(App& app, Backend& backend, const Menu& menu);
+  Status set_app_menu(Backend& backend, const Menu& menu);
   // How many menus, menu items, pictures and tray icons pages hold.
   std::size_t count() const { return table.count(); }
 };
