@@ -1,7 +1,7 @@
 #pragma once
 // The page-call path of the application: a page's message passes the
 // document gate and the access check (bridge.h), is routed by its name to
-// the operation that serves it (the page API's own tables, page_api.h, and
+// the operation that serves it (the framework's own tables, which App is built with, and
 // the registered services' tables, operation.h) or else to the application's command
 // handler, and is answered on its Responder. UI thread.
 
