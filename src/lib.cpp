@@ -19,7 +19,7 @@
 #include "src/desktop/shell_tray.h"
 #include "src/downloads/download_notices.h"
 #include "src/launches.h"
-#include "src/menu/menu.h"
+#include "src/menu/app_menu.h"
 #include "src/menu/zoom.h"
 #include "src/notifications/server.h"
 #include "src/notifications/state.h"

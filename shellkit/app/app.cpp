@@ -45,17 +45,15 @@ Settings with_local_scheme(Settings settings) {
 // App
 
 std::expected<AppHandle, std::string> App::create(Settings settings, std::unique_ptr<Backend> backend,
-                                                  Registrations parts, std::unique_ptr<PageApi> page_api) {
+                                                  Registrations parts,
+                                                  std::span<const std::span<const Operation>> page_tables) {
   if (!backend) {
     return std::unexpected("no backend");
-  }
-  if (!page_api) {
-    return std::unexpected("no page API");
   }
   if (settings.identifier.empty()) {
     return std::unexpected("the settings have no identifier");
   }
-  AppHandle app(new App(std::move(settings), std::move(backend), std::move(parts), std::move(page_api)), &App::release);
+  AppHandle app(new App(std::move(settings), std::move(backend), std::move(parts), page_tables), &App::release);
   for (const auto& service : app->m_parts.services) {
     if (auto built = service->on_build(*app); !built) {
       return std::unexpected(std::string(service->name()) + ": " + built.error());
@@ -64,7 +62,8 @@ std::expected<AppHandle, std::string> App::create(Settings settings, std::unique
   return app;
 }
 
-App::App(Settings settings, std::unique_ptr<Backend> backend, Registrations parts, std::unique_ptr<PageApi> page_api)
+App::App(Settings settings, std::unique_ptr<Backend> backend, Registrations parts,
+         std::span<const std::span<const Operation>> page_tables)
     : m_settings(with_local_scheme(std::move(settings))),
       m_backend(std::move(backend)),
       m_callbacks(make_events(*this)),
@@ -73,9 +72,7 @@ App::App(Settings settings, std::unique_ptr<Backend> backend, Registrations part
       m_events(
           m_windows, [this](WindowId id, const nlohmann::ordered_json& envelope) { deliver(id, json_text(envelope)); },
           m_errors),
-      m_page_api(std::move(page_api)),
-      m_calls(*this, *m_backend, m_settings.capability, m_page_api->tables(), m_parts.services,
-              m_parts.operation_tables) {
+      m_calls(*this, *m_backend, m_settings.capability, page_tables, m_parts.services, m_parts.operation_tables) {
   m_backend->attach(m_callbacks.get());
   m_backend->set_asset_resolver(make_asset_resolver(m_settings.assets));
   if (m_settings.navigation_rule) {
@@ -287,7 +284,7 @@ void App::window_destroyed(WindowId window) {
   m_windows.remove(window);
   m_events.bus().window_gone(window);
   m_calls.gate().window_gone(window);
-  m_page_api->document_gone(*this, *m_backend, window);
+  m_page_resources.document_gone(*this, *m_backend, window);
   tell_document_gone(window);
 }
 
@@ -389,12 +386,12 @@ void App::deliver(WindowId window, const std::string& envelope_text) {
 
 // Page bridge ---------------------------------------------------------------
 
-App::Holdings App::holdings() const {
-  return Holdings{m_events.bus().listener_count(), m_events.bus().page_listener_count(), m_calls.gate().frame_count(),
-                  m_page_api->resource_count()};
+App::TableSizes App::table_sizes() const {
+  return TableSizes{m_events.bus().listener_count(), m_events.bus().page_listener_count(), m_calls.gate().frame_count(),
+                    m_page_resources.count()};
 }
 
-Status App::set_menu(const Menu& menu) { return m_page_api->set_menu(*this, *m_backend, menu); }
+Status App::set_menu(const Menu& menu) { return m_page_resources.set_app_menu(*m_backend, menu); }
 
 Status App::set_find_bar_texts(const FindBarTexts& texts) { return m_backend->set_find_bar_texts(texts); }
 

@@ -2,8 +2,9 @@
 // The application: built from a settings record and the caller's
 // registrations, it owns the backend, shared state and the executors, and
 // is made of parts with one job each: the windows (WindowRegistry), the
-// page calls (PageCalls) and the events (EventDispatcher), with the page API's own
-// operations (page_api.h) put in by whoever builds it. It is the outbox of
+// page calls (PageCalls), the events (EventDispatcher) and what pages made
+// (PageResources), with the operation tables of the framework's own page
+// calls put in by whoever builds it. It is the outbox of
 // the pages' answers and events (bridge.h, PageOutbox).
 //
 // Threading: the backend's UI thread runs the set-up step, every handler and
@@ -32,8 +33,8 @@
 #include "shellkit/app/backend.h"
 #include "shellkit/app/event_dispatcher.h"
 #include "shellkit/app/operation.h"
-#include "shellkit/app/page_api.h"
 #include "shellkit/app/page_calls.h"
+#include "shellkit/app/page_resources.h"
 #include "shellkit/app/window.h"
 #include "shellkit/app/window_registry.h"
 #include "shellkit/bridge/bridge.h"
@@ -103,10 +104,12 @@ struct Registrations {
 class App final : public std::enable_shared_from_this<App>, public PageOutbox {
  public:
   // The application of these settings on this backend, with the caller's
-  // registrations and the page API's own operations; fails without a
-  // backend, without an identifier, or when a service's on_build fails.
+  // registrations and the tables of the operations a page may call by name
+  // besides the services' (the framework's own); fails without a backend,
+  // without an identifier, or when a service's on_build fails.
   static std::expected<AppHandle, std::string> create(Settings settings, std::unique_ptr<Backend> backend,
-                                                      Registrations parts, std::unique_ptr<PageApi> page_api);
+                                                      Registrations parts,
+                                                      std::span<const std::span<const Operation>> page_tables);
 
   ~App() override;
   App(const App&) = delete;
@@ -244,20 +247,21 @@ class App final : public std::enable_shared_from_this<App>, public PageOutbox {
   std::shared_ptr<TrayHost> tray_host();
   std::shared_ptr<TrayHost> app_tray_host();
 
-  // The page API's own operations, which keep what pages created (menus,
-  // items, pictures) and the menus installed from it (UI thread).
-  PageApi& page_api() { return *m_page_api; }
+  // What pages made (menus, items, pictures, tray icons) and the menus
+  // installed from it (UI thread).
+  PageResources& page_resources() { return m_page_resources; }
 
-  // What the application's own tables hold. They grow with windows and with
-  // what pages register or create, never with the calls pages make.
-  struct Holdings {
+  // How many entries the application's own tables hold. They grow with
+  // windows and with what pages register or create, never with the calls
+  // pages make.
+  struct TableSizes {
     std::size_t listeners = 0;       // native event listeners
     std::size_t page_listeners = 0;  // pages' event registrations
     std::size_t bridge_frames = 0;   // windows the page bridge follows
     std::size_t resources = 0;       // pages' menus, images, tray icons
-    bool operator==(const Holdings&) const = default;
+    bool operator==(const TableSizes&) const = default;
   };
-  Holdings holdings() const;
+  TableSizes table_sizes() const;
 
  private:
   friend class Window;
@@ -269,7 +273,8 @@ class App final : public std::enable_shared_from_this<App>, public PageOutbox {
   // thread (a task that held the last handle), as a job on the UI thread.
   static void release(App* app);
 
-  App(Settings settings, std::unique_ptr<Backend> backend, Registrations parts, std::unique_ptr<PageApi> page_api);
+  App(Settings settings, std::unique_ptr<Backend> backend, Registrations parts,
+      std::span<const std::span<const Operation>> page_tables);
 
   void on_ready();
   void on_loop_ended();
@@ -293,7 +298,7 @@ class App final : public std::enable_shared_from_this<App>, public PageOutbox {
 
   WindowRegistry m_windows;
   EventDispatcher m_events;
-  std::unique_ptr<PageApi> m_page_api;
+  PageResources m_page_resources;
   PageCalls m_calls;
   DownloadListener m_download_listener;
   std::vector<std::function<void(WindowId)>> m_document_listeners;  // UI thread

@@ -45,7 +45,7 @@ class App::Callbacks final : public BackendEvents {
     if (phase == PageLoadPhase::started) {
       // A new document starts without listeners or resources of its own.
       m_app.m_events.bus().document_gone(window);
-      m_app.m_page_api->document_gone(m_app, m_app.backend(), window);
+      m_app.m_page_resources.document_gone(m_app, m_app.backend(), window);
       m_app.tell_document_gone(window);
     }
     if (hook) {
@@ -63,7 +63,7 @@ class App::Callbacks final : public BackendEvents {
     // The document went with its process: nothing it sent or registered counts any more.
     m_app.m_calls.gate().process_gone(window);
     m_app.m_events.bus().document_gone(window);
-    m_app.m_page_api->document_gone(m_app, m_app.backend(), window);
+    m_app.m_page_resources.document_gone(m_app, m_app.backend(), window);
     m_app.tell_document_gone(window);
     if (hook) {
       guarded([&] { hook(Window(m_app.weak_from_this(), window, label)); });
@@ -122,7 +122,7 @@ class App::Callbacks final : public BackendEvents {
   }
 
   void on_menu_item(std::string_view id) override {
-    if (m_app.m_page_api->menu_item_chosen(m_app, id)) {
+    if (m_app.m_page_resources.menu_item_chosen(m_app, id)) {
       return;
     }
     if (m_app.m_parts.menu_handler) {

@@ -25,7 +25,7 @@
 #include "shellkit/desktop/notification_server.h"
 #include "shellkit/desktop/tray_host.h"
 #include "shellkit/downloads/downloads.h"
-#include "shellkit/menu/menu.h"
+#include "shellkit/menu/menu_model.h"
 #include "shellkit/navigation/navigation_rule.h"
 #include "shellkit/navigation/page_load.h"
 #include "shellkit/permissions/permissions.h"

@@ -1,10 +1,10 @@
 #pragma once
 // The page-call path of the application: a page's message passes the
 // document gate and the access check (bridge.h), is routed by its name to
-// the operation that serves it (the page API's own tables, page_api.h, the
-// registered services' tables and the application's own, operation.h), runs
-// where the operation's row says, and is answered on its Responder. UI
-// thread.
+// the operation that serves it (the framework's own tables, which App is
+// built with, the registered services' tables and the application's own,
+// operation.h), runs where the operation's row says, and is answered on its
+// Responder. UI thread.
 
 #include <functional>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "shellkit/builder/app_builder.h"
 
-#include "shellkit/operations/framework_page_api.h"
+#include "shellkit/operations/catalog.h"
 
 namespace shellkit {
 
@@ -30,8 +30,7 @@ AppBuilder& AppBuilder::on_window_event(WindowEventHandler handler) {
 }
 
 std::expected<AppHandle, std::string> AppBuilder::build(Settings settings, std::unique_ptr<Backend> backend) {
-  return App::create(std::move(settings), std::move(backend), std::move(m_parts),
-                     std::make_unique<operations::FrameworkPageApi>());
+  return App::create(std::move(settings), std::move(backend), std::move(m_parts), operations::framework_tables());
 }
 
 }  // namespace shellkit

@@ -1,7 +1,7 @@
 #pragma once
 // The builder of an application: the caller's registrations, then the
 // application itself (App::create) with the framework's own operations
-// (operations/framework_page_api.h). It stands above both the application and the
+// (operations/catalog.h). It stands above both the application and the
 // operations, which know nothing of each other's insides.
 
 #include <expected>

@@ -17,7 +17,7 @@
 #include <string>
 
 #include "shellkit/image/image.h"
-#include "shellkit/menu/menu.h"
+#include "shellkit/menu/menu_model.h"
 
 namespace shellkit {
 

@@ -2,8 +2,8 @@
 // and stop listening.
 
 #include "shellkit/app/app.h"
+#include "shellkit/app/document_budget.h"
 #include "shellkit/app/names.h"
-#include "shellkit/operations/document_budget.h"
 #include "shellkit/operations/groups.h"
 
 namespace shellkit::operations {

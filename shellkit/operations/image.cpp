@@ -5,9 +5,9 @@
 #include <charconv>
 
 #include "shellkit/app/app.h"
+#include "shellkit/app/page_resources.h"
 #include "shellkit/operations/groups.h"
 #include "shellkit/operations/reply.h"
-#include "shellkit/operations/resources.h"
 
 namespace shellkit::operations {
 
@@ -55,7 +55,7 @@ arguments::Decoded<const RgbaImage*> image(const PageCall& c) {
   if (!id) {
     return std::unexpected(id.error());
   }
-  const RgbaImage* found = page_resources(c.app).table.find_image(*id, owner_of(c));
+  const RgbaImage* found = c.app.page_resources().table.find_image(*id, owner_of(c));
   if (found == nullptr) {
     return std::unexpected("no image with id " + std::to_string(*id));
   }
@@ -75,7 +75,7 @@ void keep(PageResources& state, const Responder& responder, const Owner& owner, 
 }
 
 void keep(const PageCall& c, Result<RgbaImage> image) {
-  keep(page_resources(c.app), c.responder(), owner_of(c), std::move(image));
+  keep(c.app.page_resources(), c.responder(), owner_of(c), std::move(image));
 }
 
 // The bytes as a JSON array of numbers, written directly: a picture's worth
@@ -136,7 +136,7 @@ std::span<const Operation> image_operations() {
                 }
                 // Not a picture is as unusable as no file: the answer says nothing more.
                 auto decoded = desktop->decode_image(*bytes);
-                keep(page_resources(*live), responder, owner,
+                keep(live->page_resources(), responder, owner,
                      decoded ? std::move(decoded)
                              : Result<RgbaImage>(std::unexpected(std::string(image_limits::unusable_file))));
               });

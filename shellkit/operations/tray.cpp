@@ -12,9 +12,10 @@
 
 #include "shellkit/app/app.h"
 #include "shellkit/operations/groups.h"
+#include "shellkit/operations/menu_meter.h"
+#include "shellkit/operations/page_call_context.h"
 #include "shellkit/operations/posix_path.h"
 #include "shellkit/operations/reply.h"
-#include "shellkit/operations/resources.h"
 #include "shellkit/services/app_tray.h"
 #include "shellkit/support/private_folder.h"
 
@@ -78,20 +79,6 @@ struct IconFolders {
   }
 };
 
-TrayIcon to_icon(Resources& table, const Owner& owner, const TrayEntry& entry) {
-  TrayIcon icon;
-  icon.title = entry.title;
-  icon.tooltip = entry.tooltip;
-  icon.picture = entry.picture;
-  icon.visible = entry.visible;
-  icon.menu_on_left_click = entry.menu_on_left_click;
-  icon.icon_folder = entry.icon_folder;
-  if (entry.menu) {
-    icon.menu = page_menu(table, owner, *entry.menu);
-  }
-  return icon;
-}
-
 std::string_view button_name(TrayClick::Button button) {
   switch (button) {
     case TrayClick::Button::left: return "left";
@@ -106,7 +93,7 @@ std::string_view button_name(TrayClick::Button button) {
 // The tray's clicks reach the page that made the icon, and nobody once its
 // document is gone.
 void hook_tray_input(App& app, TrayHost& host) {
-  PageResources& state = page_resources(app);
+  PageResources& state = app.page_resources();
   if (state.tray_hooked) {
     return;
   }
@@ -120,7 +107,7 @@ void hook_tray_input(App& app, TrayHost& host) {
           return;
         }
         Owner owner;
-        Resource* found = page_resources(app).table.find_any(id, &owner);
+        Resource* found = app.page_resources().table.find_any(id, &owner);
         const auto* entry = found != nullptr ? std::get_if<TrayEntry>(found) : nullptr;
         auto window = app.get_window(owner.window);
         if (entry == nullptr || !window) {
@@ -140,175 +127,117 @@ void hook_tray_input(App& app, TrayHost& host) {
           }
           return;
         }
-        page_menu_item_chosen(app, item);
+        app.page_resources().menu_item_chosen(app, item);
       });
-}
-
-void page_trays_changed(App& app) {
-  auto* own = app.service<services::AppTray>();
-  if (own == nullptr) {
-    return;
-  }
-  PageResources& state = page_resources(app);
-  std::size_t shown = 0;
-  for (const ResourceId rid : state.table.trays()) {
-    const Resource* found = state.table.find_any(rid, nullptr);
-    const auto* entry = found != nullptr ? std::get_if<TrayEntry>(found) : nullptr;
-    if (entry != nullptr && entry->shown && entry->visible) {
-      ++shown;
-    }
-  }
-  own->set_page_icons(shown);
 }
 
 namespace {
 
-struct Context {
-  explicit Context(const PageCall& page_call)
-      : app(page_call.app),
-        backend(page_call.backend),
-        host(page_call.backend.tray_host()),
-        state(page_resources(page_call.app)),
-        call(page_call),
-        owner(owner_of(page_call)) {}
+// The document has room for the picture in place of the icon's own.
+bool fits(const Context& c, const RgbaImage& picture, const TrayEntry& entry) {
+  const std::size_t replaced = entry.picture ? entry.picture->rgba.size() : 0;
+  const std::size_t more = picture.rgba.size() > replaced ? picture.rgba.size() - replaced : 0;
+  if (auto room = c.state.table.room_for(c.owner, Holding::picture_bytes, more); !room) {
+    c.fail(room.error());
+    return false;
+  }
+  return true;
+}
 
-  App& app;
-  Backend& backend;
-  std::shared_ptr<TrayHost> host;
-  PageResources& state;
-  const PageCall& call;
-  const Owner owner;
-
-  void fail(std::string error) const { call.reject(std::move(error)); }
-
-  // Whether the document has room for these texts (document_budget.h) in
-  // place of `replaced` bytes; refuses the call when not.
-  bool room_for(std::initializer_list<const nlohmann::json*> texts, std::size_t replaced = 0) const {
-    std::size_t bytes = 0;
-    std::size_t longest = 0;
-    for (const auto* text : texts) {
-      if (text->is_string()) {
-        bytes += text->get_ref<const std::string&>().size();
-        longest = std::max(longest, text->get_ref<const std::string&>().size());
-      }
-    }
-    if (auto room = room_for_texts(call, bytes > replaced ? bytes - replaced : 0, longest); !room) {
-      fail(room.error());
-      return false;
-    }
+// The icon's picture: a copy of an image of this document, the picture of
+// a PNG, JPEG or ICO file's bytes, or none for null.
+bool set_picture(const Context& c, const char* key, const nlohmann::json& value, TrayEntry& entry) {
+  if (value.is_null()) {
+    entry.picture.reset();
     return true;
   }
-  void reject(std::string error) const { call.reject(std::move(error)); }
-  const nlohmann::json& args() const { return call.args(); }
-  std::string_view command() const { return call.command(); }
-  const Responder& responder() const { return call.responder(); }
-
-  // The icon's picture: a copy of an image of this document, the picture of
-  // a PNG, JPEG or ICO file's bytes, or none for null.
-  bool picture(const char* key, const nlohmann::json& value, TrayEntry& entry) const {
-    if (value.is_null()) {
-      entry.picture.reset();
-      return true;
-    }
-    if (value.is_array()) {
-      const auto bytes = bytes_arg(args(), command(), key);
-      if (!bytes) {
-        fail(bytes.error());
-        return false;
-      }
-      auto decoded = backend.decode_image(*bytes);
-      if (!decoded) {
-        fail(decoded.error());
-        return false;
-      }
-      if (!fits(*decoded, entry)) {
-        return false;
-      }
-      entry.picture = std::move(*decoded);
-      return true;
-    }
-    const RgbaImage* image =
-        value.is_number_unsigned() ? state.table.find_image(value.get<ResourceId>(), owner) : nullptr;
-    if (image == nullptr) {
-      fail("no image with id " + value.dump());
+  if (value.is_array()) {
+    const auto bytes = bytes_arg(c.args(), c.command(), key);
+    if (!bytes) {
+      c.fail(bytes.error());
       return false;
     }
-    if (!fits(*image, entry)) {
+    auto decoded = c.backend.decode_image(*bytes);
+    if (!decoded) {
+      c.fail(decoded.error());
       return false;
     }
-    entry.picture = *image;
+    if (!fits(c, *decoded, entry)) {
+      return false;
+    }
+    entry.picture = std::move(*decoded);
     return true;
   }
+  const RgbaImage* image =
+      value.is_number_unsigned() ? c.state.table.find_image(value.get<ResourceId>(), c.owner) : nullptr;
+  if (image == nullptr) {
+    c.fail("no image with id " + value.dump());
+    return false;
+  }
+  if (!fits(c, *image, entry)) {
+    return false;
+  }
+  entry.picture = *image;
+  return true;
+}
 
-  // The document has room for the picture in place of the icon's own.
-  bool fits(const RgbaImage& picture, const TrayEntry& entry) const {
-    const std::size_t replaced = entry.picture ? entry.picture->rgba.size() : 0;
-    const std::size_t more = picture.rgba.size() > replaced ? picture.rgba.size() - replaced : 0;
-    if (auto room = state.table.room_for(owner, Holding::picture_bytes, more); !room) {
-      fail(room.error());
-      return false;
-    }
+bool set_menu(const Context& c, const nlohmann::json& value, TrayEntry& entry) {
+  if (value.is_null()) {
+    entry.menu.reset();
     return true;
   }
+  const MenuEntry* menu =
+      value.is_number_unsigned() ? c.state.table.find_menu(value.get<ResourceId>(), c.owner) : nullptr;
+  if (menu == nullptr || !menu->holds_items()) {
+    c.fail("no menu with id " + value.dump());
+    return false;
+  }
+  if (auto fits = check_menu(c.state.table, c.owner, value.get<ResourceId>()); !fits) {
+    c.fail(fits.error());
+    return false;
+  }
+  entry.menu = value.get<ResourceId>();
+  return true;
+}
 
-  bool menu(const nlohmann::json& value, TrayEntry& entry) const {
-    if (value.is_null()) {
-      entry.menu.reset();
-      return true;
-    }
-    const MenuEntry* menu =
-        value.is_number_unsigned() ? state.table.find_menu(value.get<ResourceId>(), owner) : nullptr;
-    if (menu == nullptr || !menu->holds_items()) {
-      fail("no menu with id " + value.dump());
-      return false;
-    }
-    if (auto fits = check_menu(state.table, owner, value.get<ResourceId>()); !fits) {
-      fail(fits.error());
-      return false;
-    }
-    entry.menu = value.get<ResourceId>();
+// Only a folder of the shell's own (IconFolders); it is made there, owner-only,
+// when missing, and nothing is made for a folder anywhere else.
+bool set_folder(const Context& c, const nlohmann::json& value, TrayEntry& entry) {
+  const IconFolders folders(c.app);
+  if (value.is_null()) {
+    entry.icon_folder = folders.standard();
     return true;
   }
-
-  // Only a folder of the shell's own (IconFolders); it is made there, owner-only,
-  // when missing, and nothing is made for a folder anywhere else.
-  bool folder(const nlohmann::json& value, TrayEntry& entry) const {
-    const IconFolders folders(app);
-    if (value.is_null()) {
-      entry.icon_folder = folders.standard();
-      return true;
-    }
-    const std::string& text = value.get_ref<const std::string&>();
-    if (text.size() >= PATH_MAX) {
-      fail("the tray's folder path is longer than " + std::to_string(PATH_MAX - 1) + " bytes");
-      return false;
-    }
-    const std::filesystem::path path = text;
-    if (!path.is_absolute()) {
-      fail("the tray's folder must be an absolute path");
-      return false;
-    }
-    const std::filesystem::path normal = path.lexically_normal();
-    const auto root = folders.root_of(normal);
-    if (!root) {
-      fail(folders.refusal());
-      return false;
-    }
-    // Checked before anything is made: a page cannot grow a deep tree there.
-    const auto below = normal.lexically_relative(*root);
-    if (std::distance(below.begin(), below.end()) > static_cast<std::ptrdiff_t>(max_tray_folder_depth)) {
-      fail("the tray's folder lies at most " + std::to_string(max_tray_folder_depth) +
+  const std::string& text = value.get_ref<const std::string&>();
+  if (text.size() >= PATH_MAX) {
+    c.fail("the tray's folder path is longer than " + std::to_string(PATH_MAX - 1) + " bytes");
+    return false;
+  }
+  const std::filesystem::path path = text;
+  if (!path.is_absolute()) {
+    c.fail("the tray's folder must be an absolute path");
+    return false;
+  }
+  const std::filesystem::path normal = path.lexically_normal();
+  const auto root = folders.root_of(normal);
+  if (!root) {
+    c.fail(folders.refusal());
+    return false;
+  }
+  // Checked before anything is made: a page cannot grow a deep tree there.
+  const auto below = normal.lexically_relative(*root);
+  if (std::distance(below.begin(), below.end()) > static_cast<std::ptrdiff_t>(max_tray_folder_depth)) {
+    c.fail("the tray's folder lies at most " + std::to_string(max_tray_folder_depth) +
            " levels below the shell's runtime or cache folder");
-      return false;
-    }
-    if (const auto made = make_folder_under(*root, normal); !made) {
-      fail("the tray's folder cannot be used: " + made.error());
-      return false;
-    }
-    entry.icon_folder = normal;
-    return true;
+    return false;
   }
-};
+  if (const auto made = make_folder_under(*root, normal); !made) {
+    c.fail("the tray's folder cannot be used: " + made.error());
+    return false;
+  }
+  entry.icon_folder = normal;
+  return true;
+}
 
 bool is_text_or_null(const nlohmann::json& v) { return v.is_string() || v.is_null(); }
 bool is_flag(const nlohmann::json& v) { return v.is_boolean(); }
@@ -326,7 +255,8 @@ Operation tray_operation(std::string_view name, Handler handler, Decoders... dec
 // Decoders (operation.h): the desktop's tray is there, with room for one
 // more icon of the calling document; a tray icon of the document, by its "rid".
 arguments::Decoded<TrayHost*> reachable_tray(const Context& c) {
-  if (c.host == nullptr) {
+  const auto host = c.backend.tray_host();  // the backend keeps it
+  if (host == nullptr) {
     return std::unexpected(std::string(no_tray) + " (this program cannot reach one)");
   }
   // Each icon is an object and a name on the session bus, and the desktop's
@@ -334,7 +264,7 @@ arguments::Decoded<TrayHost*> reachable_tray(const Context& c) {
   if (const auto room = c.state.table.room_for(c.owner, Holding::tray_icons, 1); !room) {
     return std::unexpected(room.error());
   }
-  return c.host.get();
+  return host.get();
 }
 
 struct Tray {
@@ -359,8 +289,8 @@ void create(const Context& c, TrayHost* host, const nlohmann::json& id, const nl
             const nlohmann::json& folder, const nlohmann::json& left, const nlohmann::json& visible,
             const nlohmann::json& /*as_template: a macOS notion*/) {
   TrayEntry entry;
-  if (!c.room_for({&id, &title, &tooltip}) || !c.picture("icon", icon, entry) || !c.menu(menu, entry) ||
-      !c.folder(folder, entry)) {
+  if (!c.room_for({&id, &title, &tooltip}) || !set_picture(c, "icon", icon, entry) || !set_menu(c, menu, entry) ||
+      !set_folder(c, folder, entry)) {
     return;
   }
   entry.title = title.is_string() ? title.get<std::string>() : "";
@@ -388,7 +318,7 @@ void create(const Context& c, TrayHost* host, const nlohmann::json& id, const nl
   // The tray answers later; by then the document may be gone and its icon with it.
   host->add(rid, shown,
             [&app = c.app, &backend = c.backend, owner = c.owner, rid, responder = c.responder()](auto added) {
-              PageResources& state = page_resources(app);
+              PageResources& state = app.page_resources();
               TrayEntry* kept = state.table.find_tray(rid, owner);
               if (!added) {
                 if (kept != nullptr) {
@@ -429,8 +359,8 @@ Operation setter(std::string_view name, Set set, Decoders... decoders) {
         if (!set(c, *t.entry, values...)) {
           return;
         }
-        if (t.entry->shown && c.host) {
-          c.host->update(t.id, to_icon(c.state.table, c.owner, *t.entry));
+        if (const auto host = c.backend.tray_host(); t.entry->shown && host) {
+          host->update(t.id, to_icon(c.state.table, c.owner, *t.entry));
         }
         page_trays_changed(c.app);
         c.responder().resolve(nullptr);
@@ -464,8 +394,8 @@ std::span<const Operation> tray_operations() {
           [](const Context& c, const std::string& id) {
             const auto found = find_by_id(c, id);
             if (found) {
-              if (c.host) {
-                c.host->remove(*found);
+              if (const auto host = c.backend.tray_host()) {
+                host->remove(*found);
               }
               c.state.table.close(*found, c.owner);
               page_trays_changed(c.app);
@@ -475,12 +405,12 @@ std::span<const Operation> tray_operations() {
           arguments::string("id")),
       setter(
           "tray.set_icon",
-          [](const Context& c, TrayEntry& e, const nlohmann::json& v) { return c.picture("icon", v, e); },
+          [](const Context& c, TrayEntry& e, const nlohmann::json& v) { return set_picture(c, "icon", v, e); },
           value("icon", is_icon, icon_expected)),
       setter(
           "tray.set_icon_with_as_template",
           [](const Context& c, TrayEntry& e, const nlohmann::json& v, const nlohmann::json&) {
-            return c.picture("icon", v, e);
+            return set_picture(c, "icon", v, e);
           },
           value("icon", is_icon, icon_expected), value("asTemplate", is_flag, "a boolean")),
       // Template pictures are a macOS notion: accepted, nothing changes.
@@ -488,7 +418,7 @@ std::span<const Operation> tray_operations() {
           "tray.set_icon_as_template", [](const Context&, TrayEntry&, const nlohmann::json&) { return true; },
           value("asTemplate", is_flag, "a boolean")),
       setter(
-          "tray.set_menu", [](const Context& c, TrayEntry& e, const nlohmann::json& v) { return c.menu(v, e); },
+          "tray.set_menu", [](const Context& c, TrayEntry& e, const nlohmann::json& v) { return set_menu(c, v, e); },
           value("menu", is_rid_or_null, "a menu id or null")),
       setter(
           "tray.set_show_menu_on_left_click",
@@ -498,7 +428,7 @@ std::span<const Operation> tray_operations() {
           value("show", is_flag, "a boolean")),
       setter(
           "tray.set_temp_dir_path",
-          [](const Context& c, TrayEntry& e, const nlohmann::json& v) { return c.folder(v, e); },
+          [](const Context& c, TrayEntry& e, const nlohmann::json& v) { return set_folder(c, v, e); },
           value("path", is_text_or_null, "a string or null")),
       setter(
           "tray.set_title",
@@ -518,32 +448,6 @@ std::span<const Operation> tray_operations() {
           value("visible", is_flag, "a boolean")),
   };
   return table;
-}
-
-void update_trays(PageResources& state, Backend& backend, const std::function<bool(ResourceId)>& shows) {
-  const auto host = backend.tray_host();
-  if (!host) {
-    return;
-  }
-  for (const ResourceId rid : state.table.trays()) {
-    Owner owner;
-    Resource* found = state.table.find_any(rid, &owner);
-    const TrayEntry& entry = std::get<TrayEntry>(*found);
-    if (entry.shown && entry.menu && (!shows || shows(*entry.menu))) {
-      host->update(rid, to_icon(state.table, owner, entry));
-    }
-  }
-}
-
-void remove_trays(Backend& backend, const std::vector<ResourceId>& trays) {
-  if (trays.empty()) {
-    return;
-  }
-  if (const auto host = backend.tray_host()) {
-    for (const ResourceId rid : trays) {
-      host->remove(rid);
-    }
-  }
 }
 
 }  // namespace shellkit::operations

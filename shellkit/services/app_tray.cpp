@@ -12,6 +12,12 @@ MenuItem* find_item(std::vector<MenuItem>& items, std::string_view id) {
 
 }  // namespace
 
+Status AppTray::on_build(App& app) {
+  // The application holds its services longer than what pages made.
+  app.page_resources().on_trays_shown = [this](std::size_t shown) { set_page_icons(shown); };
+  return {};
+}
+
 void AppTray::on_started(const AppHandle& app) {
   m_app = app;
   m_host = app->app_tray_host();

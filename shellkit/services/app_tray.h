@@ -42,6 +42,8 @@ class AppTray final : public Service {
 
   explicit AppTray(Config config) : m_config(std::move(config)) {}
   std::string_view name() const override { return "app-tray"; }
+  // Hears how many icons the pages show (PageResources::on_trays_shown).
+  Status on_build(App& app) override;
   void on_started(const AppHandle& app) override;
 
   // The icon's menu: text, check and separator items.

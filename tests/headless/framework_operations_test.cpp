@@ -15,10 +15,10 @@
 #include <map>
 #include <thread>
 
+#include "shellkit/app/page_resources.h"
 #include "shellkit/operations/catalog.h"
 #include "shellkit/operations/groups.h"
 #include "shellkit/operations/posix_path.h"
-#include "shellkit/operations/resources.h"
 #include "src/commands.h"
 #include "src/settings.h"
 #include "tests/headless/shell_fixture.h"
@@ -358,7 +358,7 @@ TEST_F(FrameworkOperationsTest, KnownFoldersFollowTheXdgSettings) {
 
 TEST_F(FrameworkOperationsTest, AReplacedDocumentsResourcesAreFreed) {
   const shellkit::WindowId main = backend->window("main")->id;
-  auto& resources = shellkit::operations::page_resources(*app);
+  auto& resources = app->page_resources();
   const json image = ok(call("image.new", {{"rgba", std::vector<int>(4, 1)}, {"width", 1}, {"height", 1}}));
   const json menu = ok(call("menu.new", {{"items", {{{"id", "a"}, {"text", "A"}}, {{"kind", "separator"}}}}}));
   EXPECT_EQ(resources.table.count(main), 4u);
@@ -571,7 +571,7 @@ TEST_F(FrameworkOperationsTest, PageMenusStayWithinTheirLimitsCountingEveryPlace
     }
     return items;
   };
-  const auto held = [&] { return shellkit::operations::page_resources(*app).table.count(); };
+  const auto held = [&] { return app->page_resources().table.count(); };
   const auto submenu_of = [&](const json& items) {
     return ok(call("menu.new", {{"kind", "submenu"}, {"items", items}}));
   };
@@ -837,6 +837,24 @@ TEST_F(FrameworkOperationsTest, ATrayIconShowsWhatThePageGaveIt) {
   EXPECT_EQ(ok(call("tray.remove_by_id", {{"id", "inbox"}})), true);
   EXPECT_EQ(ok(call("tray.remove_by_id", {{"id", "inbox"}})), false);
   EXPECT_EQ(tray.page_icons(), 0u);
+}
+
+// What pages make has one owner, the application's PageResources: it tells
+// its listener (the program's own icon, which steps aside) how many of the
+// pages' tray icons the tray shows, and a new document leaves nothing of the
+// old one's in it.
+TEST_F(FrameworkOperationsTest, PageResourcesTellHowManyPageTrayIconsShow) {
+  const auto heard = std::make_shared<std::vector<std::size_t>>();
+  app->page_resources().on_trays_shown = [heard](std::size_t shown) { heard->push_back(shown); };
+  const json first = ok(call("tray.new", {{"id", "a"}}));
+  ok(call("tray.new", {{"id", "b"}}));
+  EXPECT_EQ(ok(call("tray.set_visible", {{"rid", first}, {"visible", false}})), nullptr);
+  EXPECT_EQ(ok(call("menu.new", json::object())).is_number_unsigned(), true);
+  EXPECT_EQ(app->page_resources().count(), 3u);
+  backend->report_load("main", shellkit::PageLoadPhase::started);
+  EXPECT_EQ(*heard, (std::vector<std::size_t>{1, 2, 1, 0}));
+  EXPECT_EQ(app->page_resources().count(), 0u);
+  EXPECT_EQ(backend->tray().page_icons(), 0u);
 }
 
 // A page may name a folder for the tray's pictures only in the shell's own
@@ -1105,7 +1123,7 @@ TEST_F(FrameworkOperationsTest, TheTextsADocumentLeavesAreBudgeted) {
 }
 
 TEST_F(FrameworkOperationsTest, ADocumentShowsAFewTrayIconsAtMost) {
-  const auto most = shellkit::operations::document_budget.tray_icons;
+  const auto most = shellkit::document_budget.tray_icons;
   for (std::size_t i = 0; i < most; ++i) {
     ASSERT_TRUE(ok(call("tray.new", json::object())).is_number_unsigned()) << i;
   }
@@ -1160,11 +1178,11 @@ TEST_F(FrameworkOperationsTest, TrayClicksReachOnlyThePageThatMadeTheIcon) {
 TEST_F(FrameworkOperationsTest, WithoutATrayNewAnswersWhatIsMissingAndTheShellRunsOn) {
   auto& tray = backend->tray();
   tray.set_host_present(false);
-  const auto before = shellkit::operations::page_resources(*app).table.count();
+  const auto before = app->page_resources().table.count();
   EXPECT_EQ(error(call("tray.new", {{"id", "inbox"}, {"title", "Kestrune"}})), shellkit::no_tray_host_error);
   EXPECT_NE(std::string_view(shellkit::no_tray_host_error).find("org.kde.StatusNotifierWatcher"),
             std::string_view::npos);
-  EXPECT_EQ(shellkit::operations::page_resources(*app).table.count(), before);
+  EXPECT_EQ(app->page_resources().table.count(), before);
   EXPECT_EQ(ok(call("tray.get_by_id", {{"id", "inbox"}})), nullptr);
   EXPECT_EQ(tray.page_icons(), 0u);
   EXPECT_TRUE(ok(call("menu.new", {{"items", json::array()}})).is_number_unsigned());
@@ -1195,7 +1213,7 @@ TEST_F(FrameworkOperationsTest, ATrayIconGoesWithItsDocument) {
   backend->report_load("main", shellkit::PageLoadPhase::finished);
   backend->drain();
   EXPECT_EQ(tray.page_icons(), 0u);
-  EXPECT_EQ(shellkit::operations::page_resources(*app).table.count(main), 0u);
+  EXPECT_EQ(app->page_resources().table.count(main), 0u);
   EXPECT_EQ(error(call("tray.set_title", {{"rid", kept}, {"title", "x"}})), "no tray icon with id " + kept.dump());
 }
 

@@ -5,7 +5,7 @@
 
 #include "tests/headless/shell_fixture.h"
 
-#include "src/menu/menu.h"
+#include "src/menu/app_menu.h"
 
 namespace kestrune::testing {
 namespace {

@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shellkit/menu/menu.h"
+#include "shellkit/menu/menu_model.h"
 
 namespace shellkit::gtk {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "shellkit/gtk/gtk_handles.h"
-#include "shellkit/menu/menu.h"
+#include "shellkit/menu/menu_model.h"
 
 namespace shellkit::gtk {
 

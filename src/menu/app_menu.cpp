@@ -1,4 +1,4 @@
-#include "src/menu/menu.h"
+#include "src/menu/app_menu.h"
 
 #include <array>
 

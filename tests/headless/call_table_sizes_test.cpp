@@ -12,21 +12,21 @@ namespace {
 
 using nlohmann::json;
 
-struct Holdings {
-  shellkit::App::Holdings app;
+struct TableSizes {
+  shellkit::App::TableSizes app;
   std::size_t reading_windows = 0;
   std::size_t epochs = 0;
   std::size_t pending_clicks = 0;
-  bool operator==(const Holdings&) const = default;
+  bool operator==(const TableSizes&) const = default;
 };
 
-std::ostream& operator<<(std::ostream& out, const Holdings& h) {
+std::ostream& operator<<(std::ostream& out, const TableSizes& h) {
   return out << "{listeners " << h.app.listeners << ", page listeners " << h.app.page_listeners << ", bridge frames "
              << h.app.bridge_frames << ", resources " << h.app.resources << ", reading windows " << h.reading_windows
              << ", epochs " << h.epochs << ", pending clicks " << h.pending_clicks << "}";
 }
 
-class CallHoldingsTest : public ShellTest {
+class CallTableSizesTest : public ShellTest {
  protected:
   void SetUp() override {
     ShellTest::SetUp();
@@ -39,8 +39,8 @@ class CallHoldingsTest : public ShellTest {
     m_epoch = ok(backend->call("main", "desktop_notification_reset", json::object())).get<std::uint64_t>();
   }
 
-  Holdings holdings() {
-    Holdings h{app->holdings()};
+  TableSizes table_sizes() {
+    TableSizes h{app->table_sizes()};
     app->state<notifications::NotificationState>()
         ->with([&](const notifications::State& s) {
           h.reading_windows = s.windows.size();
@@ -66,10 +66,10 @@ class CallHoldingsTest : public ShellTest {
   std::uint64_t m_epoch = 0;
 };
 
-TEST_F(CallHoldingsTest, FiftyThousandCallsKeepNoEntryPerCall) {
+TEST_F(CallTableSizesTest, FiftyThousandCallsKeepNoEntryPerCall) {
   calls(0);
   backend->clear_page_events("main");
-  const Holdings before = holdings();
+  const TableSizes before = table_sizes();
   EXPECT_EQ(before.app.page_listeners, 2u);  // the handshake's and soak-ping
   EXPECT_EQ(before.reading_windows, 1u);
 
@@ -79,7 +79,7 @@ TEST_F(CallHoldingsTest, FiftyThousandCallsKeepNoEntryPerCall) {
       backend->clear_page_events("main");
     }
   }
-  EXPECT_EQ(holdings(), before);
+  EXPECT_EQ(table_sizes(), before);
   EXPECT_TRUE(errors.str().empty()) << errors.str();
 }
 

@@ -10,17 +10,17 @@
 #include <unordered_set>
 
 #include "shellkit/app/app.h"
+#include "shellkit/app/page_resources.h"
 #include "shellkit/operations/groups.h"
+#include "shellkit/operations/menu_meter.h"
+#include "shellkit/operations/page_call_context.h"
 #include "shellkit/operations/reply.h"
-#include "shellkit/operations/resources.h"
 
 namespace shellkit::operations {
 
 namespace {
 
-constexpr std::string_view native_prefix = "shellkit-menu:";
 constexpr std::size_t max_depth = menu_limits::max_depth;
-constexpr std::size_t max_entries = menu_limits::max_entries;
 
 using Kind = MenuEntry::Kind;
 
@@ -44,28 +44,6 @@ std::string_view kind_name(Kind kind) {
   }
   return "menu";
 }
-
-// A call's view of the page's resources.
-struct Context {
-  explicit Context(const PageCall& page_call)
-      : app(page_call.app),
-        backend(page_call.backend),
-        state(page_resources(page_call.app)),
-        call(page_call),
-        owner(owner_of(page_call)) {}
-
-  App& app;
-  Backend& backend;
-  PageResources& state;
-  const PageCall& call;
-  const Owner owner;
-
-  void reject(std::string error) const { call.reject(std::move(error)); }
-  void fail(std::string error) const { call.reject(std::move(error)); }
-  const nlohmann::json& args() const { return call.args(); }
-  std::string_view command() const { return call.command(); }
-  const Responder& responder() const { return call.responder(); }
-};
 
 // A menu or item of the calling document, by its id.
 struct Entry {
@@ -103,144 +81,6 @@ bool needs_items(const Context& c, const Entry& e) {
     return false;
   }
   return true;
-}
-
-// What menus expand to, measured once per entry (an item listed in several
-// places is measured once and counted for each place). Sizes stop growing
-// past the limit, so a page's doubling submenus cannot overflow them.
-class MenuMeter {
- public:
-  MenuMeter(Resources& table, const Owner& owner) : m_table(table), m_owner(owner) {}
-
-  struct Measure {
-    std::size_t entries = 0;  // the entry itself and everything below it, each place counted
-    std::size_t depth = 0;    // levels of submenus below it
-  };
-
-  // Its measure, or the refusal when it contains itself, expands past the
-  // limit or nests too deeply.
-  std::expected<Measure, std::string> measure(ResourceId id) {
-    auto measured = walk(id, 0);
-    if (!measured) {
-      return measured;
-    }
-    if (measured->entries > max_entries) {
-      return std::unexpected(too_many());
-    }
-    if (measured->depth > max_depth) {
-      return std::unexpected(too_deep());
-    }
-    return measured;
-  }
-
-  static std::string too_many() {
-    return "a menu holds at most " + std::to_string(max_entries) +
-           " entries, counting an item once for each place it appears";
-  }
-  static std::string too_deep() { return "submenus nest at most " + std::to_string(max_depth) + " levels deep"; }
-
- private:
-  std::expected<Measure, std::string> walk(ResourceId id, std::size_t level) {
-    if (const auto known = m_known.find(id); known != m_known.end()) {
-      return known->second;
-    }
-    const MenuEntry* entry = m_table.find_menu(id, m_owner);
-    if (entry == nullptr) {
-      return Measure{};  // freed: no longer shown
-    }
-    if (!m_on_path.insert(id).second) {
-      return std::unexpected("a menu cannot contain itself");
-    }
-    // Deeper than any menu that passed its checks can be, plus one change.
-    if (level > 2 * max_depth + 2) {
-      return std::unexpected(too_deep());
-    }
-    Measure measured{1, 0};
-    for (const ResourceId child : entry->items) {
-      auto below = walk(child, level + 1);
-      if (!below) {
-        return below;
-      }
-      measured.entries = std::min(measured.entries + below->entries, max_entries + 1);
-      measured.depth = std::max(measured.depth, below->depth + 1);
-    }
-    m_on_path.erase(id);
-    m_known.emplace(id, measured);
-    return measured;
-  }
-
-  Resources& m_table;
-  const Owner& m_owner;
-  std::unordered_map<ResourceId, Measure> m_known;
-  std::unordered_set<ResourceId> m_on_path;
-};
-
-// Every menu of the document is within the limits (after a change to one of
-// them, which changes every menu that lists it).
-std::expected<void, std::string> check_document_menus(Resources& table, const Owner& owner) {
-  MenuMeter meter(table, owner);
-  for (const ResourceId id : table.menu_entries(owner)) {
-    if (auto measured = meter.measure(id); !measured) {
-      return std::unexpected(measured.error());
-    }
-  }
-  return {};
-}
-
-// What a page's description will add to its document: the entries it
-// describes and the places their item lists take, capped at what no
-// description within the limits exceeds.
-struct Described {
-  std::size_t entries = 0;
-  std::size_t places = 0;
-  std::size_t text_bytes = 0;  // of the texts that stay with the entries
-  std::size_t longest = 0;     // the longest of them
-};
-
-void count_described(const nlohmann::json& described, Described& counted, std::size_t depth = 0) {
-  if (!described.is_object() || depth > max_depth + 1 || counted.entries > max_entries) {
-    return;
-  }
-  ++counted.entries;
-  for (const char* key : {"id", "text", "accelerator"}) {
-    if (const auto text = described.find(key); text != described.end() && text->is_string()) {
-      const std::size_t bytes = text->get_ref<const std::string&>().size();
-      counted.text_bytes += bytes;
-      counted.longest = std::max(counted.longest, bytes);
-    }
-  }
-  if (const auto items = described.find("items"); items != described.end() && items->is_array()) {
-    counted.places += items->size();
-    for (const auto& child : *items) {
-      count_described(child, counted, depth + 1);
-    }
-  }
-}
-
-// Whether the document has room for what a call describes (and `places`
-// more places in an existing menu).
-std::expected<void, std::string> room_for_described(const PageCall& call, const Resources& table, const Owner& owner,
-                                                    const nlohmann::json& described, std::size_t places = 0) {
-  Described counted;
-  if (described.is_array()) {
-    for (const auto& item : described) {
-      count_described(item, counted, 1);
-    }
-  } else {
-    count_described(described, counted, described.is_object() ? 0 : 1);
-  }
-  // Everything described ends up in one menu: more than a menu holds is
-  // refused before any of it is made.
-  if (counted.entries > max_entries) {
-    return std::unexpected(MenuMeter::too_many());
-  }
-  if (auto room = table.room_for(owner, Holding::menu_entries, counted.entries); !room) {
-    return room;
-  }
-  if (auto room = table.room_for(owner, Holding::menu_places, counted.places + places); !room) {
-    return room;
-  }
-  return room_for_texts(call, counted.text_bytes, counted.longest);
 }
 
 // Builds an item (and its submenu items) from a page's description.
@@ -348,154 +188,6 @@ ResourceId copy_shell_item(PageResources& state, const Owner& owner, const MenuI
   return state.table.add(owner, std::move(entry));
 }
 
-// The backend's model of a page's entry.
-std::optional<MenuItem> to_item(Resources& table, const Owner& owner, ResourceId id, std::size_t depth = 0) {
-  const MenuEntry* entry = table.find_menu(id, owner);
-  if (entry == nullptr || depth > max_depth) {
-    return std::nullopt;
-  }
-  MenuItem item;
-  item.label = entry->text;
-  item.enabled = entry->enabled;
-  switch (entry->kind) {
-    case Kind::menu:
-    case Kind::submenu:
-      item.kind = MenuItem::Kind::submenu;
-      for (const ResourceId child : entry->items) {
-        if (auto made = to_item(table, owner, child, depth + 1)) {
-          item.children.push_back(std::move(*made));
-        }
-      }
-      return item;
-    case Kind::separator: return MenuItem::separator();
-    case Kind::predefined: return MenuItem::predefined_item(entry->predefined, entry->text, entry->about);
-    case Kind::text:
-    case Kind::check:
-      item.kind = entry->kind == Kind::check ? MenuItem::Kind::check : MenuItem::Kind::text;
-      item.id = entry->shell_item ? entry->id : std::string(native_prefix) + std::to_string(id);
-      item.checked = entry->checked;
-      item.accelerator = entry->accelerator;
-      if (entry->icon) {
-        if (const RgbaImage* icon = table.find_image(*entry->icon, owner)) {
-          item.icon = *icon;
-        }
-      }
-      return item;
-  }
-  return std::nullopt;
-}
-
-Menu to_menu(Resources& table, const Owner& owner, ResourceId id) { return page_menu(table, owner, id); }
-
-std::optional<Owner> owner_of(Resources& table, ResourceId id) {
-  Owner owner;
-  if (table.find_any(id, &owner) == nullptr) {
-    return std::nullopt;
-  }
-  return owner;
-}
-
-// Whether the menu `root` is, or lists at any depth, one of the changed
-// entries. Every entry it reaches counts, also those nested too deeply to be
-// shown: a bar found changed when it is not costs a rebuild, never a stale bar.
-bool shows_changed(Resources& table, std::optional<ResourceId> root, const std::set<ResourceId>& changed) {
-  if (!root) {
-    return false;
-  }
-  const auto owner = owner_of(table, *root);
-  if (!owner) {
-    return false;
-  }
-  std::unordered_set<ResourceId> seen;
-  std::vector<ResourceId> pending{*root};
-  while (!pending.empty()) {
-    const ResourceId id = pending.back();
-    pending.pop_back();
-    if (changed.contains(id)) {
-      return true;
-    }
-    if (!seen.insert(id).second) {
-      continue;
-    }
-    if (const MenuEntry* entry = table.find_menu(id, *owner)) {
-      pending.insert(pending.end(), entry->items.begin(), entry->items.end());
-    }
-  }
-  return false;
-}
-
-// Rebuilds what the menu bars and tray menus show from the resources
-// installed in them: all of them, or (only_changed) those that show one of
-// the changed entries.
-Status refresh(PageResources& state, Backend& backend, bool only_changed = false) {
-  only_changed = only_changed && !state.rebuild_all;
-  const auto shows = [&](std::optional<ResourceId> root) {
-    return !only_changed || shows_changed(state.table, root, state.changed_entries);
-  };
-  Status result;
-  const bool from_page = state.app_menu || state.help_menu || state.windows_menu;
-  const bool bar_changed =
-      from_page != state.bar_from_page || shows(state.app_menu) || shows(state.windows_menu) || shows(state.help_menu);
-  if ((from_page || state.bar_from_page) && bar_changed) {
-    std::optional<Menu> bar;
-    if (state.app_menu) {
-      if (auto owner = owner_of(state.table, *state.app_menu)) {
-        bar = to_menu(state.table, *owner, *state.app_menu);
-      }
-    }
-    if (!bar) {
-      bar = state.default_menu.value_or(Menu{});
-    }
-    for (const auto& extra : {state.windows_menu, state.help_menu}) {
-      if (extra) {
-        if (auto owner = owner_of(state.table, *extra)) {
-          if (auto item = to_item(state.table, *owner, *extra)) {
-            bar->submenus.push_back(std::move(*item));
-          }
-        }
-      }
-    }
-    result = backend.set_menu(*bar);
-    state.bar_from_page = from_page;
-  }
-  for (const auto& [window, id] : state.window_menus) {
-    if (auto owner = owner_of(state.table, id); owner && shows(id)) {
-      if (auto shown = backend.set_window_menu(window, to_menu(state.table, *owner, id)); !shown && result) {
-        result = shown;
-      }
-    }
-  }
-  if (only_changed) {
-    update_trays(state, backend, shows);
-  } else {
-    update_trays(state, backend);
-  }
-  state.changed_entries.clear();
-  state.rebuild_all = false;
-  return result;
-}
-
-// The bars and trays that show a changed entry (PageResources) are built
-// afresh once the loop has nothing else ready, after every message the page
-// sent meanwhile, so that a flood of changes costs one rebuild, not one each.
-void rebuild_when_idle(App& app, Backend& backend, PageResources& state) {
-  if (state.refresh_posted) {
-    return;
-  }
-  state.refresh_posted = true;
-  app.post_when_idle([weak = app.weak_from_this(), &backend] {
-    const auto shell = weak.lock();
-    if (!shell) {
-      return;
-    }
-    PageResources& resources = page_resources(*shell);
-    resources.refresh_posted = false;
-    if (auto shown = refresh(resources, backend, true); !shown) {
-      shell->log_error("shellkit: the menus could not be shown: " + shown.error());
-    }
-  });
-}
-
 // Items a page passes to append, prepend and insert: one or an array.
 // The entries described are made (and listed in `made`); the document must
 // have room for them and for their places in the menu.
@@ -528,35 +220,6 @@ std::optional<std::vector<ResourceId>> items_arg(const Context& c, const nlohman
   return items;
 }
 
-// The application's menu bar (a page's menu and the submenus added to it)
-// and every window's own bar are within the limits.
-std::expected<void, std::string> check_bars(PageResources& state) {
-  std::size_t entries = 0;
-  for (const auto& slot : {state.app_menu, state.windows_menu, state.help_menu}) {
-    if (!slot) {
-      continue;
-    }
-    if (auto owner = owner_of(state.table, *slot)) {
-      auto measured = MenuMeter(state.table, *owner).measure(*slot);
-      if (!measured) {
-        return std::unexpected(measured.error());
-      }
-      entries += measured->entries;
-    }
-  }
-  if (entries > max_entries) {
-    return std::unexpected("the menu bar holds at most " + std::to_string(max_entries) + " entries");
-  }
-  for (const auto& [window, id] : state.window_menus) {
-    if (auto owner = owner_of(state.table, id)) {
-      if (auto measured = MenuMeter(state.table, *owner).measure(id); !measured) {
-        return std::unexpected(measured.error());
-      }
-    }
-  }
-  return {};
-}
-
 // Finds an item by the page's id, depth first.
 std::optional<ResourceId> find_by_id(Resources& table, const Owner& owner, ResourceId in, const std::string& id,
                                      std::size_t depth = 0) {
@@ -575,27 +238,6 @@ std::optional<ResourceId> find_by_id(Resources& table, const Owner& owner, Resou
   }
   return std::nullopt;
 }
-
-}  // namespace
-
-// A menu as a bar, pop-up or tray menu: its items at the top level.
-Menu page_menu(Resources& table, const Owner& owner, ResourceId id) {
-  Menu menu;
-  if (auto item = to_item(table, owner, id)) {
-    menu.submenus = std::move(item->children);
-  }
-  return menu;
-}
-
-std::expected<void, std::string> check_menu(Resources& table, const Owner& owner, ResourceId id) {
-  auto measured = MenuMeter(table, owner).measure(id);
-  if (!measured) {
-    return std::unexpected(measured.error());
-  }
-  return {};
-}
-
-namespace {
 
 constexpr std::string_view permission = "menu:default";
 
@@ -901,7 +543,7 @@ std::span<const Operation> menu_operations() {
               c.fail(measured.error());
               return;
             }
-            reply(c.responder(), c.backend.popup_menu(c.owner.window, to_menu(c.state.table, c.owner, e.id), at));
+            reply(c.responder(), c.backend.popup_menu(c.owner.window, page_menu(c.state.table, c.owner, e.id), at));
           },
           entry, popup_position),
       install("menu.set_as_app_menu", true, &PageResources::app_menu),
@@ -910,99 +552,6 @@ std::span<const Operation> menu_operations() {
       install("menu.set_as_windows_menu", false, &PageResources::windows_menu),
   };
   return table;
-}
-
-std::span<const Operation> resources_operations() {
-  static const Operation table[] = {
-      operation(
-          "resources.close", "resources:default",
-          [](const PageCall& call, ResourceId id) {
-            const Owner owner = owner_of(call);
-            PageResources& state = page_resources(call.app);
-            if (state.table.find_tray(id, owner) != nullptr) {
-              remove_trays(call.backend, {id});
-            }
-            if (!state.table.close(id, owner)) {
-              call.reject("no resource with id " + std::to_string(id));
-              return;
-            }
-            page_trays_changed(call.app);
-            // A closed menu leaves the bars it was installed in.
-            for (auto* slot : {&state.app_menu, &state.help_menu, &state.windows_menu}) {
-              if (*slot == id) {
-                slot->reset();
-              }
-            }
-            std::erase_if(state.window_menus, [&](const auto& pair) {
-              if (pair.second == id) {
-                (void)call.backend.set_window_menu(pair.first, std::nullopt);
-                return true;
-              }
-              return false;
-            });
-            // Where a closed menu entry or picture was shown is gone with it.
-            state.rebuild_all = true;
-            rebuild_when_idle(call.app, call.backend, state);
-            call.responder().resolve(nullptr);
-          },
-          arguments::unsigned_integer("rid", "a resource id")),
-  };
-  return table;
-}
-
-Owner owner_of(const PageCall& call) { return Owner{call.call.window.id(), std::string(call.document)}; }
-
-void forget_window_resources(App& app, Backend& backend, WindowId window) {
-  PageResources& state = page_resources(app);
-  if (state.table.count(window) == 0) {
-    return;
-  }
-  const bool had_own_bar = state.window_menus.erase(window) > 0;
-  remove_trays(backend, state.table.trays(window));
-  state.table.free_window(window);
-  page_trays_changed(app);
-  for (auto* slot : {&state.app_menu, &state.help_menu, &state.windows_menu}) {
-    if (*slot && !owner_of(state.table, **slot)) {
-      slot->reset();
-    }
-  }
-  if (had_own_bar) {
-    (void)backend.set_window_menu(window, std::nullopt);
-  }
-  (void)refresh(state, backend);
-}
-
-bool page_menu_item_chosen(App& app, std::string_view native_id) {
-  if (!native_id.starts_with(native_prefix)) {
-    return false;
-  }
-  const std::string_view digits = native_id.substr(native_prefix.size());
-  ResourceId id = 0;
-  if (std::from_chars(digits.data(), digits.data() + digits.size(), id).ec != std::errc{}) {
-    return true;
-  }
-  PageResources& state = page_resources(app);
-  Owner owner;
-  Resource* found = state.table.find_any(id, &owner);
-  auto* entry = found != nullptr ? std::get_if<MenuEntry>(found) : nullptr;
-  auto window = app.get_window(owner.window);
-  if (entry == nullptr || !window) {
-    return true;  // an item of a document that is gone: nobody hears it
-  }
-  if (entry->kind == Kind::check) {
-    entry->checked = !entry->checked;  // the backend flipped its mark already
-  }
-  app.emit_to(window->label(), "shellkit://menu-event", json{{"id", entry->id}});
-  return true;
-}
-
-Status install_default_menu(App& app, Backend& backend, const Menu& menu) {
-  PageResources& state = page_resources(app);
-  state.default_menu = menu;
-  if (state.app_menu || state.help_menu || state.windows_menu) {
-    return refresh(state, backend);
-  }
-  return backend.set_menu(menu);
 }
 
 }  // namespace shellkit::operations

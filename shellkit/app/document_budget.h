@@ -1,6 +1,6 @@
 #pragma once
 // What one page document may hold at once of the resources it makes
-// (resources.h). Every operation that adds to a document's holdings asks
+// (resource_table.h). Every operation that adds to a document's holdings asks
 // Resources::room_for before it adds, and refuses the call with the text it
 // answers; nothing is made or changed then. The holdings go with the
 // document (resources.close, a new document, the window closed).
@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <string_view>
 
-namespace shellkit::operations {
+namespace shellkit {
 
 // The kinds of holdings a budget counts.
 enum class Holding {
@@ -19,9 +19,9 @@ enum class Holding {
   text_bytes,     // the texts it leaves with the shell (page_text_bytes)
 };
 
-// What one document holds, of each kind: now (Resources::holdings) or at
+// What one document holds, of each kind: now (Resources::usage) or at
 // the most (document_budget).
-struct Holdings {
+struct DocumentUsage {
   std::size_t picture_bytes = 0;
   std::size_t menu_entries = 0;
   std::size_t menu_places = 0;
@@ -40,7 +40,7 @@ struct Holdings {
   }
 };
 
-inline constexpr Holdings document_budget{
+inline constexpr DocumentUsage document_budget{
     .picture_bytes = 64u << 20,
     .menu_entries = 8192,
     .menu_places = 16384,
@@ -56,4 +56,4 @@ inline constexpr std::size_t max_text_bytes = 64u << 10;
 inline constexpr std::size_t listener_bytes = 64;
 inline constexpr std::string_view one_text_refusal = "a page holds at most 64 KiB in one text";
 
-}  // namespace shellkit::operations
+}  // namespace shellkit

@@ -1,4 +1,4 @@
-#include "shellkit/menu/menu.h"
+#include "shellkit/menu/menu_model.h"
 
 namespace shellkit {
 

@@ -1,9 +1,9 @@
-#include "shellkit/operations/resources.h"
+#include "shellkit/app/resource_table.h"
 
 #include <algorithm>
 #include <iterator>
 
-namespace shellkit::operations {
+namespace shellkit {
 
 ResourceId Resources::add(const Owner& owner, Resource resource) {
   const ResourceId id = m_next++;
@@ -95,8 +95,8 @@ std::size_t Resources::count(WindowId window) const {
       std::ranges::count_if(m_records, [&](const auto& pair) { return pair.second.owner.window == window; }));
 }
 
-Holdings Resources::holdings(const Owner& owner) const {
-  Holdings held;
+DocumentUsage Resources::usage(const Owner& owner) const {
+  DocumentUsage held;
   for (const auto& [id, record] : m_records) {
     if (record.owner != owner) {
       continue;
@@ -123,7 +123,7 @@ Holdings Resources::holdings(const Owner& owner) const {
 std::expected<void, std::string> Resources::room_for(const Owner& owner, Holding what, std::size_t more,
                                                      std::size_t held_elsewhere) const {
   const std::size_t limit = document_budget.of(what);
-  const std::size_t held = holdings(owner).of(what) + held_elsewhere;
+  const std::size_t held = usage(owner).of(what) + held_elsewhere;
   if (more <= limit && held <= limit - more) {
     return {};
   }
@@ -138,4 +138,4 @@ std::expected<void, std::string> Resources::room_for(const Owner& owner, Holding
   return std::unexpected("a page holds at most " + most);
 }
 
-}  // namespace shellkit::operations
+}  // namespace shellkit

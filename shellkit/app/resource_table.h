@@ -1,6 +1,6 @@
 #pragma once
-// What pages create and keep by number: menus, menu items, pictures and
-// tray icons.
+// The table of what pages create and keep by number: menus, menu items,
+// pictures and tray icons (PageResources, page_resources.h, holds it).
 // Each resource belongs to the top-frame document that created it (its
 // window and the document's id); only that document may use or close it, and
 // all of a window's resources are freed when its document is replaced, its
@@ -11,17 +11,16 @@
 #include <filesystem>
 #include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "shellkit/app/backend.h"
+#include "shellkit/app/document_budget.h"
 #include "shellkit/image/image.h"
-#include "shellkit/menu/menu.h"
-#include "shellkit/operations/document_budget.h"
+#include "shellkit/menu/menu_model.h"
 
-namespace shellkit::operations {
+namespace shellkit {
 
 using ResourceId = std::uint64_t;
 
@@ -103,7 +102,7 @@ class Resources {
   std::size_t count(WindowId window) const;
   std::size_t count() const { return m_records.size(); }
   // What the owner's document holds now (document_budget.h).
-  Holdings holdings(const Owner& owner) const;
+  DocumentUsage usage(const Owner& owner) const;
   // Whether the owner's document may take `more` of a holding besides what
   // it holds; the refusal's text otherwise ("a page holds at most ...").
   // held_elsewhere: what the document holds of that kind outside this table
@@ -120,23 +119,4 @@ class Resources {
   ResourceId m_next = 1;
 };
 
-// The resources with the menus installed from them, kept by App for the
-// framework's operations.
-struct PageResources {
-  Resources table;
-  std::optional<Menu> default_menu;     // the application's own (App::set_menu)
-  std::optional<ResourceId> app_menu;   // a page's menu as the application's menu bar
-  std::optional<ResourceId> help_menu;  // submenus added to the application's bar
-  std::optional<ResourceId> windows_menu;
-  std::map<WindowId, ResourceId> window_menus;  // windows' own menu bars
-  bool bar_from_page = false;                   // the application's bar shows a page's menu
-  bool tray_hooked = false;                     // the tray's clicks are heard
-  // Entries changed since the bars and trays were last built (items whose
-  // look changed, menus whose items or place changed); those that show one
-  // are built afresh once the loop is idle.
-  std::set<ResourceId> changed_entries;
-  bool rebuild_all = false;  // or all of them (a closed entry leaves no trace of where it was)
-  bool refresh_posted = false;
-};
-
-}  // namespace shellkit::operations
+}  // namespace shellkit
