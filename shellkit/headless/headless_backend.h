@@ -20,59 +20,10 @@
 #include "shellkit/app/backend.h"
 #include "shellkit/headless/headless_notifications.h"
 #include "shellkit/headless/headless_tray.h"
+#include "shellkit/headless/headless_window.h"
 #include "shellkit/support/once_signal.h"
 
 namespace shellkit::headless {
-
-struct HeadlessWindow {
-  WindowId id = 0;
-  WindowSpec blueprint;
-  // The web view's URL: as in the engine, it moves to a load's target (and
-  // each redirect's) when the load begins, while the old document still runs.
-  std::string url;
-  // The top frame's committed document: it sends the page's messages.
-  PageDocument document;
-  // The target of a top-frame load under way, before its document exists.
-  std::optional<std::string> loading;
-  std::vector<std::string> history;   // every URL the web view was told to load
-  std::vector<std::string> requests;  // every top-frame request that left, redirects included
-  int reloads = 0;
-  bool focused = false;
-  bool visible = true;
-  bool minimized = false;
-  bool maximized = false;
-  bool attention = false;  // the window asks for the user's attention
-  bool responsive = true;  // its web process answers
-  // The window requests the application made, in order: "unminimize",
-  // "show", "focus" (or "focus token=<token>"), "navigate <url>".
-  std::vector<std::string> requests_made;
-  double zoom = 1.0;
-  int find_bar_shown = 0;  // times the find bar was opened
-  int print_dialogs = 0;   // times the print dialog was opened
-  double scale_factor = 1.0;
-  Position position;
-  Size size;
-  WindowTraits traits;
-  // The web view's area inside the window; unset: the whole inner area.
-  std::optional<Rect> web_view;
-  int developer_tools_toggles = 0;
-  std::optional<Menu> menu;     // the window's own menu bar; unset: the application's
-  std::size_t menu_builds = 0;  // how often its own bar was given
-  struct Popup {
-    Menu menu;
-    std::optional<Position> at;  // unset: at the pointer
-  };
-  std::vector<Popup> popups;                // context menus shown, oldest first
-  std::vector<nlohmann::json> delivered;    // envelopes that reached the page
-  std::vector<std::string> delivered_text;  // the same, as the page received them
-  // Permission questions shown in the window and not answered yet, oldest
-  // first; a new document takes them away unanswered.
-  struct Prompt {
-    PermissionKind kind;
-    std::string origin;
-  };
-  std::vector<Prompt> prompts;
-};
 
 class HeadlessBackend final : public Backend {
  public:
@@ -100,43 +51,7 @@ class HeadlessBackend final : public Backend {
   std::size_t armed_timers() const;
   // Virtual time: moves only with advance().
   std::chrono::nanoseconds now() const override;
-  Status create_window(WindowId window, const WindowSpec& blueprint) override;
-  Status request_close(WindowId window) override;
-  Result<std::string> url(WindowId window) override;
-  Status navigate(WindowId window, const std::string& url) override;
-  Status reload(WindowId window) override;
-  Status set_zoom(WindowId window, double factor) override;
-  Result<double> zoom(WindowId window) override;
-  Result<bool> is_focused(WindowId window) override;
-  // Recorded as "focus", or "focus token=<token>" under a token.
-  Status set_focus(WindowId window, const std::optional<std::string>& activation_token) override;
-  Status show(WindowId window) override;
-  Status hide(WindowId window) override;
-  Result<bool> is_visible(WindowId window) override;
-  Status minimize(WindowId window) override;
-  Status unminimize(WindowId window) override;
-  Status request_attention(WindowId window, bool on) override;
-  void check_responsive(WindowId window, std::chrono::milliseconds within, std::function<void(bool)> answer) override;
-  Result<bool> is_minimized(WindowId window) override;
-  Status maximize(WindowId window) override;
-  Status toggle_maximize(WindowId window) override;
-  Result<bool> is_maximized(WindowId window) override;
-  Result<Position> outer_position(WindowId window) override;
-  Result<Size> outer_size(WindowId window) override;
-  Result<Position> inner_position(WindowId window) override;
-  Result<Size> inner_size(WindowId window) override;
-  Result<double> scale_factor(WindowId window) override;
-  Status set_inner_size(WindowId window, Size physical) override;
-  Status set_outer_position(WindowId window, Position physical) override;
-  Status center(WindowId window) override;
-  Result<std::string> title(WindowId window) override;
-  Status start_dragging(WindowId window) override;
-  Result<WindowTraits> traits(WindowId window) override;
-  Result<Rect> web_view_bounds(WindowId window) override;
-  Status toggle_developer_tools(WindowId window) override;
-  Status deliver_to_page(WindowId window, const std::string& message) override;
-  Status show_find_bar(WindowId window) override;
-  Status print(WindowId window) override;
+  Result<std::weak_ptr<BackendWindow>> create_window(WindowId window, const WindowSpec& blueprint) override;
   bool places_windows() const override { return m_places_windows; }
   Result<std::vector<Display>> displays() override;
   Result<std::optional<Display>> primary_display() override;
@@ -310,9 +225,11 @@ class HeadlessBackend final : public Backend {
   Failures& failures() { return m_failures; }
 
  private:
+  friend class HeadlessNativeWindow;
+
   HeadlessWindow* find(WindowId id);
   const HeadlessWindow* find(WindowId id) const;
-  bool fails(bool flag, WindowId id) const;
+  bool fails(bool flag, const HeadlessWindow& w) const;
   void destroy(WindowId id);
 
   BackendEvents* m_events = nullptr;
@@ -321,7 +238,7 @@ class HeadlessBackend final : public Backend {
   void abandon(HeadlessWindow& w, PageLoadPhase phase = PageLoadPhase::abandoned);
   NavigationVerdict decide(WindowId id, std::string_view url);
 
-  std::map<WindowId, HeadlessWindow> m_windows;
+  std::map<WindowId, std::shared_ptr<HeadlessNativeWindow>> m_windows;  // the only owners
   std::optional<NavigationRule> m_rule;
   std::vector<WindowId> m_hidden_by_application;
   std::uint64_t m_next_document = 1;

@@ -110,7 +110,8 @@ void HeadlessBackend::report_load(std::string_view label, PageLoadPhase phase) {
 }
 
 void HeadlessBackend::user_focus(std::string_view label) {
-  for (auto& [id, w] : m_windows) {
+  for (auto& [id, window] : m_windows) {
+    auto& w = window->model();
     const bool focus = w.blueprint.label == label;
     if (w.focused != focus) {
       w.focused = focus;
@@ -164,7 +165,7 @@ void HeadlessBackend::user_input(std::string_view label) {
 
 void HeadlessBackend::user_close(std::string_view label) {
   if (auto* w = window(label)) {
-    (void)request_close(w->id);
+    (void)m_windows.at(w->id)->request_close();
   }
 }
 
@@ -185,7 +186,8 @@ void HeadlessBackend::choose_menu_item(std::string_view id) {
   if (m_menu) {
     flip_check(m_menu->submenus, id);
   }
-  for (auto& [window, w] : m_windows) {
+  for (auto& [window_id, window] : m_windows) {
+    auto& w = window->model();
     if (w.menu) {
       flip_check(w.menu->submenus, id);
     }
@@ -222,9 +224,9 @@ void HeadlessBackend::set_displays(std::vector<Display> displays, std::optional<
 }
 
 const HeadlessWindow* HeadlessBackend::window(std::string_view label) const {
-  for (const auto& [id, w] : m_windows) {
-    if (w.blueprint.label == label) {
-      return &w;
+  for (const auto& [id, window] : m_windows) {
+    if (window->model().blueprint.label == label) {
+      return &window->model();
     }
   }
   return nullptr;
@@ -236,8 +238,8 @@ HeadlessWindow* HeadlessBackend::window(std::string_view label) {
 
 std::vector<std::string> HeadlessBackend::labels() const {
   std::vector<std::string> all;
-  for (const auto& [id, w] : m_windows) {
-    all.push_back(w.blueprint.label);
+  for (const auto& [id, window] : m_windows) {
+    all.push_back(window->model().blueprint.label);
   }
   return all;
 }

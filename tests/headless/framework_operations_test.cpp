@@ -352,7 +352,7 @@ TEST_F(FrameworkOperationsTest, AReplacedDocumentsResourcesAreFreed) {
 
   // A reload starts a new document: nothing of the old one is left, and
   // its menu bar is taken down.
-  ASSERT_TRUE(backend->reload(main));
+  ASSERT_TRUE(app->get_window(main)->reload());
   backend->report_load("main", shellkit::PageLoadPhase::started);
   backend->report_load("main", shellkit::PageLoadPhase::finished);
   backend->drain();
@@ -647,7 +647,7 @@ TEST_F(FrameworkOperationsTest, PageMenusStayWithinTheirLimitsCountingEveryPlace
   for (const Case& c : cases) {
     EXPECT_EQ(c.run(), c.refusal) << c.name;
     // A new document, holding nothing.
-    ASSERT_TRUE(backend->reload(backend->window("main")->id));
+    ASSERT_TRUE(app->get_window("main")->reload());
     backend->report_load("main", shellkit::PageLoadPhase::started);
     backend->report_load("main", shellkit::PageLoadPhase::finished);
     backend->drain();
@@ -1171,7 +1171,7 @@ TEST_F(FrameworkOperationsTest, ATrayIconGoesWithItsDocument) {
   EXPECT_EQ(tray.page_icons(), 1u);
   EXPECT_EQ(ok(call("tray.get_by_id", {{"id", "b"}})), nullptr);
 
-  ASSERT_TRUE(backend->reload(main));
+  ASSERT_TRUE(app->get_window(main)->reload());
   backend->report_load("main", shellkit::PageLoadPhase::started);
   backend->report_load("main", shellkit::PageLoadPhase::finished);
   backend->drain();

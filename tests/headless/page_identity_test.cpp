@@ -185,7 +185,7 @@ TEST_F(PageIdentityTest, EngineNewWindowRequestsOpenNothingWhileThePageApiDoes) 
 TEST_F(PageIdentityTest, SecondLaunchShowsWhatHideHidAndOnlyThat) {
   ASSERT_TRUE(open_site("torn-b"));
   ASSERT_TRUE(open_site("torn-c", "https://kestrune.com/other"));
-  ASSERT_TRUE(backend->hide(backend->window("torn-c")->id));
+  ASSERT_TRUE(app->get_window("torn-c")->hide());
   ASSERT_TRUE(backend->hide_application());  // the menu's Hide
   for (const auto* label : {"main", "torn-b", "torn-c"}) {
     EXPECT_FALSE(backend->window(label)->visible) << label;

@@ -179,7 +179,7 @@ TEST_F(ShellTrayTest, ItStepsAsideWhileThePageShowsTrayIcons) {
   ok(backend->call("main", "tray.set_visible", {{"rid", second}, {"visible", true}}));
   EXPECT_FALSE(own().visible);
   // The page goes (a reload, a crash, the offline page): so do its icons, not the shell's.
-  ASSERT_TRUE(backend->reload(backend->window("main")->id));
+  ASSERT_TRUE(app->get_window("main")->reload());
   backend->report_load("main", shellkit::PageLoadPhase::started);
   backend->drain();
   EXPECT_EQ(backend->tray().page_icons(), 0u);

@@ -5,6 +5,7 @@
 
 #include "shellkit/gtk/window/gtk_focus_time.h"
 #include "shellkit/gtk/window/gtk_print.h"
+#include "shellkit/gtk/window/gtk_responsiveness.h"
 #include "shellkit/gtk/window/gtk_window_common.h"
 #include "shellkit/support/startup_trace.h"
 
@@ -246,6 +247,15 @@ Status NativeWindow::reload() {
   }
   webkit_web_view_reload(m_view.get());
   return {};
+}
+
+void NativeWindow::check_responsive(std::chrono::milliseconds within, std::function<void(bool)> answer) {
+  gtk::check_responsive(m_view.get(), within, [weak = weak_from_this(), answer = std::move(answer)](bool responsive) {
+    if (const auto self = weak.lock()) {
+      self->m_stuck = !responsive;  // its next reload ends the process first
+    }
+    answer(responsive);
+  });
 }
 
 Status NativeWindow::set_zoom(double factor) {
