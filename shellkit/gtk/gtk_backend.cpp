@@ -262,22 +262,22 @@ class GtkBackend final : public Backend {
           m_windows.erase(gone);
           m_window_menus.erase(gone);
         },
-        WindowFurniture{m_texts, m_find_texts, m_mock_capture_devices, m_debug, [this] { m_typing.start(); },
-                        [this] {
-                          // Once, before the first window is shown (GTK would
-                          // give it a generic icon for good), but after its
-                          // page request: reading the icons sets up the
-                          // image loaders, tens of milliseconds at a cold
-                          // start, while the web process starts meanwhile.
-                          if (!m_window_icons_set && !m_desktop_id.empty()) {
-                            m_window_icons_set = true;
-                            set_window_icons(m_desktop_id);
-                          }
-                        },
-                        [this](WebKitContextMenu* menu) {
-                          gtk::add_spelling_menu(menu, m_context.get(), m_texts.spelling_languages,
-                                                 installed_dictionaries(), m_spelling_chosen);
-                        }});
+        WindowEnvironment{m_texts, m_find_texts, m_mock_capture_devices, m_debug, [this] { m_typing.start(); },
+                          [this] {
+                            // Once, before the first window is shown (GTK would
+                            // give it a generic icon for good), but after its
+                            // page request: reading the icons sets up the
+                            // image loaders, tens of milliseconds at a cold
+                            // start, while the web process starts meanwhile.
+                            if (!m_window_icons_set && !m_desktop_id.empty()) {
+                              m_window_icons_set = true;
+                              set_window_icons(m_desktop_id);
+                            }
+                          },
+                          [this](WebKitContextMenu* menu) {
+                            gtk::add_spelling_menu(menu, m_context.get(), m_texts.spelling_languages,
+                                                   installed_dictionaries(), m_spelling_chosen);
+                          }});
     native->set_menu_model(m_menu ? m_menu->model() : nullptr);
     m_windows.emplace(window, native);
     return native;

@@ -30,9 +30,6 @@
 
 namespace shellkit::gtk {
 
-// What every window gets beside its blueprint: the texts of its download
-// bar, permission prompts and find bar (outliving the window), and whether the engine
-// offers made-up capture devices instead of real ones (tests).
 // Debugging aids, on standard output: the pages' console messages, the
 // engine's actions each context menu offers, each count the find bar shows.
 struct WindowDebugAids {
@@ -41,7 +38,11 @@ struct WindowDebugAids {
   bool find_trace = false;
 };
 
-struct WindowFurniture {
+// What the backend gives every window beside its blueprint: the texts of
+// its download bar, permission prompts and find bar (outliving the window),
+// whether the engine offers made-up capture devices instead of real ones
+// (tests), the debugging aids and the backend's hooks.
+struct WindowEnvironment {
   const UiTexts& texts;
   const FindBarTexts& find_texts;
   bool mock_capture_devices = false;
@@ -66,7 +67,7 @@ class NativeWindow final : public BackendWindow, public std::enable_shared_from_
   // the rendering path chosen for this process.
   NativeWindow(GtkApplication* app, WebKitWebContext* context, Compositing compositing, WindowId id,
                const WindowSpec& blueprint, BackendEvents& events, const std::optional<NavigationRule>& rule,
-               GoneCallback on_gone, const WindowFurniture& furniture);
+               GoneCallback on_gone, const WindowEnvironment& environment);
   // Destroys the native window if GTK has not already; reports nothing.
   ~NativeWindow() override;
   NativeWindow(const NativeWindow&) = delete;
