@@ -98,17 +98,6 @@ std::vector<std::string> HeadlessBackend::installed_dictionaries() {
   return sorted;
 }
 
-bool HeadlessBackend::choose_dictionary(const std::string& dictionary) {
-  if (std::find(m_dictionaries.begin(), m_dictionaries.end(), dictionary) == m_dictionaries.end()) {
-    return false;
-  }
-  const bool in_use = std::find(m_spell_checking.begin(), m_spell_checking.end(), dictionary) != m_spell_checking.end();
-  if (m_spelling_chosen) {
-    m_spelling_chosen(dictionary, !in_use);
-  }
-  return true;
-}
-
 Result<std::vector<Display>> HeadlessBackend::displays() {
   if (m_failures.displays) {
     return std::unexpected("display query failed");
@@ -183,6 +172,13 @@ Status HeadlessBackend::show_application() {
 Status HeadlessBackend::open_external(const std::string& url) {
   m_opened.push_back(url);
   return {};
+}
+
+Result<std::filesystem::path> HeadlessBackend::download_folder() {
+  if (!m_download_folder) {
+    return std::unexpected("no download folder");
+  }
+  return *m_download_folder;
 }
 
 Status HeadlessBackend::set_badge_count(std::optional<std::int64_t> count) {

@@ -29,7 +29,7 @@ Status HeadlessNativeWindow::navigate(const std::string& url) {
   HeadlessBackend& backend = m_backend;
   backend.post([&backend, id = m_model.id, url] {
     if (const auto* still = backend.find(id)) {
-      (void)backend.user_navigate(still->blueprint.label, url);
+      (void)backend.driver().user_navigate(still->blueprint.label, url);
     }
   });
   return {};
@@ -59,7 +59,7 @@ Result<bool> HeadlessNativeWindow::is_focused() const {
 
 Status HeadlessNativeWindow::set_focus(const std::optional<std::string>& activation_token) {
   m_model.requests_made.push_back(activation_token ? "focus token=" + *activation_token : "focus");
-  m_backend.user_focus(m_model.blueprint.label);
+  m_backend.driver().user_focus(m_model.blueprint.label);
   return {};
 }
 

@@ -68,6 +68,17 @@ struct HeadlessWindow {
   std::vector<Prompt> prompts;
 };
 
+// Calls the test makes the backend refuse (HeadlessDriver::failures).
+struct HeadlessFailures {
+  bool create_window = false;
+  bool set_menu = false;
+  bool set_zoom = false;
+  bool is_focused = false;
+  bool displays = false;
+  bool hide = false;
+  std::optional<std::string> fail_label;  // restrict window failures to one label
+};
+
 class HeadlessBackend;
 
 class HeadlessNativeWindow final : public BackendWindow {
