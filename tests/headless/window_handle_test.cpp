@@ -21,29 +21,29 @@ TEST_F(WindowHandleTest, EachHandleDrivesItsOwnWindow) {
   const auto main = app->get_window("main");
   const auto site = app->get_window("torn-b");
   ASSERT_TRUE(main && site);
-  backend->window("torn-b")->traits.fullscreen = true;
-  backend->window("torn-b")->web_view = shellkit::Rect{0, 24, 800, 576};
+  driver->window("torn-b")->traits.fullscreen = true;
+  driver->window("torn-b")->web_view = shellkit::Rect{0, 24, 800, 576};
 
   ASSERT_TRUE(main->set_zoom(1.5));
   ASSERT_TRUE(site->toggle_maximize());
   ASSERT_TRUE(site->start_dragging());
-  EXPECT_DOUBLE_EQ(backend->window("main")->zoom, 1.5);
-  EXPECT_DOUBLE_EQ(backend->window("torn-b")->zoom, 1.0);
-  EXPECT_TRUE(backend->window("torn-b")->maximized);
-  EXPECT_FALSE(backend->window("main")->maximized);
-  EXPECT_EQ(main->title(), backend->window("main")->blueprint.title);
+  EXPECT_DOUBLE_EQ(driver->window("main")->zoom, 1.5);
+  EXPECT_DOUBLE_EQ(driver->window("torn-b")->zoom, 1.0);
+  EXPECT_TRUE(driver->window("torn-b")->maximized);
+  EXPECT_FALSE(driver->window("main")->maximized);
+  EXPECT_EQ(main->title(), driver->window("main")->blueprint.title);
   EXPECT_TRUE(site->traits()->fullscreen);
   EXPECT_FALSE(main->traits()->fullscreen);
   EXPECT_EQ(site->web_view_bounds(), (shellkit::Rect{0, 24, 800, 576}));
-  EXPECT_EQ(*site->url(), backend->window("torn-b")->url);
+  EXPECT_EQ(*site->url(), driver->window("torn-b")->url);
 }
 
 TEST_F(WindowHandleTest, AHandleOutlivingItsWindowFailsSoftly) {
   const auto site = app->get_window("torn-b");
   ASSERT_TRUE(site);
-  backend->user_close("torn-b");
+  driver->user_close("torn-b");
   backend->drain();
-  ASSERT_EQ(backend->window("torn-b"), nullptr);
+  ASSERT_EQ(driver->window("torn-b"), nullptr);
   EXPECT_FALSE(site->exists());
   const std::string gone = "the window no longer exists";
   EXPECT_EQ(site->url().error(), gone);
@@ -67,7 +67,7 @@ TEST_F(WindowHandleTest, ACallThatEndsItsOwnWindowReturns) {
   // The window goes inside the call (the headless window system closes at
   // once): the window object stays until the call has returned.
   EXPECT_TRUE(site->request_close());
-  EXPECT_EQ(backend->window("torn-b"), nullptr);
+  EXPECT_EQ(driver->window("torn-b"), nullptr);
   EXPECT_FALSE(site->exists());
   EXPECT_EQ(site->zoom().error(), "the window no longer exists");
 }
