@@ -228,11 +228,13 @@ Result<Window> App::create_window(const WindowSpec& blueprint, WindowHooks hooks
       full.document_start_scripts.push_back(fill_text(script, bridge::page_api_placeholder, m_settings.page_api_name));
     }
   }
-  if (auto created = m_backend->create_window(id, full); !created) {
+  auto created = m_backend->create_window(id, full);
+  if (!created) {
     m_windows.remove(id);
     return std::unexpected(created.error());
   }
-  Window window(weak_from_this(), id, blueprint.label);
+  m_windows.set_native(id, *created);
+  Window window(weak_from_this(), id, blueprint.label, *created);
   for (const auto& service : m_parts.services) {
     service->on_window_created(window);
   }
@@ -244,7 +246,7 @@ std::optional<Window> App::get_window(std::string_view label) const {
   if (!id) {
     return std::nullopt;
   }
-  return Window(std::const_pointer_cast<App>(shared_from_this()), *id, std::string(label));
+  return Window(std::const_pointer_cast<App>(shared_from_this()), *id, std::string(label), m_windows.native(*id));
 }
 
 std::optional<Window> App::get_window(WindowId id) const {
@@ -252,13 +254,13 @@ std::optional<Window> App::get_window(WindowId id) const {
   if (!label) {
     return std::nullopt;
   }
-  return Window(std::const_pointer_cast<App>(shared_from_this()), id, std::move(*label));
+  return Window(std::const_pointer_cast<App>(shared_from_this()), id, std::move(*label), m_windows.native(id));
 }
 
 std::vector<Window> App::windows() const {
   std::vector<Window> all;
   for (auto& [id, label] : m_windows.all()) {
-    all.emplace_back(std::const_pointer_cast<App>(shared_from_this()), id, std::move(label));
+    all.emplace_back(std::const_pointer_cast<App>(shared_from_this()), id, std::move(label), m_windows.native(id));
   }
   return all;
 }
@@ -381,7 +383,9 @@ bool App::current_document(WindowId window, std::string_view document_id) const 
 }
 
 void App::deliver(WindowId window, const std::string& envelope_text) {
-  (void)m_backend->deliver_to_page(window, envelope_text);
+  if (const auto native = m_windows.native(window).lock()) {
+    (void)native->deliver_to_page(envelope_text);
+  }
 }
 
 // Page bridge ---------------------------------------------------------------

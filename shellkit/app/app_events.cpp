@@ -49,7 +49,7 @@ class App::Callbacks final : public BackendEvents {
       m_app.tell_document_gone(window);
     }
     if (hook) {
-      guarded([&] { hook(Window(m_app.weak_from_this(), window, label), url, phase); });
+      guarded([&] { hook(Window(m_app.weak_from_this(), window, label, record->native), url, phase); });
     }
   }
 
@@ -66,7 +66,7 @@ class App::Callbacks final : public BackendEvents {
     m_app.m_page_resources.document_gone(m_app, m_app.backend(), window);
     m_app.tell_document_gone(window);
     if (hook) {
-      guarded([&] { hook(Window(m_app.weak_from_this(), window, label)); });
+      guarded([&] { hook(Window(m_app.weak_from_this(), window, label, record->native)); });
     }
   }
 

@@ -6,6 +6,7 @@
 // Threading contract: every method except post(), post_after() and now() is called on
 // the UI thread only, and every BackendEvents callback is made on the UI thread.
 // Methods on a window that no longer exists fail softly with an error value.
+// The window operations are on the window a backend makes (backend_window.h).
 
 #include <chrono>
 #include <cstdint>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "shellkit/app/assets.h"
+#include "shellkit/app/backend_window.h"
 #include "shellkit/app/geometry.h"
 #include "shellkit/app/ui_texts.h"
 #include "shellkit/desktop/application_bus.h"
@@ -58,19 +60,6 @@ struct WindowSpec {
   // Shown at once; a window made hidden loads its page all the same and
   // shows on its first show().
   bool visible = true;
-};
-
-// What the window system says about a window, read from the window itself.
-struct WindowTraits {
-  bool fullscreen = false;
-  bool always_on_top = false;
-  bool decorated = true;
-  bool resizable = true;
-  bool maximizable = true;
-  bool minimizable = true;
-  bool closable = true;
-  bool enabled = true;
-  friend bool operator==(const WindowTraits&, const WindowTraits&) = default;
 };
 
 // The desktop's colour scheme.
@@ -197,68 +186,10 @@ class Backend {
   virtual std::chrono::nanoseconds now() const = 0;
 
   // Windows.
-  virtual Status create_window(WindowId window, const WindowSpec& blueprint) = 0;
-  // Asks the window to close as its close button would: on_close_requested decides.
-  virtual Status request_close(WindowId window) = 0;
-  virtual Result<std::string> url(WindowId window) = 0;
-  virtual Status navigate(WindowId window, const std::string& url) = 0;
-  virtual Status reload(WindowId window) = 0;
-  virtual Status set_zoom(WindowId window, double factor) = 0;
-  virtual Result<double> zoom(WindowId window) = 0;
-  virtual Result<bool> is_focused(WindowId window) = 0;
-  // Brings the window to the front with the keyboard focus. Under the
-  // activation token of another program's user action (a click on a desktop
-  // notification), where one was handed over and the backend can use it,
-  // the window may come to the front past the desktop's focus-stealing
-  // prevention.
-  virtual Status set_focus(WindowId window, const std::optional<std::string>& activation_token) = 0;
-  virtual Status show(WindowId window) = 0;
-  virtual Status hide(WindowId window) = 0;
-  virtual Result<bool> is_visible(WindowId window) = 0;
-  virtual Status minimize(WindowId window) = 0;
-  virtual Status unminimize(WindowId window) = 0;
-  // The window asks for the user's attention, or stops asking: the urgency
-  // hint on X11 (taskbars flash it), whatever the toolkit offers elsewhere.
-  virtual Status request_attention(WindowId window, bool on) = 0;
-  // Asks the window's web process for an answer; answer(true) when it comes
-  // within `within`, else answer with the engine's own responsiveness
-  // report. Answered once, later, on the UI thread; nothing for a window
-  // that is gone.
-  virtual void check_responsive(WindowId window, std::chrono::milliseconds within,
-                                std::function<void(bool)> answer) = 0;
-  virtual Result<bool> is_minimized(WindowId window) = 0;
-  virtual Status maximize(WindowId window) = 0;
-  virtual Status toggle_maximize(WindowId window) = 0;
-  virtual Result<bool> is_maximized(WindowId window) = 0;
-  virtual Result<Position> outer_position(WindowId window) = 0;
-  virtual Result<Size> outer_size(WindowId window) = 0;
-  virtual Result<Position> inner_position(WindowId window) = 0;
-  virtual Result<Size> inner_size(WindowId window) = 0;
-  virtual Result<double> scale_factor(WindowId window) = 0;
-  virtual Status set_inner_size(WindowId window, Size physical) = 0;
-  virtual Status set_outer_position(WindowId window, Position physical) = 0;
-  // Centres the window on the display it is on.
-  virtual Status center(WindowId window) = 0;
-  virtual Result<std::string> title(WindowId window) = 0;
-  virtual Status start_dragging(WindowId window) = 0;
-  virtual Result<WindowTraits> traits(WindowId window) = 0;
-  // The web view's own area: physical pixels, its position relative to the
-  // window's inner (client) area, which may also hold a menu bar.
-  virtual Result<Rect> web_view_bounds(WindowId window) = 0;
-  // Opens the engine's developer tools for the window's page, or closes
-  // them when open. Only for windows made with developer_tools.
-  virtual Status toggle_developer_tools(WindowId window) = 0;
-
-  // Opens the window's find bar with the keyboard in it (the text already
-  // there selected). Enter and Shift+Enter go to the next and previous
-  // match, Escape closes it.
-  virtual Status show_find_bar(WindowId window) = 0;
-  // Opens the print dialog for the window's page; the page prints when the
-  // user confirms. Returns at once.
-  virtual Status print(WindowId window) = 0;
-
-  // Delivers one JSON envelope to the window's top-frame bridge.
-  virtual Status deliver_to_page(WindowId window, const std::string& message) = 0;
+  // Makes the window under the framework's id (which the window's events
+  // carry): the backend keeps it while it exists, and the framework holds
+  // it weakly (backend_window.h).
+  virtual Result<std::weak_ptr<BackendWindow>> create_window(WindowId window, const WindowSpec& blueprint) = 0;
 
   // Displays.
   virtual Result<std::vector<Display>> displays() = 0;

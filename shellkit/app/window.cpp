@@ -9,23 +9,39 @@ namespace shellkit {
 namespace {
 
 const std::string gone = "the window no longer exists";
+// The backend let its window go (destroyed) before the application heard of it.
+const std::string no_native = "no such window";
 
 }  // namespace
 
-// Every call goes through the backend of a living application; a window the
-// registry no longer holds fails softly.
+// Every call goes to the window of a living application; a window the
+// registry no longer holds, or the backend no longer has, fails softly.
 template <typename Fn>
-auto Window::on_backend(const std::weak_ptr<App>& weak, WindowId id, Fn&& fn) {
-  auto a = weak.lock();
+auto Window::on_native(Fn&& fn) const {
+  auto a = m_app.lock();
+  using Answer = decltype(fn(std::declval<BackendWindow&>()));
+  if (!a || !a->get_window(m_id)) {
+    return Answer(std::unexpected(gone));
+  }
+  const auto native = m_native.lock();
+  if (!native) {
+    return Answer(std::unexpected(no_native));
+  }
+  return fn(*native);
+}
+
+template <typename Fn>
+auto Window::on_backend(Fn&& fn) const {
+  auto a = m_app.lock();
   using Answer = decltype(fn(std::declval<Backend&>()));
-  if (!a || !a->get_window(id)) {
+  if (!a || !a->get_window(m_id)) {
     return Answer(std::unexpected(gone));
   }
   return fn(a->backend());
 }
 
-Window::Window(std::weak_ptr<App> app, WindowId id, std::string label)
-    : m_app(std::move(app)), m_id(id), m_label(std::move(label)) {}
+Window::Window(std::weak_ptr<App> app, WindowId id, std::string label, std::weak_ptr<BackendWindow> native)
+    : m_app(std::move(app)), m_id(id), m_label(std::move(label)), m_native(std::move(native)) {}
 
 std::shared_ptr<App> Window::app() const { return m_app.lock(); }
 
@@ -35,101 +51,119 @@ bool Window::exists() const {
 }
 
 Result<std::string> Window::url() const {
-  return on_backend(m_app, m_id, [&](Backend& b) { return b.url(m_id); });
+  return on_native([&](BackendWindow& w) { return w.url(); });
 }
 Status Window::navigate(const url::Url& url) const {
-  return on_backend(m_app, m_id, [&](Backend& b) { return b.navigate(m_id, url.href()); });
+  return on_native([&](BackendWindow& w) { return w.navigate(url.href()); });
 }
 Status Window::reload() const {
-  return on_backend(m_app, m_id, [&](Backend& b) { return b.reload(m_id); });
+  return on_native([&](BackendWindow& w) { return w.reload(); });
 }
 Status Window::set_zoom(double factor) const {
-  return on_backend(m_app, m_id, [&](Backend& b) { return b.set_zoom(m_id, factor); });
+  return on_native([&](BackendWindow& w) { return w.set_zoom(factor); });
 }
 Result<double> Window::zoom() const {
-  return on_backend(m_app, m_id, [&](Backend& b) { return b.zoom(m_id); });
+  return on_native([&](BackendWindow& w) { return w.zoom(); });
 }
 Result<bool> Window::is_focused() const {
-  return on_backend(m_app, m_id, [&](Backend& b) { return b.is_focused(m_id); });
+  return on_native([&](BackendWindow& w) { return w.is_focused(); });
 }
 Status Window::set_focus(const std::optional<std::string>& activation_token) const {
-  return on_backend(m_app, m_id, [&](Backend& b) { return b.set_focus(m_id, activation_token); });
+  return on_native([&](BackendWindow& w) { return w.set_focus(activation_token); });
 }
 Status Window::show() const {
-  return on_backend(m_app, m_id, [&](Backend& b) { return b.show(m_id); });
+  return on_native([&](BackendWindow& w) { return w.show(); });
 }
 Status Window::hide() const {
-  return on_backend(m_app, m_id, [&](Backend& b) { return b.hide(m_id); });
+  return on_native([&](BackendWindow& w) { return w.hide(); });
 }
 Result<bool> Window::is_visible() const {
-  return on_backend(m_app, m_id, [&](Backend& b) { return b.is_visible(m_id); });
+  return on_native([&](BackendWindow& w) { return w.is_visible(); });
 }
 Status Window::minimize() const {
-  return on_backend(m_app, m_id, [&](Backend& b) { return b.minimize(m_id); });
+  return on_native([&](BackendWindow& w) { return w.minimize(); });
 }
 Status Window::unminimize() const {
-  return on_backend(m_app, m_id, [&](Backend& b) { return b.unminimize(m_id); });
+  return on_native([&](BackendWindow& w) { return w.unminimize(); });
 }
 void Window::check_responsive(std::chrono::milliseconds within, std::function<void(bool)> answer) const {
-  (void)on_backend(m_app, m_id, [&](Backend& b) -> Status {
-    b.check_responsive(m_id, within, std::move(answer));
+  (void)on_native([&](BackendWindow& w) -> Status {
+    w.check_responsive(within, std::move(answer));
     return {};
   });
 }
 Status Window::request_attention(bool on) const {
-  return on_backend(m_app, m_id, [&](Backend& b) { return b.request_attention(m_id, on); });
+  return on_native([&](BackendWindow& w) { return w.request_attention(on); });
 }
 Result<bool> Window::is_minimized() const {
-  return on_backend(m_app, m_id, [&](Backend& b) { return b.is_minimized(m_id); });
+  return on_native([&](BackendWindow& w) { return w.is_minimized(); });
 }
 Status Window::maximize() const {
-  return on_backend(m_app, m_id, [&](Backend& b) { return b.maximize(m_id); });
+  return on_native([&](BackendWindow& w) { return w.maximize(); });
+}
+Status Window::toggle_maximize() const {
+  return on_native([&](BackendWindow& w) { return w.toggle_maximize(); });
 }
 Result<bool> Window::is_maximized() const {
-  return on_backend(m_app, m_id, [&](Backend& b) { return b.is_maximized(m_id); });
+  return on_native([&](BackendWindow& w) { return w.is_maximized(); });
 }
 Status Window::request_close() const {
-  return on_backend(m_app, m_id, [&](Backend& b) { return b.request_close(m_id); });
+  return on_native([&](BackendWindow& w) { return w.request_close(); });
 }
 Result<Position> Window::outer_position() const {
-  return on_backend(m_app, m_id, [&](Backend& b) { return b.outer_position(m_id); });
+  return on_native([&](BackendWindow& w) { return w.outer_position(); });
 }
 Result<Size> Window::outer_size() const {
-  return on_backend(m_app, m_id, [&](Backend& b) { return b.outer_size(m_id); });
+  return on_native([&](BackendWindow& w) { return w.outer_size(); });
 }
 Result<Position> Window::inner_position() const {
-  return on_backend(m_app, m_id, [&](Backend& b) { return b.inner_position(m_id); });
+  return on_native([&](BackendWindow& w) { return w.inner_position(); });
 }
 Result<Size> Window::inner_size() const {
-  return on_backend(m_app, m_id, [&](Backend& b) { return b.inner_size(m_id); });
+  return on_native([&](BackendWindow& w) { return w.inner_size(); });
 }
 Result<double> Window::scale_factor() const {
-  return on_backend(m_app, m_id, [&](Backend& b) { return b.scale_factor(m_id); });
+  return on_native([&](BackendWindow& w) { return w.scale_factor(); });
 }
 Status Window::set_inner_size(Size physical) const {
-  return on_backend(m_app, m_id, [&](Backend& b) { return b.set_inner_size(m_id, physical); });
+  return on_native([&](BackendWindow& w) { return w.set_inner_size(physical); });
 }
 Status Window::set_position(Position physical) const {
-  return on_backend(m_app, m_id, [&](Backend& b) { return b.set_outer_position(m_id, physical); });
+  return on_native([&](BackendWindow& w) { return w.set_outer_position(physical); });
 }
 Status Window::center() const {
-  return on_backend(m_app, m_id, [&](Backend& b) { return b.center(m_id); });
+  return on_native([&](BackendWindow& w) { return w.center(); });
+}
+Result<std::string> Window::title() const {
+  return on_native([&](BackendWindow& w) { return w.title(); });
+}
+Status Window::start_dragging() const {
+  return on_native([&](BackendWindow& w) { return w.start_dragging(); });
+}
+Result<WindowTraits> Window::traits() const {
+  return on_native([&](BackendWindow& w) { return w.traits(); });
+}
+Result<Rect> Window::web_view_bounds() const {
+  return on_native([&](BackendWindow& w) { return w.web_view_bounds(); });
+}
+Status Window::toggle_developer_tools() const {
+  return on_native([&](BackendWindow& w) { return w.toggle_developer_tools(); });
 }
 Status Window::show_find_bar() const {
-  return on_backend(m_app, m_id, [&](Backend& b) { return b.show_find_bar(m_id); });
+  return on_native([&](BackendWindow& w) { return w.show_find_bar(); });
 }
 Status Window::print() const {
-  return on_backend(m_app, m_id, [&](Backend& b) { return b.print(m_id); });
+  return on_native([&](BackendWindow& w) { return w.print(); });
 }
 bool Window::placeable() const {
   auto a = app();
   return !a || a->places_windows();
 }
 Result<std::vector<Display>> Window::displays() const {
-  return on_backend(m_app, m_id, [&](Backend& b) { return b.displays(); });
+  return on_backend([&](Backend& b) { return b.displays(); });
 }
 Result<std::optional<Display>> Window::primary_display() const {
-  return on_backend(m_app, m_id, [&](Backend& b) { return b.primary_display(); });
+  return on_backend([&](Backend& b) { return b.primary_display(); });
 }
 
 Status Window::set_size(LogicalSize size) const {

@@ -1,7 +1,8 @@
 #pragma once
-// A cheap handle to one window and its web view. Copies refer to the same
-// window. Every operation on a window that is gone (or whose application is
-// gone) fails softly with an error value.
+// A cheap handle to one window and its web view: the backend's window
+// (backend_window.h), held weakly, with its id and label. Copies refer to the
+// same window. Every operation on a window that is gone (or whose
+// application is gone) fails softly with an error value.
 //
 // Threading: call on the UI thread only (from other threads, App::post first).
 
@@ -22,7 +23,7 @@ class App;
 
 class Window {
  public:
-  Window(std::weak_ptr<App> app, WindowId id, std::string label);
+  Window(std::weak_ptr<App> app, WindowId id, std::string label, std::weak_ptr<BackendWindow> native);
 
   WindowId id() const { return m_id; }
   const std::string& label() const { return m_label; }
@@ -48,6 +49,7 @@ class Window {
   void check_responsive(std::chrono::milliseconds within, std::function<void(bool)> answer) const;
   Result<bool> is_minimized() const;
   Status maximize() const;
+  Status toggle_maximize() const;
   Result<bool> is_maximized() const;
   Status request_close() const;
   Result<Position> outer_position() const;
@@ -60,6 +62,12 @@ class Window {
   Status set_inner_size(Size physical) const;
   Status set_position(Position physical) const;
   Status center() const;
+  Result<std::string> title() const;
+  Status start_dragging() const;
+  Result<WindowTraits> traits() const;
+  // BackendWindow::web_view_bounds.
+  Result<Rect> web_view_bounds() const;
+  Status toggle_developer_tools() const;
   Status show_find_bar() const;
   Status print() const;
   // Whether set_position and the positions read back mean anything (not on Wayland).
@@ -78,14 +86,18 @@ class Window {
   friend bool operator==(const Window& a, const Window& b) { return a.m_id == b.m_id; }
 
  private:
-  // Runs fn with the backend of a living application that still holds this
-  // window; otherwise fails softly.
+  // Runs fn with the backend's window while the application lives, still
+  // holds this window and the backend has it; otherwise fails softly.
   template <typename Fn>
-  static auto on_backend(const std::weak_ptr<App>& weak, WindowId id, Fn&& fn);
+  auto on_native(Fn&& fn) const;
+  // The same with the application's backend, for what is not the window's own.
+  template <typename Fn>
+  auto on_backend(Fn&& fn) const;
 
   std::weak_ptr<App> m_app;
   WindowId m_id;
   std::string m_label;
+  std::weak_ptr<BackendWindow> m_native;
 };
 
 }  // namespace shellkit

@@ -10,8 +10,15 @@ std::expected<WindowId, std::string> WindowRegistry::add(const std::string& labe
     }
   }
   const WindowId id = m_next++;
-  m_windows.emplace(id, WindowRecord{label, std::move(hooks)});
+  m_windows.emplace(id, WindowRecord{label, std::move(hooks), {}});
   return id;
+}
+
+void WindowRegistry::set_native(WindowId id, std::weak_ptr<BackendWindow> native) {
+  std::lock_guard lock(m_mutex);
+  if (const auto it = m_windows.find(id); it != m_windows.end()) {
+    it->second.native = std::move(native);
+  }
 }
 
 void WindowRegistry::remove(WindowId id) {
@@ -35,6 +42,12 @@ std::optional<std::string> WindowRegistry::label(WindowId id) const {
     return std::nullopt;
   }
   return it->second.label;
+}
+
+std::weak_ptr<BackendWindow> WindowRegistry::native(WindowId id) const {
+  std::lock_guard lock(m_mutex);
+  const auto it = m_windows.find(id);
+  return it == m_windows.end() ? std::weak_ptr<BackendWindow>() : it->second.native;
 }
 
 std::optional<WindowId> WindowRegistry::find(std::string_view label) const {

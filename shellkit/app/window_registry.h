@@ -1,10 +1,12 @@
 #pragma once
-// The application's windows: each one's id, label and hooks, behind one lock.
+// The application's windows: each one's id, label, hooks and the backend's
+// window object, behind one lock.
 // Any thread; nothing is called while the lock is held.
 
 #include <expected>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -35,17 +37,24 @@ struct WindowHooks {
 struct WindowRecord {
   std::string label;
   WindowHooks hooks;
+  // The backend's window, held weakly: the backend lets it go when the
+  // window is destroyed.
+  std::weak_ptr<BackendWindow> native;
 };
 
 class WindowRegistry {
  public:
   // Adds a window under a fresh id; fails when a window has the label already.
   std::expected<WindowId, std::string> add(const std::string& label, WindowHooks hooks);
+  // The backend's window made for an added id.
+  void set_native(WindowId id, std::weak_ptr<BackendWindow> native);
   void remove(WindowId id);
 
   // A copy of the window's record; nullopt for a window the registry does not hold.
   std::optional<WindowRecord> record(WindowId id) const;
   std::optional<std::string> label(WindowId id) const;
+  // The backend's window; an expired handle for an id the registry does not hold.
+  std::weak_ptr<BackendWindow> native(WindowId id) const;
   std::optional<WindowId> find(std::string_view label) const;
   // Every window's id and label, in creation order.
   std::vector<std::pair<WindowId, std::string>> all() const;

@@ -9,7 +9,6 @@
 #include <functional>
 #include <limits>
 #include <map>
-#include <type_traits>
 
 #include "shellkit/gtk/desktop/gtk_application_bus.h"
 #include "shellkit/gtk/desktop/gtk_badge.h"
@@ -30,7 +29,6 @@
 #include "shellkit/gtk/navigation/gtk_navigation_guard.h"
 #include "shellkit/gtk/window/gtk_downloads.h"
 #include "shellkit/gtk/window/gtk_menu.h"
-#include "shellkit/gtk/window/gtk_responsiveness.h"
 #include "shellkit/gtk/window/gtk_spell_checking.h"
 #include "shellkit/gtk/window/gtk_window.h"
 #include "shellkit/support/once_signal.h"
@@ -248,7 +246,7 @@ class GtkBackend final : public Backend {
   // GLib's monotonic clock, the one its timeouts count on.
   std::chrono::nanoseconds now() const override { return std::chrono::microseconds(g_get_monotonic_time()); }
 
-  Status create_window(WindowId window, const WindowSpec& blueprint) override {
+  Result<std::weak_ptr<BackendWindow>> create_window(WindowId window, const WindowSpec& blueprint) override {
     if (m_events == nullptr) {
       return std::unexpected("the backend has no event receiver attached");
     }
@@ -258,93 +256,33 @@ class GtkBackend final : public Backend {
     if (!m_guard) {
       return std::unexpected(m_guard.error());  // no window without the engine's half of the rule
     }
-    auto native = std::make_unique<NativeWindow>(
+    auto native = std::make_shared<NativeWindow>(
         m_app.get(), m_context.get(), m_compositing->get(), window, blueprint, *m_events, m_rule,
         [this](WindowId gone) {
           m_windows.erase(gone);
           m_window_menus.erase(gone);
         },
-        WindowFurniture{m_texts, m_find_texts, m_mock_capture_devices, m_debug, [this] { m_typing.start(); },
-                        [this] {
-                          // Once, before the first window is shown (GTK would
-                          // give it a generic icon for good), but after its
-                          // page request: reading the icons sets up the
-                          // image loaders, tens of milliseconds at a cold
-                          // start, while the web process starts meanwhile.
-                          if (!m_window_icons_set && !m_desktop_id.empty()) {
-                            m_window_icons_set = true;
-                            set_window_icons(m_desktop_id);
-                          }
-                        },
-                        [this](WebKitContextMenu* menu) {
-                          gtk::add_spelling_menu(menu, m_context.get(), m_texts.spelling_languages,
-                                                 installed_dictionaries(), m_spelling_chosen);
-                        }});
+        WindowEnvironment{m_texts, m_find_texts, m_mock_capture_devices, m_debug, [this] { m_typing.start(); },
+                          [this] {
+                            // Once, before the first window is shown (GTK would
+                            // give it a generic icon for good), but after its
+                            // page request: reading the icons sets up the
+                            // image loaders, tens of milliseconds at a cold
+                            // start, while the web process starts meanwhile.
+                            if (!m_window_icons_set && !m_desktop_id.empty()) {
+                              m_window_icons_set = true;
+                              set_window_icons(m_desktop_id);
+                            }
+                          },
+                          [this](WebKitContextMenu* menu) {
+                            gtk::add_spelling_menu(menu, m_context.get(), m_texts.spelling_languages,
+                                                   installed_dictionaries(), m_spelling_chosen);
+                          }});
     native->set_menu_model(m_menu ? m_menu->model() : nullptr);
-    m_windows.emplace(window, std::move(native));
-    return {};
+    m_windows.emplace(window, native);
+    return native;
   }
 
-  Status request_close(WindowId window) override { return with(window, &NativeWindow::request_close); }
-  Result<std::string> url(WindowId window) override { return with(window, &NativeWindow::url); }
-  Status navigate(WindowId window, const std::string& url) override {
-    return with(window, &NativeWindow::navigate, url);
-  }
-  Status reload(WindowId window) override { return with(window, &NativeWindow::reload); }
-  Status set_zoom(WindowId window, double factor) override { return with(window, &NativeWindow::set_zoom, factor); }
-  Result<double> zoom(WindowId window) override { return with(window, &NativeWindow::zoom); }
-  Result<bool> is_focused(WindowId window) override { return with(window, &NativeWindow::is_focused); }
-  Status set_focus(WindowId window, const std::optional<std::string>& activation_token) override {
-    return with(window, &NativeWindow::set_focus, activation_token);
-  }
-  Status show(WindowId window) override { return with(window, &NativeWindow::show); }
-  Status hide(WindowId window) override { return with(window, &NativeWindow::hide); }
-  Result<bool> is_visible(WindowId window) override { return with(window, &NativeWindow::is_visible); }
-  Status minimize(WindowId window) override { return with(window, &NativeWindow::minimize); }
-  Status unminimize(WindowId window) override { return with(window, &NativeWindow::unminimize); }
-  Status request_attention(WindowId window, bool on) override {
-    return with(window, &NativeWindow::request_attention, on);
-  }
-  void check_responsive(WindowId window, std::chrono::milliseconds within, std::function<void(bool)> answer) override {
-    if (const auto found = m_windows.find(window); found != m_windows.end()) {
-      gtk::check_responsive(found->second->web_view(), within,
-                            [this, window, answer = std::move(answer)](bool responsive) {
-                              if (const auto it = m_windows.find(window); it != m_windows.end()) {
-                                it->second->set_stuck(!responsive);  // its next reload ends the process first
-                              }
-                              answer(responsive);
-                            });
-    }
-  }
-  Result<bool> is_minimized(WindowId window) override { return with(window, &NativeWindow::is_minimized); }
-  Status maximize(WindowId window) override { return with(window, &NativeWindow::maximize); }
-  Status toggle_maximize(WindowId window) override { return with(window, &NativeWindow::toggle_maximize); }
-  Result<bool> is_maximized(WindowId window) override { return with(window, &NativeWindow::is_maximized); }
-  Result<Position> outer_position(WindowId window) override { return with(window, &NativeWindow::outer_position); }
-  Result<Size> outer_size(WindowId window) override { return with(window, &NativeWindow::outer_size); }
-  Result<Position> inner_position(WindowId window) override { return with(window, &NativeWindow::inner_position); }
-  Result<Size> inner_size(WindowId window) override { return with(window, &NativeWindow::inner_size); }
-  Result<double> scale_factor(WindowId window) override { return with(window, &NativeWindow::scale_factor); }
-  Status set_inner_size(WindowId window, Size physical) override {
-    return with(window, &NativeWindow::set_inner_size, physical);
-  }
-  Status set_outer_position(WindowId window, Position physical) override {
-    return with(window, &NativeWindow::set_outer_position, physical);
-  }
-  Status center(WindowId window) override { return with(window, &NativeWindow::center); }
-  Result<std::string> title(WindowId window) override { return with(window, &NativeWindow::title); }
-  Status start_dragging(WindowId window) override { return with(window, &NativeWindow::start_dragging); }
-  Result<WindowTraits> traits(WindowId window) override { return with(window, &NativeWindow::traits); }
-  Result<Rect> web_view_bounds(WindowId window) override { return with(window, &NativeWindow::web_view_bounds); }
-  Status toggle_developer_tools(WindowId window) override {
-    return with(window, &NativeWindow::toggle_developer_tools);
-  }
-  Status deliver_to_page(WindowId window, const std::string& message) override {
-    return with(window, &NativeWindow::deliver_to_page, message);
-  }
-
-  Status show_find_bar(WindowId window) override { return with(window, &NativeWindow::show_find_bar); }
-  Status print(WindowId window) override { return with(window, &NativeWindow::print); }
   bool places_windows() const override { return display_places_windows(); }
 
   Result<std::vector<Display>> displays() override { return list_displays(); }
@@ -489,18 +427,6 @@ class GtkBackend final : public Backend {
   void set_ui_texts(const UiTexts& texts) override { m_texts = texts; }
 
  private:
-  // Runs one window operation; a window that is not there fails softly.
-  template <typename Operation, typename... Args>
-  auto with(WindowId window, Operation operation, Args&&... args)
-      -> std::invoke_result_t<Operation, NativeWindow&, Args...> {
-    using Answer = std::invoke_result_t<Operation, NativeWindow&, Args...>;
-    const auto found = m_windows.find(window);
-    if (found == m_windows.end()) {
-      return Answer(std::unexpected("no such window"));
-    }
-    return std::invoke(operation, *found->second, std::forward<Args>(args)...);
-  }
-
   // The window the menu's window and editing items act on: the one the user
   // used last.
   NativeWindow* active_window() const {
@@ -581,7 +507,7 @@ class GtkBackend final : public Backend {
   std::shared_ptr<LoopState> m_loop = std::make_shared<LoopState>();
   std::map<std::uint64_t, guint> m_timers;  // cancellable timers not run yet, by id
   std::uint64_t m_last_timer = 0;
-  std::map<WindowId, std::unique_ptr<NativeWindow>> m_windows;
+  std::map<WindowId, std::shared_ptr<NativeWindow>> m_windows;  // the only owners
   std::unique_ptr<MenuBar> m_menu;
   std::map<WindowId, std::unique_ptr<MenuBar>> m_window_menus;  // windows' own bars
   std::unique_ptr<MenuBar> m_popup_menu;                        // the last pop-up's actions

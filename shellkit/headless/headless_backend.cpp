@@ -10,36 +10,28 @@ namespace shellkit::headless {
 
 using json = nlohmann::json;
 
-namespace {
-const std::string no_window = "no such window";
-}
-
 HeadlessBackend::HeadlessBackend() : m_displays{Display{"virtual-1", Rect{0, 0, 1920, 1080}, 1.0}}, m_primary(0) {}
 
 HeadlessBackend::~HeadlessBackend() { *m_alive = false; }
 
 HeadlessWindow* HeadlessBackend::find(WindowId id) {
   auto it = m_windows.find(id);
-  return it == m_windows.end() ? nullptr : &it->second;
+  return it == m_windows.end() ? nullptr : &it->second->model();
 }
 
 const HeadlessWindow* HeadlessBackend::find(WindowId id) const {
   auto it = m_windows.find(id);
-  return it == m_windows.end() ? nullptr : &it->second;
+  return it == m_windows.end() ? nullptr : &it->second->model();
 }
 
-bool HeadlessBackend::fails(bool flag, WindowId id) const {
+bool HeadlessBackend::fails(bool flag, const HeadlessWindow& w) const {
   if (!flag) {
     return false;
   }
-  if (!m_failures.fail_label) {
-    return true;
-  }
-  const auto* w = find(id);
-  return w != nullptr && w->blueprint.label == *m_failures.fail_label;
+  return !m_failures.fail_label || w.blueprint.label == *m_failures.fail_label;
 }
 
-Status HeadlessBackend::create_window(WindowId id, const WindowSpec& blueprint) {
+Result<std::weak_ptr<BackendWindow>> HeadlessBackend::create_window(WindowId id, const WindowSpec& blueprint) {
   if (m_failures.create_window && (!m_failures.fail_label || *m_failures.fail_label == blueprint.label)) {
     return std::unexpected("the window system refused to create the window");
   }
@@ -67,11 +59,12 @@ Status HeadlessBackend::create_window(WindowId id, const WindowSpec& blueprint) 
   // The first document commits at once, so that tests start from a page.
   w.document = PageDocument{w.url, "document-" + std::to_string(m_next_document++)};
   const PageDocument first = w.document;
-  m_windows.emplace(id, std::move(w));
+  auto window = std::make_shared<HeadlessNativeWindow>(*this, std::move(w));
+  m_windows.emplace(id, window);
   if (m_events) {
     m_events->on_document_ready(id, first);
   }
-  return {};
+  return window;
 }
 
 void HeadlessBackend::destroy(WindowId id) {
@@ -82,318 +75,6 @@ void HeadlessBackend::destroy(WindowId id) {
     m_events->on_destroyed(id);
   }
   m_windows.erase(id);
-}
-
-Status HeadlessBackend::request_close(WindowId id) {
-  if (find(id) == nullptr) {
-    return std::unexpected(no_window);
-  }
-  const auto decision = m_events ? m_events->on_close_requested(id) : CloseDecision::close;
-  if (decision == CloseDecision::close) {
-    destroy(id);
-  }
-  return {};
-}
-
-Result<std::string> HeadlessBackend::url(WindowId id) {
-  const auto* w = find(id);
-  if (w == nullptr) {
-    return std::unexpected(no_window);
-  }
-  return w->url;
-}
-
-Status HeadlessBackend::navigate(WindowId id, const std::string& url) {
-  auto* w = find(id);
-  if (w == nullptr) {
-    return std::unexpected(no_window);
-  }
-  w->requests_made.push_back("navigate " + url);
-  // A programmatic navigation passes the same decisions as any other; as in
-  // the engine, they come later, from the loop, never inside this call.
-  post([this, id, url] {
-    if (const auto* still = find(id)) {
-      (void)user_navigate(still->blueprint.label, url);
-    }
-  });
-  return {};
-}
-
-Status HeadlessBackend::reload(WindowId id) {
-  auto* w = find(id);
-  if (w == nullptr) {
-    return std::unexpected(no_window);
-  }
-  ++w->reloads;
-  return {};
-}
-
-Status HeadlessBackend::set_zoom(WindowId id, double factor) {
-  auto* w = find(id);
-  if (w == nullptr) {
-    return std::unexpected(no_window);
-  }
-  if (fails(m_failures.set_zoom, id)) {
-    return std::unexpected("zoom refused");
-  }
-  w->zoom = factor;
-  return {};
-}
-
-Result<double> HeadlessBackend::zoom(WindowId id) {
-  const auto* w = find(id);
-  return w ? Result<double>(w->zoom) : std::unexpected(no_window);
-}
-
-Result<bool> HeadlessBackend::is_focused(WindowId id) {
-  const auto* w = find(id);
-  if (w == nullptr) {
-    return std::unexpected(no_window);
-  }
-  if (fails(m_failures.is_focused, id)) {
-    return std::unexpected("focus query failed");
-  }
-  return w->focused;
-}
-
-Status HeadlessBackend::set_focus(WindowId id, const std::optional<std::string>& activation_token) {
-  if (find(id) == nullptr) {
-    return std::unexpected(no_window);
-  }
-  find(id)->requests_made.push_back(activation_token ? "focus token=" + *activation_token : "focus");
-  user_focus(find(id)->blueprint.label);
-  return {};
-}
-
-Status HeadlessBackend::show(WindowId id) {
-  auto* w = find(id);
-  if (w == nullptr) {
-    return std::unexpected(no_window);
-  }
-  w->requests_made.push_back("show");
-  w->visible = true;
-  return {};
-}
-
-Status HeadlessBackend::hide(WindowId id) {
-  auto* w = find(id);
-  if (w == nullptr) {
-    return std::unexpected(no_window);
-  }
-  if (fails(m_failures.hide, id)) {
-    return std::unexpected("hide refused");
-  }
-  w->visible = false;
-  if (w->focused) {
-    w->focused = false;
-    if (m_events) {
-      m_events->on_focus_changed(id, false);
-    }
-  }
-  return {};
-}
-
-Result<bool> HeadlessBackend::is_visible(WindowId id) {
-  const auto* w = find(id);
-  return w ? Result<bool>(w->visible) : std::unexpected(no_window);
-}
-
-Status HeadlessBackend::minimize(WindowId id) {
-  auto* w = find(id);
-  if (w == nullptr) {
-    return std::unexpected(no_window);
-  }
-  w->minimized = true;
-  return {};
-}
-
-Status HeadlessBackend::unminimize(WindowId id) {
-  auto* w = find(id);
-  if (w == nullptr) {
-    return std::unexpected(no_window);
-  }
-  w->requests_made.push_back("unminimize");
-  w->minimized = false;
-  return {};
-}
-
-void HeadlessBackend::check_responsive(WindowId id, std::chrono::milliseconds within,
-                                       std::function<void(bool)> answer) {
-  const auto* w = find(id);
-  if (w == nullptr) {
-    return;
-  }
-  // A responsive process answers at once; a stuck one is reported when the wait is over.
-  const bool responsive = w->responsive;
-  post_after(responsive ? std::chrono::milliseconds(0) : within,
-             [answer = std::move(answer), responsive] { answer(responsive); });
-}
-
-Status HeadlessBackend::request_attention(WindowId id, bool on) {
-  auto* w = find(id);
-  if (w == nullptr) {
-    return std::unexpected(no_window);
-  }
-  w->attention = on;
-  return {};
-}
-
-Result<bool> HeadlessBackend::is_minimized(WindowId id) {
-  const auto* w = find(id);
-  return w ? Result<bool>(w->minimized) : std::unexpected(no_window);
-}
-
-Status HeadlessBackend::maximize(WindowId id) {
-  auto* w = find(id);
-  if (w == nullptr) {
-    return std::unexpected(no_window);
-  }
-  w->maximized = true;
-  return {};
-}
-
-Status HeadlessBackend::toggle_maximize(WindowId id) {
-  auto* w = find(id);
-  if (w == nullptr) {
-    return std::unexpected(no_window);
-  }
-  w->maximized = !w->maximized;
-  return {};
-}
-
-Result<bool> HeadlessBackend::is_maximized(WindowId id) {
-  const auto* w = find(id);
-  return w ? Result<bool>(w->maximized) : std::unexpected(no_window);
-}
-
-Result<Position> HeadlessBackend::outer_position(WindowId id) {
-  const auto* w = find(id);
-  return w ? Result<Position>(w->position) : std::unexpected(no_window);
-}
-
-Result<Size> HeadlessBackend::outer_size(WindowId id) {
-  const auto* w = find(id);
-  return w ? Result<Size>(w->size) : std::unexpected(no_window);
-}
-
-Result<Position> HeadlessBackend::inner_position(WindowId id) { return outer_position(id); }
-Result<Size> HeadlessBackend::inner_size(WindowId id) { return outer_size(id); }
-
-Result<double> HeadlessBackend::scale_factor(WindowId id) {
-  const auto* w = find(id);
-  return w ? Result<double>(w->scale_factor) : std::unexpected(no_window);
-}
-
-Status HeadlessBackend::set_inner_size(WindowId id, Size physical) {
-  auto* w = find(id);
-  if (w == nullptr) {
-    return std::unexpected(no_window);
-  }
-  w->size = physical;
-  return {};
-}
-
-Status HeadlessBackend::set_outer_position(WindowId id, Position physical) {
-  auto* w = find(id);
-  if (w == nullptr) {
-    return std::unexpected(no_window);
-  }
-  if (m_places_windows) {
-    w->position = physical;
-  }
-  return {};
-}
-
-Status HeadlessBackend::center(WindowId id) {
-  auto* w = find(id);
-  if (w == nullptr) {
-    return std::unexpected(no_window);
-  }
-  if (!m_places_windows) {
-    return {};
-  }
-  // The display the window is on: the one holding its top-left corner, else the primary.
-  const Display* on = nullptr;
-  for (const auto& d : m_displays) {
-    if (rects_touch(Rect{w->position.x, w->position.y, 1, 1}, d.rect)) {
-      on = &d;
-      break;
-    }
-  }
-  if (on == nullptr && m_primary && *m_primary < m_displays.size()) {
-    on = &m_displays[*m_primary];
-  }
-  if (on == nullptr) {
-    return std::unexpected("no display");
-  }
-  w->position.x =
-      static_cast<std::int32_t>(on->rect.x + (static_cast<std::int64_t>(on->rect.width) - w->size.width) / 2);
-  w->position.y =
-      static_cast<std::int32_t>(on->rect.y + (static_cast<std::int64_t>(on->rect.height) - w->size.height) / 2);
-  return {};
-}
-
-Result<std::string> HeadlessBackend::title(WindowId id) {
-  const auto* w = find(id);
-  return w ? Result<std::string>(w->blueprint.title) : std::unexpected(no_window);
-}
-
-Status HeadlessBackend::start_dragging(WindowId id) { return find(id) ? Status{} : std::unexpected(no_window); }
-
-Result<WindowTraits> HeadlessBackend::traits(WindowId id) {
-  const auto* w = find(id);
-  if (w == nullptr) {
-    return std::unexpected(no_window);
-  }
-  return w->traits;
-}
-
-Result<Rect> HeadlessBackend::web_view_bounds(WindowId id) {
-  const auto* w = find(id);
-  if (w == nullptr) {
-    return std::unexpected(no_window);
-  }
-  return w->web_view.value_or(Rect{0, 0, w->size.width, w->size.height});
-}
-
-Status HeadlessBackend::toggle_developer_tools(WindowId id) {
-  auto* w = find(id);
-  if (w == nullptr) {
-    return std::unexpected(no_window);
-  }
-  if (!w->blueprint.developer_tools) {
-    return std::unexpected("developer tools are off");
-  }
-  ++w->developer_tools_toggles;
-  return {};
-}
-
-Status HeadlessBackend::deliver_to_page(WindowId id, const std::string& message) {
-  auto* w = find(id);
-  if (w == nullptr) {
-    return std::unexpected(no_window);
-  }
-  w->delivered.push_back(json::parse(message));
-  w->delivered_text.push_back(message);
-  return {};
-}
-
-Status HeadlessBackend::show_find_bar(WindowId id) {
-  auto* w = find(id);
-  if (w == nullptr) {
-    return std::unexpected(no_window);
-  }
-  ++w->find_bar_shown;
-  return {};
-}
-
-Status HeadlessBackend::print(WindowId id) {
-  auto* w = find(id);
-  if (w == nullptr) {
-    return std::unexpected(no_window);
-  }
-  ++w->print_dialogs;
-  return {};
 }
 
 Status HeadlessBackend::set_find_bar_texts(const FindBarTexts& texts) {
@@ -415,17 +96,6 @@ std::vector<std::string> HeadlessBackend::installed_dictionaries() {
   auto sorted = m_dictionaries;
   std::sort(sorted.begin(), sorted.end());
   return sorted;
-}
-
-bool HeadlessBackend::choose_dictionary(const std::string& dictionary) {
-  if (std::find(m_dictionaries.begin(), m_dictionaries.end(), dictionary) == m_dictionaries.end()) {
-    return false;
-  }
-  const bool in_use = std::find(m_spell_checking.begin(), m_spell_checking.end(), dictionary) != m_spell_checking.end();
-  if (m_spelling_chosen) {
-    m_spelling_chosen(dictionary, !in_use);
-  }
-  return true;
 }
 
 Result<std::vector<Display>> HeadlessBackend::displays() {
@@ -480,7 +150,8 @@ Result<RgbaImage> HeadlessBackend::decode_image(const std::vector<std::uint8_t>&
 }
 
 Status HeadlessBackend::hide_application() {
-  for (auto& [id, w] : m_windows) {
+  for (auto& [id, window] : m_windows) {
+    auto& w = window->model();
     if (w.visible) {
       m_hidden_by_application.push_back(id);
     }
@@ -501,6 +172,13 @@ Status HeadlessBackend::show_application() {
 Status HeadlessBackend::open_external(const std::string& url) {
   m_opened.push_back(url);
   return {};
+}
+
+Result<std::filesystem::path> HeadlessBackend::download_folder() {
+  if (!m_download_folder) {
+    return std::unexpected("no download folder");
+  }
+  return *m_download_folder;
 }
 
 Status HeadlessBackend::set_badge_count(std::optional<std::int64_t> count) {

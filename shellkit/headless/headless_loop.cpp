@@ -22,18 +22,6 @@ void HeadlessBackend::quit(int status) {
   }
 }
 
-bool HeadlessBackend::bus_request(ApplicationRequest request) {
-  if (!m_application_bus->served) {
-    return false;
-  }
-  post([bus = m_application_bus, request = std::move(request)] {
-    if (bus->served) {
-      bus->served(request);
-    }
-  });
-  return true;
-}
-
 void HeadlessBackend::post(std::function<void()> job) {
   std::lock_guard lock(m_queue_mutex);
   m_queue.push_back(std::move(job));

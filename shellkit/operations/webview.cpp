@@ -16,7 +16,7 @@ Operation bounds(std::string_view name, Answer answer) {
   return operation(
       name, permission,
       [answer](const PageCall& c, const Window& target) {
-        auto bounds = c.backend.web_view_bounds(target.id());
+        auto bounds = target.web_view_bounds();
         if (!bounds) {
           c.reject(bounds.error());
         } else {
@@ -51,8 +51,7 @@ std::span<const Operation> webview_operations() {
           [](const PageCall& c, const Window& target) {
             // A released program has no developer tools unless asked for at
             // start: the call then does nothing.
-            reply(c.responder(),
-                  c.app.settings().developer_tools ? c.backend.toggle_developer_tools(target.id()) : Status{});
+            reply(c.responder(), c.app.settings().developer_tools ? target.toggle_developer_tools() : Status{});
           },
           target_window),
   };

@@ -40,7 +40,7 @@ Operation trait(std::string_view name, bool WindowTraits::*member) {
   return operation(
       name, "window:default",
       [member](const PageCall& c, const Window& target) {
-        auto traits = c.backend.traits(target.id());
+        auto traits = target.traits();
         if (!traits) {
           c.reject(traits.error());
         } else {
@@ -86,8 +86,7 @@ std::span<const Operation> window_operations() {
       trait("window.is_enabled", &WindowTraits::enabled),
       trait("window.is_always_on_top", &WindowTraits::always_on_top),
       operation(
-          "window.title", read,
-          [](const PageCall& c, const Window& target) { reply(c.responder(), c.backend.title(target.id())); },
+          "window.title", read, [](const PageCall& c, const Window& target) { reply(c.responder(), target.title()); },
           target_window),
       operation(
           "window.theme", read,
@@ -149,11 +148,11 @@ std::span<const Operation> window_operations() {
       action("window.close", "window:allow-close", [](Backend&, const Window& w) { return w.request_close(); }),
       action("window.set_focus", "window:allow-set-focus", [](Backend&, const Window& w) { return w.set_focus(); }),
       action("window.start_dragging", "window:allow-start-dragging",
-             [](Backend& backend, const Window& w) { return backend.start_dragging(w.id()); }),
+             [](Backend&, const Window& w) { return w.start_dragging(); }),
       action("window.toggle_maximize", "window:allow-toggle-maximize",
-             [](Backend& backend, const Window& w) { return backend.toggle_maximize(w.id()); }),
+             [](Backend&, const Window& w) { return w.toggle_maximize(); }),
       action("window.internal_toggle_maximize", "window:allow-internal-toggle-maximize",
-             [](Backend& backend, const Window& w) { return backend.toggle_maximize(w.id()); }),
+             [](Backend&, const Window& w) { return w.toggle_maximize(); }),
       operation(
           "window.set_badge_count", "window:allow-set-badge-count",
           [](const PageCall& c, const Window&, const nlohmann::json& count) {

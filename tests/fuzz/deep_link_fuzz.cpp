@@ -26,6 +26,7 @@ namespace services = shellkit::services;
 
 struct Shell {
   shellkit::headless::HeadlessBackend* backend = nullptr;
+  shellkit::headless::HeadlessDriver* driver = nullptr;
   shellkit::AppHandle app;
   std::ostringstream errors;
 
@@ -36,6 +37,7 @@ struct Shell {
         {"socket", "/tmp/kestrune-deep-link-fuzz-" + std::to_string(::getpid()) + ".sock"}};
     auto owned = std::make_unique<shellkit::headless::HeadlessBackend>();
     backend = owned.get();
+    driver = &owned->driver();
     kestrune::run_with(std::move(owned), std::move(*settings), errors,
                        [this](const shellkit::AppHandle& built) { app = built; });
   }
@@ -67,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(services::deep_link_urls(arguments, shell.app->service<services::DeepLink>()->schemes()));
   }
 
-  auto& b = *shell.backend;
+  auto& b = *shell.driver;
   kestrune::on_second_launch(shell.app, launch->args, launch->cwd);
   b.drain();
   if (const auto current = shell.app->service<services::DeepLink>()->current()) {

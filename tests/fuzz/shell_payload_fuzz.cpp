@@ -25,6 +25,7 @@ namespace {
 
 struct Shell {
   shellkit::headless::HeadlessBackend* backend = nullptr;
+  shellkit::headless::HeadlessDriver* driver = nullptr;
   shellkit::AppHandle app;
   std::ostringstream errors;
 
@@ -34,6 +35,7 @@ struct Shell {
     settings->plugins["single-instance"] = {{"socket", "/tmp/kestrune-fuzz-" + std::to_string(::getpid()) + ".sock"}};
     auto owned = std::make_unique<shellkit::headless::HeadlessBackend>();
     backend = owned.get();
+    driver = &owned->driver();
     kestrune::run_with(std::move(owned), std::move(*settings), errors,
                        [this](const shellkit::AppHandle& built) { app = built; });
   }
@@ -47,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
-  auto& b = *shell.backend;
+  auto& b = *shell.driver;
   switch (data[0] % 8) {
     case 0: b.page_message("main", text); break;
     case 1: b.page_emit("main", "desktop-app-ready-probe", text); break;

@@ -51,15 +51,15 @@ class AuthListenerTest : public ShellTest {
   void SetUp() override {
     ShellTest::SetUp();
     start();
-    backend->page_listen("main", "desktop-auth-started");
-    backend->page_listen("main", "desktop-auth-code");
+    driver->page_listen("main", "desktop-auth-started");
+    driver->page_listen("main", "desktop-auth-code");
     backend->drain();
   }
 
   // Every listener a test left waiting ends with its document, and its thread with it.
   void TearDown() override {
-    for (const auto& label : backend->labels()) {
-      backend->report_load(label, shellkit::PageLoadPhase::started);
+    for (const auto& label : driver->labels()) {
+      driver->report_load(label, shellkit::PageLoadPhase::started);
     }
     backend->drain();
     ShellTest::TearDown();
@@ -68,18 +68,18 @@ class AuthListenerTest : public ShellTest {
   // The main window's page is replaced by a new document, which listens for
   // the sign-in events: the earlier document's sign-in ended with it.
   void next_document() {
-    backend->report_load("main", shellkit::PageLoadPhase::started);
-    backend->page_listen("main", "desktop-auth-started");
-    backend->page_listen("main", "desktop-auth-code");
+    driver->report_load("main", shellkit::PageLoadPhase::started);
+    driver->page_listen("main", "desktop-auth-started");
+    driver->page_listen("main", "desktop-auth-code");
     backend->drain();
   }
 
   // The page asks for a sign-in; the one "desktop-auth-started" payload it gets.
   json begin(const std::string& payload = R"({"requestId":"r1"})") {
-    const auto before = backend->page_events("main", "desktop-auth-started").size();
-    backend->page_emit("main", "desktop-auth-start", payload);
+    const auto before = driver->page_events("main", "desktop-auth-started").size();
+    driver->page_emit("main", "desktop-auth-start", payload);
     backend->drain();
-    const auto events = backend->page_events("main", "desktop-auth-started");
+    const auto events = driver->page_events("main", "desktop-auth-started");
     EXPECT_EQ(events.size(), before + 1);
     return events.empty() ? json() : events.back()["payload"];
   }
@@ -91,9 +91,9 @@ class AuthListenerTest : public ShellTest {
 
   // A sign-in started by the page of the window `label` (which main hears of too).
   Listener listener_in(std::string_view label, const std::string& payload) {
-    backend->page_emit(label, "desktop-auth-start", payload);
+    driver->page_emit(label, "desktop-auth-start", payload);
     backend->drain();
-    const json started = backend->page_events("main", "desktop-auth-started").back()["payload"];
+    const json started = driver->page_events("main", "desktop-auth-started").back()["payload"];
     return {started.value("port", std::uint16_t{0}), started.value("state", std::string())};
   }
 
@@ -101,7 +101,7 @@ class AuthListenerTest : public ShellTest {
   std::vector<json> codes() {
     backend->drain();
     std::vector<json> all;
-    for (const auto& e : backend->page_events("main", "desktop-auth-code")) {
+    for (const auto& e : driver->page_events("main", "desktop-auth-code")) {
       all.push_back(e["payload"]);
     }
     return all;
@@ -290,7 +290,7 @@ TEST_F(AuthListenerTest, BindFailureIsReported) {
   });
   without_sockets.join();
   backend->drain();
-  const auto events = backend->page_events("main", "desktop-auth-started");
+  const auto events = driver->page_events("main", "desktop-auth-started");
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0]["payload"], (json{{"error", "bind_failed"}, {"requestId", "no-socket"}}));
   // Nothing stays broken: the next sign-in gets its listener.
@@ -302,7 +302,7 @@ TEST_F(AuthListenerTest, SilentConnectionsDoNotStopALaterCallback) {
   // A short time-out keeps the test quick; the serving loop is the same.
   auth::start_auth_listener(app, "silent", {std::chrono::milliseconds(200), std::chrono::milliseconds(200)});
   backend->drain();
-  const auto started = backend->page_events("main", "desktop-auth-started").back()["payload"];
+  const auto started = driver->page_events("main", "desktop-auth-started").back()["payload"];
   const auto port = started["port"].get<std::uint16_t>();
   const auto state = started["state"].get<std::string>();
   std::vector<UniqueFd> silent;
@@ -352,7 +352,7 @@ TEST_F(AuthListenerTest, ANewStartFromTheSameDocumentEndsTheEarlierListener) {
   EXPECT_EQ(connect_error(second.port), 0);
   // Another window's document has listeners of its own.
   ASSERT_TRUE(open_site("torn-a"));
-  backend->page_emit("torn-a", "desktop-auth-start", R"({"requestId":"other"})");
+  driver->page_emit("torn-a", "desktop-auth-start", R"({"requestId":"other"})");
   backend->drain();
   EXPECT_EQ(connect_error(second.port), 0);
   EXPECT_EQ(get(second.port, "/callback?code=two&state=" + second.state), done());
@@ -385,8 +385,8 @@ TEST_F(AuthListenerTest, ReloadsEndTheirDocumentsListeners) {
   app->listen_any("desktop-auth-started",
                   [&](std::string_view text) { ports.push_back(json::parse(text).value("port", std::uint16_t{0})); });
   for (int i = 0; i < 400; ++i) {
-    backend->report_load("main", shellkit::PageLoadPhase::started);
-    backend->page_emit("main", "desktop-auth-start", R"({"requestId":"reload"})");
+    driver->report_load("main", shellkit::PageLoadPhase::started);
+    driver->page_emit("main", "desktop-auth-start", R"({"requestId":"reload"})");
     backend->drain();
   }
   ASSERT_EQ(ports.size(), 400u);
@@ -399,7 +399,7 @@ TEST_F(AuthListenerTest, ReloadsEndTheirDocumentsListeners) {
   EXPECT_TRUE(wait_at_most(descriptor_count, descriptors_before + 2))
       << descriptor_count() << " descriptors, " << descriptors_before;
   // And that one goes with its document too.
-  backend->report_load("main", shellkit::PageLoadPhase::started);
+  driver->report_load("main", shellkit::PageLoadPhase::started);
   backend->drain();
   EXPECT_TRUE(wait_refused(ports.back()));
   EXPECT_TRUE(wait_threads_at_most(threads_before));
@@ -409,19 +409,19 @@ TEST_F(AuthListenerTest, ReloadsEndTheirDocumentsListeners) {
 TEST_F(AuthListenerTest, AListenerEndsWhenItsWindowClosesOrItsProcessEnds) {
   const auto in_main = listener(R"({"requestId":"main"})");
   ASSERT_TRUE(open_site("torn-a"));
-  backend->page_emit("torn-a", "desktop-auth-start", R"({"requestId":"site"})");
+  driver->page_emit("torn-a", "desktop-auth-start", R"({"requestId":"site"})");
   backend->drain();
-  const auto site = backend->page_events("main", "desktop-auth-started").back()["payload"];
+  const auto site = driver->page_events("main", "desktop-auth-started").back()["payload"];
   ASSERT_EQ(site["requestId"], "site");
   const auto site_port = site["port"].get<std::uint16_t>();
   EXPECT_EQ(connect_error(site_port), 0);
 
-  backend->user_close("torn-a");
+  driver->user_close("torn-a");
   backend->drain();
   EXPECT_TRUE(wait_refused(site_port)) << "the closed window's listener still waits";
   EXPECT_EQ(connect_error(in_main.port), 0);
 
-  backend->crash_page("main");
+  driver->crash_page("main");
   backend->drain();
   EXPECT_TRUE(wait_refused(in_main.port)) << "the lost document's listener still waits";
 }
@@ -433,14 +433,14 @@ TEST_F(AuthListenerTest, AtMostFourSignInsWaitAtOnce) {
   for (int i = 1; i < 5; ++i) {
     const std::string label = "torn-" + std::to_string(i);
     ASSERT_TRUE(open_site(label));
-    backend->page_emit(label, "desktop-auth-start", json{{"requestId", "w" + std::to_string(i)}}.dump());
+    driver->page_emit(label, "desktop-auth-start", json{{"requestId", "w" + std::to_string(i)}}.dump());
     backend->drain();
-    const auto started = backend->page_events("main", "desktop-auth-started").back()["payload"];
+    const auto started = driver->page_events("main", "desktop-auth-started").back()["payload"];
     ASSERT_EQ(started["requestId"], "w" + std::to_string(i));
     listeners.push_back({started["port"].get<std::uint16_t>(), started["state"].get<std::string>()});
   }
   EXPECT_TRUE(wait_refused(listeners[0].port)) << "the oldest still waits";
-  const auto events = backend->page_events("main", "desktop-auth-started");
+  const auto events = driver->page_events("main", "desktop-auth-started");
   ASSERT_GE(events.size(), 2u);
   EXPECT_EQ(events[events.size() - 2]["payload"], (json{{"error", "bind_failed"}, {"requestId", "w0"}}));
   for (std::size_t i = 1; i < listeners.size(); ++i) {

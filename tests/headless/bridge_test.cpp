@@ -26,20 +26,20 @@ TEST_F(BridgeTest, RefusedByWindowLabelAndPageOrigin) {
   blueprint.label = "other";
   blueprint.url = "https://kestrune.com/dashboard";
   ASSERT_TRUE(app->create_window(blueprint, {}));
-  EXPECT_EQ(error(backend->call("other", "desktop_notification_send", {{"notification", json::object()}})),
+  EXPECT_EQ(error(driver->call("other", "desktop_notification_send", {{"notification", json::object()}})),
             "Command desktop_notification_send not allowed by ACL");
-  EXPECT_EQ(error(backend->call("other", "os.platform", json::object())), "Command os.platform not allowed by ACL");
+  EXPECT_EQ(error(driver->call("other", "os.platform", json::object())), "Command os.platform not allowed by ACL");
 
   load("main", "https://accounts.kestrune.com/signin");
-  EXPECT_EQ(error(backend->call("main", "os.platform", json::object())), "Command os.platform not allowed by ACL");
+  EXPECT_EQ(error(driver->call("main", "os.platform", json::object())), "Command os.platform not allowed by ACL");
 
   const auto offline_page = offline::offline_page_url(UiLanguage::en, "https://kestrune.com/dashboard");
   load("main", offline_page);
-  EXPECT_EQ(error(backend->call("main", "app.version", json::object())), "Command app.version not allowed by ACL");
+  EXPECT_EQ(error(driver->call("main", "app.version", json::object())), "Command app.version not allowed by ACL");
 
   load("main", "https://kestrune.com/dashboard");
-  EXPECT_EQ(ok(backend->call("main", "os.platform", json::object())), "linux");
-  EXPECT_EQ(ok(backend->call("main", "app.version", {{"unrelated", 1}})), "0.2.2");
+  EXPECT_EQ(ok(driver->call("main", "os.platform", json::object())), "linux");
+  EXPECT_EQ(ok(driver->call("main", "app.version", {{"unrelated", 1}})), "0.2.2");
 }
 
 // Whatever an operation's handler does, wherever it runs, its page gets
@@ -68,7 +68,7 @@ TEST_P(CommandAnswerTest, EveryAdmittedCallIsAnsweredOnce) {
   app->blocking_pool().shutdown();
   backend->drain();
   std::vector<json> replies;
-  for (const auto& envelope : backend->window("main")->delivered) {
+  for (const auto& envelope : driver->window("main")->delivered) {
     if (envelope.value("kind", "") == "reply" && envelope.value("id", 0) == 77) {
       replies.push_back(envelope);
     }
@@ -137,7 +137,7 @@ TEST_F(BridgeTest, DispatchRunsEachOperationWhereItsRowSays) {
   }
   EXPECT_NE(async_thread, blocking_thread);
   for (std::uint64_t id = 1001; id <= 1003; ++id) {
-    const auto reply = backend->reply("main", id);
+    const auto reply = driver->reply("main", id);
     ASSERT_TRUE(reply) << id;
     EXPECT_EQ((*reply)["value"], 1);
   }
@@ -176,13 +176,13 @@ TEST_F(BridgeTest, TheShellsCommandsWordRefusedArgumentsAsTheirOwn) {
   };
   std::vector<std::uint64_t> ids;
   for (const auto& c : cases) {
-    ids.push_back(backend->invoke("main", c.command, c.args));
+    ids.push_back(driver->invoke("main", c.command, c.args));
   }
   backend->drain();
   app->async_runtime().shutdown();  // waits for the asynchronous commands
   backend->drain();
   for (std::size_t i = 0; i < std::size(cases); ++i) {
-    const auto reply = backend->reply("main", ids[i]);
+    const auto reply = driver->reply("main", ids[i]);
     ASSERT_TRUE(reply) << cases[i].command;
     EXPECT_EQ((*reply)["error"], cases[i].error) << cases[i].args.dump();
   }
@@ -199,14 +199,14 @@ TEST_F(BridgeTest, MalformedEnvelopesAreIgnoredOrRejected) {
                            R"({"kind":"reply","id":1,"ok":true})",
                            "{\"kind\":\"invoke\",\"id\":1,\"cmd\":\"\xff\"}"};
   for (const char* message : ignored) {
-    backend->page_message("main", message);
+    driver->page_message("main", message);
   }
-  backend->page_message("main", std::string(200000, '['));
+  driver->page_message("main", std::string(200000, '['));
   backend->drain();
-  EXPECT_TRUE(backend->window("main")->delivered.empty());
+  EXPECT_TRUE(driver->window("main")->delivered.empty());
 
-  backend->page_message("main", R"({"kind":"invoke","id":7,"cmd":"os.platform","args":[1]})");
-  const auto reply = backend->reply("main", 7);
+  driver->page_message("main", R"({"kind":"invoke","id":7,"cmd":"os.platform","args":[1]})");
+  const auto reply = driver->reply("main", 7);
   ASSERT_TRUE(reply);
   EXPECT_FALSE((*reply)["ok"].get<bool>());
 }
@@ -216,26 +216,25 @@ TEST_F(BridgeTest, MalformedEnvelopesAreIgnoredOrRejected) {
 // null, so nothing later walks 100,000 levels of a page's value.
 TEST_F(BridgeTest, DeeplyNestedMessagesAreRefused) {
   const auto nested = [](std::size_t levels) { return std::string(levels, '[') + std::string(levels, ']'); };
-  backend->page_message("main",
-                        R"({"kind":"invoke","id":11,"cmd":"os.platform","args":{"a":)" + nested(100'000) + "}}");
-  backend->page_message("main", R"({"kind":"invoke","id":12,"cmd":"os.platform","args":{"a":)" + nested(126) + "}}");
-  backend->page_message("main", R"({"kind":"invoke","id":13,"cmd":"os.platform","args":{"a":)" + nested(127) + "}}");
+  driver->page_message("main", R"({"kind":"invoke","id":11,"cmd":"os.platform","args":{"a":)" + nested(100'000) + "}}");
+  driver->page_message("main", R"({"kind":"invoke","id":12,"cmd":"os.platform","args":{"a":)" + nested(126) + "}}");
+  driver->page_message("main", R"({"kind":"invoke","id":13,"cmd":"os.platform","args":{"a":)" + nested(127) + "}}");
   backend->drain();
   for (const std::uint64_t id : {11, 13}) {
-    const auto refused = backend->reply("main", id);
+    const auto refused = driver->reply("main", id);
     ASSERT_TRUE(refused) << id;
     EXPECT_EQ((*refused)["error"], "message nests deeper than 128 levels") << id;
   }
-  const auto admitted = backend->reply("main", 12);
+  const auto admitted = driver->reply("main", 12);
   ASSERT_TRUE(admitted);
   EXPECT_TRUE((*admitted)["ok"].get<bool>());
 
-  backend->page_listen("main", "deep");
+  driver->page_listen("main", "deep");
   backend->drain();
-  backend->page_emit("main", "deep", nested(1'000'000));
-  backend->page_emit("main", "deep", nested(100));
+  driver->page_emit("main", "deep", nested(1'000'000));
+  driver->page_emit("main", "deep", nested(100));
   backend->drain();
-  const auto events = backend->page_events("main", "deep");
+  const auto events = driver->page_events("main", "deep");
   ASSERT_EQ(events.size(), 2u);
   EXPECT_TRUE(events[0]["payload"].is_null());
   EXPECT_EQ(events[1]["payload"].dump(), nested(100));
@@ -247,47 +246,47 @@ TEST_F(BridgeTest, WindowScopedListenersGetTheirOwnAndBroadcastEvents) {
   app->get_window("main")->listen("ping", [&](std::string_view p) { main_seen.emplace_back(p); });
   app->listen_any("ping", [&](std::string_view p) { any_seen.emplace_back(p); });
 
-  backend->page_emit("torn-b", "ping", R"({"to":"all"})");
-  backend->page_emit_to("torn-b", "main", "ping", "1");
-  backend->page_emit_to("main", "torn-b", "ping", "2");
+  driver->page_emit("torn-b", "ping", R"({"to":"all"})");
+  driver->page_emit_to("torn-b", "main", "ping", "1");
+  driver->page_emit_to("main", "torn-b", "ping", "2");
   backend->drain();
   EXPECT_EQ(main_seen, (std::vector<std::string>{R"({"to":"all"})", "1"}));
   EXPECT_EQ(any_seen, (std::vector<std::string>{R"({"to":"all"})", "1", "2"}));
 
   // Pages receive events only for names they listen to, and only their own.
-  backend->page_listen("torn-b", "news");
+  driver->page_listen("torn-b", "news");
   backend->drain();
   app->emit_to("main", "news", 1);
   app->emit("news", json{{"n", 2}});
   app->emit("other", 3);
   backend->drain();
-  const auto events = backend->page_events("torn-b");
+  const auto events = driver->page_events("torn-b");
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0]["payload"], (json{{"n", 2}}));
-  EXPECT_TRUE(backend->page_events("main").empty());
+  EXPECT_TRUE(driver->page_events("main").empty());
 
   // A new document starts with no listeners.
-  backend->report_load("torn-b", shellkit::PageLoadPhase::started);
+  driver->report_load("torn-b", shellkit::PageLoadPhase::started);
   app->emit("news", 4);
   backend->drain();
-  EXPECT_EQ(backend->page_events("torn-b").size(), 1u);
+  EXPECT_EQ(driver->page_events("torn-b").size(), 1u);
 }
 
 TEST_F(BridgeTest, EventNamesAndPayloadTypesAreChecked) {
-  EXPECT_EQ(error(backend->call("main", "event.emit", {{"event", "bad name"}, {"payload", "1"}})),
+  EXPECT_EQ(error(driver->call("main", "event.emit", {{"event", "bad name"}, {"payload", "1"}})),
             "invalid event name: bad name");
-  EXPECT_FALSE(backend->call("main", "event.emit", {{"event", "x"}, {"payload", 1}})->value("ok", true));
-  EXPECT_FALSE(backend->call("main", "event.listen", json::object())->value("ok", true));
+  EXPECT_FALSE(driver->call("main", "event.emit", {{"event", "x"}, {"payload", 1}})->value("ok", true));
+  EXPECT_FALSE(driver->call("main", "event.listen", json::object())->value("ok", true));
 }
 
 TEST_F(BridgeTest, SystemOpenHandsOverOnlyWebUrlsInOurSerialization) {
-  backend->user_input("main");
-  EXPECT_EQ(ok(backend->call("main", "opener.open_url", {{"url", "https://Example.org/a b"}})), nullptr);
-  EXPECT_EQ(error(backend->call("main", "opener.open_url", {{"url", "mailto:a@b.c"}})),
+  driver->user_input("main");
+  EXPECT_EQ(ok(driver->call("main", "opener.open_url", {{"url", "https://Example.org/a b"}})), nullptr);
+  EXPECT_EQ(error(driver->call("main", "opener.open_url", {{"url", "mailto:a@b.c"}})),
             "Not allowed to open url mailto:a@b.c");
-  EXPECT_EQ(error(backend->call("main", "opener.open_url", {{"url", "not a url"}})),
+  EXPECT_EQ(error(driver->call("main", "opener.open_url", {{"url", "not a url"}})),
             "Not allowed to open url not a url");
-  EXPECT_EQ(backend->opened_externally(), std::vector<std::string>{"https://example.org/a%20b"});
+  EXPECT_EQ(driver->opened_externally(), std::vector<std::string>{"https://example.org/a%20b"});
 }
 
 // What a page hands the desktop follows the user: a click or key press in
@@ -296,41 +295,41 @@ TEST_F(BridgeTest, SystemOpenHandsOverOnlyWebUrlsInOurSerialization) {
 TEST_F(BridgeTest, SystemOpenFollowsTheUser) {
   const std::string needs_gesture =
       "opening an address needs a click or key press of the user's in the window within the last second";
-  const auto open = [&](const std::string& url) { return backend->call("main", "opener.open_url", {{"url", url}}); };
+  const auto open = [&](const std::string& url) { return driver->call("main", "opener.open_url", {{"url", url}}); };
   EXPECT_EQ(error(open("https://example.org/no-click")), needs_gesture);
   ASSERT_TRUE(open_site("torn-b"));
-  backend->user_input("torn-b");  // in another window
+  driver->user_input("torn-b");  // in another window
   EXPECT_EQ(error(open("https://example.org/other-window")), needs_gesture);
-  EXPECT_TRUE(backend->opened_externally().empty());
+  EXPECT_TRUE(driver->opened_externally().empty());
 
-  backend->user_input("main");
+  driver->user_input("main");
   backend->advance(std::chrono::milliseconds(1000));
   EXPECT_EQ(ok(open("https://example.org/within")), nullptr);
   backend->advance(std::chrono::milliseconds(1));
   EXPECT_EQ(error(open("https://example.org/late")), needs_gesture);
 
   backend->advance(std::chrono::seconds(2));
-  backend->user_input("main");
+  driver->user_input("main");
   for (int i = 0; i < 5; ++i) {
     EXPECT_EQ(ok(open("https://example.org/" + std::to_string(i))), nullptr) << i;
   }
   EXPECT_EQ(error(open("https://example.org/sixth")), "a window opens at most 5 addresses a second");
-  EXPECT_EQ(backend->opened_externally().size(), 6u);
+  EXPECT_EQ(driver->opened_externally().size(), 6u);
 
-  backend->user_close("torn-b");
+  driver->user_close("torn-b");
   backend->advance(std::chrono::seconds(2));
-  backend->choose_menu_item("open-in-browser");
+  driver->choose_menu_item("open-in-browser");
   EXPECT_EQ(ok(open("https://example.org/from-the-menu")), nullptr);
-  EXPECT_EQ(backend->opened_externally().back(), "https://example.org/from-the-menu");
+  EXPECT_EQ(driver->opened_externally().back(), "https://example.org/from-the-menu");
 }
 
 TEST_F(BridgeTest, PageMayActOnItsWindowOnlyWithinItsGrants) {
-  EXPECT_EQ(ok(backend->call("main", "window.minimize", json::object())), nullptr);
-  EXPECT_TRUE(backend->window("main")->minimized);
-  EXPECT_EQ(ok(backend->call("main", "window.is_minimized", json::object())), true);
-  EXPECT_EQ(ok(backend->call("main", "window.inner_size", json::object())), (json{{"width", 1200}, {"height", 820}}));
-  EXPECT_EQ(error(backend->call("main", "window.hide", json::object())), "Command window.hide not allowed by ACL");
-  EXPECT_TRUE(backend->window("main")->visible);
+  EXPECT_EQ(ok(driver->call("main", "window.minimize", json::object())), nullptr);
+  EXPECT_TRUE(driver->window("main")->minimized);
+  EXPECT_EQ(ok(driver->call("main", "window.is_minimized", json::object())), true);
+  EXPECT_EQ(ok(driver->call("main", "window.inner_size", json::object())), (json{{"width", 1200}, {"height", 820}}));
+  EXPECT_EQ(error(driver->call("main", "window.hide", json::object())), "Command window.hide not allowed by ACL");
+  EXPECT_TRUE(driver->window("main")->visible);
 }
 
 }  // namespace

@@ -35,8 +35,8 @@ class CallTableSizesTest : public ShellTest {
     load("main", "https://kestrune.com/dashboard");
     make_ready("main");
     // The page listens for its own event, so that each emit is delivered back.
-    ok(backend->call("main", "event.listen", {{"event", "soak-ping"}}));
-    m_epoch = ok(backend->call("main", "desktop_notification_reset", json::object())).get<std::uint64_t>();
+    ok(driver->call("main", "event.listen", {{"event", "soak-ping"}}));
+    m_epoch = ok(driver->call("main", "desktop_notification_reset", json::object())).get<std::uint64_t>();
   }
 
   TableSizes table_sizes() {
@@ -54,13 +54,13 @@ class CallTableSizesTest : public ShellTest {
   // One of each cheap call a page makes all the time, each answered.
   void calls(int round) {
     const std::string label = "main";
-    ok(backend->call(label, "app.version", json::object()));
-    ok(backend->call(label, "window.is_visible", json::object()));
-    ok(backend->call(label, "event.emit", {{"event", "soak-ping"}, {"payload", std::to_string(round)}}));
-    ok(backend->call(label, "desktop_notification_window_state",
-                     {{"accountId", "acct-soak"}, {"inboxWebsiteId", nullptr}, {"epoch", m_epoch}}));
-    const auto id = ok(backend->call(label, "event.listen", {{"event", "soak-other"}}));
-    ok(backend->call(label, "event.unlisten", {{"event", "soak-other"}, {"id", id}}));
+    ok(driver->call(label, "app.version", json::object()));
+    ok(driver->call(label, "window.is_visible", json::object()));
+    ok(driver->call(label, "event.emit", {{"event", "soak-ping"}, {"payload", std::to_string(round)}}));
+    ok(driver->call(label, "desktop_notification_window_state",
+                    {{"accountId", "acct-soak"}, {"inboxWebsiteId", nullptr}, {"epoch", m_epoch}}));
+    const auto id = ok(driver->call(label, "event.listen", {{"event", "soak-other"}}));
+    ok(driver->call(label, "event.unlisten", {{"event", "soak-other"}, {"id", id}}));
   }
 
   std::uint64_t m_epoch = 0;
@@ -68,7 +68,7 @@ class CallTableSizesTest : public ShellTest {
 
 TEST_F(CallTableSizesTest, FiftyThousandCallsKeepNoEntryPerCall) {
   calls(0);
-  backend->clear_page_events("main");
+  driver->clear_page_events("main");
   const TableSizes before = table_sizes();
   EXPECT_EQ(before.app.page_listeners, 2u);  // the handshake's and soak-ping
   EXPECT_EQ(before.reading_windows, 1u);
@@ -76,7 +76,7 @@ TEST_F(CallTableSizesTest, FiftyThousandCallsKeepNoEntryPerCall) {
   for (int round = 1; round <= 8'500 && !HasFailure(); ++round) {  // six calls a round
     calls(round);
     if (round % 500 == 0) {
-      backend->clear_page_events("main");
+      driver->clear_page_events("main");
     }
   }
   EXPECT_EQ(table_sizes(), before);

@@ -19,26 +19,26 @@ class DeepLinkTest : public ShellTest {
     start();
     ASSERT_TRUE(open_site("torn-b", "https://kestrune.com/dashboard/websites/b/inbox"));
     for (const char* label : {"main", "torn-b"}) {
-      backend->page_listen(label, deep_link_event);
+      driver->page_listen(label, deep_link_event);
     }
     backend->drain();
   }
 
   std::vector<json> heard(std::string_view label) const {
     std::vector<json> lists;
-    for (const auto& event : backend->page_events(label, deep_link_event)) {
+    for (const auto& event : driver->page_events(label, deep_link_event)) {
       lists.push_back(event["payload"]);
     }
     return lists;
   }
 
-  json current(std::string_view label = "main") { return ok(backend->call(label, "deep_link.get_current", {})); }
+  json current(std::string_view label = "main") { return ok(driver->call(label, "deep_link.get_current", {})); }
 };
 
 TEST_F(DeepLinkTest, SecondLaunchHandsItsDeepLinksToEveryPageAndStillBringsMainBack) {
   EXPECT_EQ(current(), nullptr);  // the test program was launched with none
-  backend->user_close("main");
-  backend->user_focus("torn-b");
+  driver->user_close("main");
+  driver->user_focus("torn-b");
 
   on_second_launch(
       app,
@@ -53,10 +53,10 @@ TEST_F(DeepLinkTest, SecondLaunchHandsItsDeepLinksToEveryPageAndStillBringsMainB
   EXPECT_EQ(current("torn-b"), list);
   // The launch itself does what any launch does, no more: main back and
   // focused, where it was, on the page it had.
-  EXPECT_TRUE(backend->window("main")->visible);
-  EXPECT_TRUE(backend->window("main")->focused);
-  EXPECT_EQ(backend->window("main")->url, "https://kestrune.com/dashboard");
-  EXPECT_EQ(backend->labels(), (std::vector<std::string>{"main", "torn-b"}));
+  EXPECT_TRUE(driver->window("main")->visible);
+  EXPECT_TRUE(driver->window("main")->focused);
+  EXPECT_EQ(driver->window("main")->url, "https://kestrune.com/dashboard");
+  EXPECT_EQ(driver->labels(), (std::vector<std::string>{"main", "torn-b"}));
 
   // A later launch replaces the list; one without deep links leaves it.
   on_second_launch(app, {"kestrune_desktop", "varnholt://open?x=2"}, "/");

@@ -37,7 +37,7 @@ class DownloadsTest : public ShellTest {
     ShellTest::SetUp();
     folder = fs::temp_directory_path() / ("kestrune-downloads-" + std::to_string(::getpid()));
     fs::remove_all(folder);
-    start([this](shellkit::headless::HeadlessBackend& b) { b.set_download_folder(folder); });
+    start([this](shellkit::headless::HeadlessDriver& b) { b.set_download_folder(folder); });
     ASSERT_EQ(status, 0) << errors.str();
     install_download_notices(app, [this](const DownloadNotice& notice) {
       notices.push_back(notice.title + ": " + notice.body);
@@ -56,8 +56,8 @@ class DownloadsTest : public ShellTest {
 
 TEST_F(DownloadsTest, APageOfTheAppSavesUnderAUniqueSafeName) {
   load("main", "https://kestrune.com/dashboard");
-  const auto first = backend->download("main", "../../report.csv", "a,b\n");
-  const auto second = backend->download("main", "/etc/report.csv", "c,d\n");
+  const auto first = driver->download("main", "../../report.csv", "a,b\n");
+  const auto second = driver->download("main", "/etc/report.csv", "c,d\n");
   ASSERT_TRUE(first) << first.error();
   ASSERT_TRUE(second) << second.error();
   EXPECT_EQ(*first, folder / "report.csv");
@@ -73,7 +73,7 @@ TEST_F(DownloadsTest, PagesOutsideTheAccessRulesAreRefused) {
   for (const char* page :
        {"http://kestrune.com/dashboard", "http://127.0.0.1:3000/dashboard", "https://accounts.kestrune.com/login"}) {
     load("main", page);
-    EXPECT_EQ(error_of(backend->download("main", "x.txt", "x")), "download_refused") << page;
+    EXPECT_EQ(error_of(driver->download("main", "x.txt", "x")), "download_refused") << page;
   }
   EXPECT_FALSE(fs::exists(folder) && !fs::is_empty(folder));
   EXPECT_TRUE(notices.empty());
@@ -81,18 +81,18 @@ TEST_F(DownloadsTest, PagesOutsideTheAccessRulesAreRefused) {
 
 TEST_F(DownloadsTest, JudgedOnTheCommittedDocumentNotTheLoadUnderWay) {
   load("main", "https://kestrune.com/dashboard");
-  ASSERT_EQ(backend->user_navigate("main", "http://localhost:3000/file"), shellkit::NavigationVerdict::allow);
-  EXPECT_TRUE(backend->download("main", "a.txt", "a")) << "the app's page started it";
+  ASSERT_EQ(driver->user_navigate("main", "http://localhost:3000/file"), shellkit::NavigationVerdict::allow);
+  EXPECT_TRUE(driver->download("main", "a.txt", "a")) << "the app's page started it";
 
   load("main", "http://127.0.0.1:3000/dashboard");
-  ASSERT_EQ(backend->user_navigate("main", "https://kestrune.com/dashboard"), shellkit::NavigationVerdict::allow);
-  EXPECT_EQ(error_of(backend->download("main", "b.txt", "b")), "download_refused");
+  ASSERT_EQ(driver->user_navigate("main", "https://kestrune.com/dashboard"), shellkit::NavigationVerdict::allow);
+  EXPECT_EQ(error_of(driver->download("main", "b.txt", "b")), "download_refused");
 }
 
 // Inside a page of the app, the document that asked (the top frame or a
 // frame, as the request's Referer names it) and the user's gesture decide.
 TEST_F(DownloadsTest, TheDocumentThatAskedMustBeAdmittedAndFollowAGesture) {
-  using Asker = shellkit::headless::HeadlessBackend::DownloadAsker;
+  using Asker = shellkit::headless::HeadlessDriver::DownloadAsker;
   struct Case {
     Asker asker;
     std::string outcome;  // "" for saved
@@ -112,7 +112,7 @@ TEST_F(DownloadsTest, TheDocumentThatAskedMustBeAdmittedAndFollowAGesture) {
   };
   load("main", "https://kestrune.com/dashboard");
   for (const auto& c : cases) {
-    const auto saved = backend->download_from("main", c.asker, "file.bin", "x");
+    const auto saved = driver->download_from("main", c.asker, "file.bin", "x");
     EXPECT_EQ(error_of(saved), c.outcome)
         << c.asker.referer << " " << c.asker.source_url << " " << c.asker.user_gesture;
     backend->advance(std::chrono::seconds(1));
@@ -127,7 +127,7 @@ TEST_F(DownloadsTest, AWindowStartsOnlyAFewDownloadsASecond) {
   ASSERT_TRUE(open_site("torn-a"));
   int saved = 0;
   for (int i = 0; i < 50; ++i) {
-    const auto result = backend->download("main", "burst.bin", "x");
+    const auto result = driver->download("main", "burst.bin", "x");
     saved += result ? 1 : 0;
     if (!result) {
       EXPECT_EQ(result.error(), "download_too_many");
@@ -136,69 +136,69 @@ TEST_F(DownloadsTest, AWindowStartsOnlyAFewDownloadsASecond) {
   EXPECT_EQ(saved, static_cast<int>(shellkit::DownloadPace::per_second));
   // Another window has its own pace; refused downloads do not use it up.
   EXPECT_EQ(
-      error_of(backend->download_from("torn-a", {"https://ads.example/", "https://ads.example/x", true}, "x.bin", "x")),
+      error_of(driver->download_from("torn-a", {"https://ads.example/", "https://ads.example/x", true}, "x.bin", "x")),
       "download_refused");
-  EXPECT_TRUE(backend->download("torn-a", "other.bin", "x"));
+  EXPECT_TRUE(driver->download("torn-a", "other.bin", "x"));
   backend->advance(std::chrono::milliseconds(999));
-  EXPECT_EQ(error_of(backend->download("main", "burst.bin", "x")), "download_too_many");
+  EXPECT_EQ(error_of(driver->download("main", "burst.bin", "x")), "download_too_many");
   backend->advance(std::chrono::milliseconds(1));
-  EXPECT_TRUE(backend->download("main", "burst.bin", "x"));
+  EXPECT_TRUE(driver->download("main", "burst.bin", "x"));
   EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), saved + 2);
 }
 
 TEST_F(DownloadsTest, FailedAndCancelledDownloadsLeaveNothing) {
   load("main", "https://kestrune.com/dashboard");
-  EXPECT_EQ(error_of(backend->download("main", "a.txt", "half", shellkit::DownloadEnd::failed)), "download_failed");
-  EXPECT_EQ(error_of(backend->download("main", "a.txt", "", shellkit::DownloadEnd::cancelled)), "download_cancelled");
+  EXPECT_EQ(error_of(driver->download("main", "a.txt", "half", shellkit::DownloadEnd::failed)), "download_failed");
+  EXPECT_EQ(error_of(driver->download("main", "a.txt", "", shellkit::DownloadEnd::cancelled)), "download_cancelled");
   EXPECT_TRUE(fs::is_empty(folder));
   EXPECT_EQ(notices, (std::vector<std::string>{"Download failed: a.txt"}));
 }
 
 TEST_F(DownloadsTest, NoDownloadFolder) {
   load("main", "https://kestrune.com/dashboard");
-  backend->set_download_folder(std::nullopt);
-  EXPECT_EQ(error_of(backend->download("main", "a.txt", "a")), "download_folder");
+  driver->set_download_folder(std::nullopt);
+  EXPECT_EQ(error_of(driver->download("main", "a.txt", "a")), "download_folder");
 }
 
 TEST_F(DownloadsTest, PermissionsAreAskedOnceThenRememberedForTheOrigin) {
   load("main", "https://kestrune.com/dashboard");
-  EXPECT_EQ(backend->request_permission("main", PermissionKind::camera), PermissionVerdict::ask);
-  ASSERT_EQ(backend->window("main")->prompts.size(), 1u);
-  EXPECT_EQ(backend->window("main")->prompts[0].origin, "https://kestrune.com");
-  backend->answer_prompt("main", true);
-  EXPECT_TRUE(backend->window("main")->prompts.empty());
+  EXPECT_EQ(driver->request_permission("main", PermissionKind::camera), PermissionVerdict::ask);
+  ASSERT_EQ(driver->window("main")->prompts.size(), 1u);
+  EXPECT_EQ(driver->window("main")->prompts[0].origin, "https://kestrune.com");
+  driver->answer_prompt("main", true);
+  EXPECT_TRUE(driver->window("main")->prompts.empty());
 
   // Another page of the same origin, and a site window on it: remembered.
   load("main", "https://kestrune.com/dashboard/websites/a/inbox");
-  EXPECT_EQ(backend->request_permission("main", PermissionKind::camera), PermissionVerdict::allow);
+  EXPECT_EQ(driver->request_permission("main", PermissionKind::camera), PermissionVerdict::allow);
   ASSERT_TRUE(open_site("torn-b", "https://kestrune.com/site"));
   load("torn-b", "https://kestrune.com/site");
-  EXPECT_EQ(backend->request_permission("torn-b", PermissionKind::camera), PermissionVerdict::allow);
-  EXPECT_EQ(backend->request_permission("torn-b", PermissionKind::device_list), PermissionVerdict::allow);
+  EXPECT_EQ(driver->request_permission("torn-b", PermissionKind::camera), PermissionVerdict::allow);
+  EXPECT_EQ(driver->request_permission("torn-b", PermissionKind::device_list), PermissionVerdict::allow);
 
   // A refusal is remembered too; other kinds and origins are asked.
-  EXPECT_EQ(backend->request_permission("main", PermissionKind::geolocation), PermissionVerdict::ask);
-  backend->answer_prompt("main", false);
-  EXPECT_EQ(backend->request_permission("main", PermissionKind::geolocation), PermissionVerdict::deny);
+  EXPECT_EQ(driver->request_permission("main", PermissionKind::geolocation), PermissionVerdict::ask);
+  driver->answer_prompt("main", false);
+  EXPECT_EQ(driver->request_permission("main", PermissionKind::geolocation), PermissionVerdict::deny);
   load("main", "https://preview.kestrune.com/dashboard");
-  EXPECT_EQ(backend->request_permission("main", PermissionKind::camera), PermissionVerdict::ask);
+  EXPECT_EQ(driver->request_permission("main", PermissionKind::camera), PermissionVerdict::ask);
 }
 
 TEST_F(DownloadsTest, PagesOutsideTheRulesAreRefusedWithoutAPrompt) {
   load("main", "http://127.0.0.1:3000/dashboard");
   for (const auto kind : {PermissionKind::camera, PermissionKind::microphone, PermissionKind::screen,
                           PermissionKind::geolocation, PermissionKind::notifications, PermissionKind::clipboard}) {
-    EXPECT_EQ(backend->request_permission("main", kind), PermissionVerdict::deny);
+    EXPECT_EQ(driver->request_permission("main", kind), PermissionVerdict::deny);
   }
-  EXPECT_TRUE(backend->window("main")->prompts.empty());
+  EXPECT_TRUE(driver->window("main")->prompts.empty());
 }
 
 TEST_F(DownloadsTest, AQuestionLeftOpenGoesWithItsPageUnanswered) {
   load("main", "https://kestrune.com/dashboard");
-  EXPECT_EQ(backend->request_permission("main", PermissionKind::microphone), PermissionVerdict::ask);
+  EXPECT_EQ(driver->request_permission("main", PermissionKind::microphone), PermissionVerdict::ask);
   load("main", "https://kestrune.com/dashboard");
-  EXPECT_TRUE(backend->window("main")->prompts.empty());
-  EXPECT_EQ(backend->request_permission("main", PermissionKind::microphone), PermissionVerdict::ask);
+  EXPECT_TRUE(driver->window("main")->prompts.empty());
+  EXPECT_EQ(driver->request_permission("main", PermissionKind::microphone), PermissionVerdict::ask);
 }
 
 TEST(DownloadTexts, FollowTheUiLanguage) {

@@ -69,11 +69,11 @@ class FrameworkOperationsTest : public ShellTest {
 
   // The reply of one call, waiting for the asynchronous ones.
   json call(std::string_view command, const json& args, std::string_view label = "main") {
-    const auto id = backend->invoke(label, command, args);
+    const auto id = driver->invoke(label, command, args);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (std::chrono::steady_clock::now() < deadline) {
       backend->drain();
-      if (auto reply = backend->reply(label, id)) {
+      if (auto reply = driver->reply(label, id)) {
         return *reply;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -226,7 +226,7 @@ TEST_F(FrameworkOperationsTest, EveryGrantedOperationIsServed) {
 }
 
 TEST_F(FrameworkOperationsTest, WindowQueriesAskTheWindow) {
-  auto* main = backend->window("main");
+  auto* main = driver->window("main");
   main->traits = {.fullscreen = true,
                   .always_on_top = true,
                   .decorated = false,
@@ -249,17 +249,17 @@ TEST_F(FrameworkOperationsTest, WindowQueriesAskTheWindow) {
   }
 
   EXPECT_EQ(ok(call("window.theme", json::object())), "light");
-  backend->set_theme(shellkit::Theme::dark);
+  driver->set_theme(shellkit::Theme::dark);
   EXPECT_EQ(ok(call("window.theme", json::object())), "dark");
 
-  backend->set_cursor_position({2100, -40});
+  driver->set_cursor_position({2100, -40});
   EXPECT_EQ(ok(call("window.cursor_position", json::object())), (json{{"x", 2100}, {"y", -40}}));
   EXPECT_EQ(ok(call("window.activity_name", json::object())), nullptr);
   EXPECT_EQ(ok(call("window.scene_identifier", json::object())), nullptr);
 
   // Two displays side by side; the window mostly on the right one.
-  backend->set_displays({{"left", {0, 0, 1920, 1080}, 1.0}, {"right", {1920, 0, 2560, 1440}, 2.0}}, 0);
-  backend->user_move("main", {1500, 100});
+  driver->set_displays({{"left", {0, 0, 1920, 1080}, 1.0}, {"right", {1920, 0, 2560, 1440}, 2.0}}, 0);
+  driver->user_move("main", {1500, 100});
   const json current = ok(call("window.current_monitor", json::object()));
   EXPECT_EQ(current["name"], "right") << current.dump();
   EXPECT_EQ(ok(call("window.monitor_from_point", {{"x", 5}, {"y", 5}}))["name"], "left");
@@ -267,12 +267,12 @@ TEST_F(FrameworkOperationsTest, WindowQueriesAskTheWindow) {
   EXPECT_EQ(ok(call("window.monitor_from_point", {{"x", -1}, {"y", 5}})), nullptr);
   EXPECT_EQ(ok(call("window.monitor_from_point", {{"x", 1e300}, {"y", 5}})), nullptr);
   EXPECT_TRUE(error(call("window.monitor_from_point", {{"x", "5"}, {"y", 5}})).starts_with("invalid args `x`"));
-  backend->user_move("main", {-5000, -5000});
+  driver->user_move("main", {-5000, -5000});
   EXPECT_EQ(ok(call("window.current_monitor", json::object())), nullptr);
 }
 
 TEST_F(FrameworkOperationsTest, WebViewAnswersItsOwnArea) {
-  backend->window("main")->web_view = shellkit::Rect{0, 28, 1200, 792};
+  driver->window("main")->web_view = shellkit::Rect{0, 28, 1200, 792};
   EXPECT_EQ(ok(call("webview.position", json::object())), (json{{"x", 0}, {"y", 28}}));
   EXPECT_EQ(ok(call("webview.size", json::object())), (json{{"width", 1200}, {"height", 792}}));
   EXPECT_EQ(ok(call("window.inner_size", json::object())), (json{{"width", 1200}, {"height", 820}}));
@@ -283,17 +283,17 @@ TEST_F(FrameworkOperationsTest, DeveloperToolsOpenOnlyWhereTheSettingsAllowThem)
   app.reset();
   start({}, [](shellkit::Settings& settings) { settings.developer_tools = false; });
   load("main", "https://kestrune.com/dashboard");
-  EXPECT_FALSE(backend->window("main")->blueprint.developer_tools);
+  EXPECT_FALSE(driver->window("main")->blueprint.developer_tools);
   EXPECT_EQ(ok(call("webview.internal_toggle_devtools", json::object())), nullptr);
-  EXPECT_EQ(backend->window("main")->developer_tools_toggles, 0);
+  EXPECT_EQ(driver->window("main")->developer_tools_toggles, 0);
 
   app.reset();
   start({}, [](shellkit::Settings& settings) { settings.developer_tools = true; });
   load("main", "https://kestrune.com/dashboard");
-  EXPECT_TRUE(backend->window("main")->blueprint.developer_tools);
+  EXPECT_TRUE(driver->window("main")->blueprint.developer_tools);
   EXPECT_EQ(ok(call("webview.internal_toggle_devtools", json::object())), nullptr);
   EXPECT_EQ(ok(call("webview.internal_toggle_devtools", json::object())), nullptr);
-  EXPECT_EQ(backend->window("main")->developer_tools_toggles, 2);
+  EXPECT_EQ(driver->window("main")->developer_tools_toggles, 2);
 }
 
 TEST_F(FrameworkOperationsTest, ApplicationListenersHearTheirEventUntilRemoved) {
@@ -301,11 +301,11 @@ TEST_F(FrameworkOperationsTest, ApplicationListenersHearTheirEventUntilRemoved) 
   ASSERT_TRUE(id.is_number_unsigned());
   app->emit("tick", 1);
   backend->drain();
-  EXPECT_EQ(backend->page_events("main", "tick").size(), 1u);
+  EXPECT_EQ(driver->page_events("main", "tick").size(), 1u);
   EXPECT_EQ(ok(call("app.remove_listener", {{"event", "tick"}, {"id", id}})), nullptr);
   app->emit("tick", 2);
   backend->drain();
-  EXPECT_EQ(backend->page_events("main", "tick").size(), 1u);
+  EXPECT_EQ(driver->page_events("main", "tick").size(), 1u);
 }
 
 TEST_F(FrameworkOperationsTest, KnownFoldersFollowTheXdgSettings) {
@@ -357,7 +357,7 @@ TEST_F(FrameworkOperationsTest, KnownFoldersFollowTheXdgSettings) {
 }
 
 TEST_F(FrameworkOperationsTest, AReplacedDocumentsResourcesAreFreed) {
-  const shellkit::WindowId main = backend->window("main")->id;
+  const shellkit::WindowId main = driver->window("main")->id;
   auto& resources = app->page_resources();
   const json image = ok(call("image.new", {{"rgba", std::vector<int>(4, 1)}, {"width", 1}, {"height", 1}}));
   const json menu = ok(call("menu.new", {{"items", {{{"id", "a"}, {"text", "A"}}, {{"kind", "separator"}}}}}));
@@ -367,17 +367,17 @@ TEST_F(FrameworkOperationsTest, AReplacedDocumentsResourcesAreFreed) {
   EXPECT_EQ(error(call("resources.close", {{"rid", image}})), "no resource with id " + image.dump());
   EXPECT_EQ(resources.table.count(main), 3u);
   ASSERT_EQ(ok(call("menu.set_as_window_menu", {{"rid", menu}})), nullptr);
-  ASSERT_TRUE(backend->window("main")->menu.has_value());
+  ASSERT_TRUE(driver->window("main")->menu.has_value());
 
   // A reload starts a new document: nothing of the old one is left, and
   // its menu bar is taken down.
-  ASSERT_TRUE(backend->reload(main));
-  backend->report_load("main", shellkit::PageLoadPhase::started);
-  backend->report_load("main", shellkit::PageLoadPhase::finished);
+  ASSERT_TRUE(app->get_window(main)->reload());
+  driver->report_load("main", shellkit::PageLoadPhase::started);
+  driver->report_load("main", shellkit::PageLoadPhase::finished);
   backend->drain();
   EXPECT_EQ(resources.table.count(main), 0u);
   EXPECT_EQ(resources.table.count(), 0u);
-  EXPECT_FALSE(backend->window("main")->menu.has_value());
+  EXPECT_FALSE(driver->window("main")->menu.has_value());
   EXPECT_EQ(error(call("menu.items", {{"rid", menu}})), "no menu or menu item with id " + menu.dump());
 }
 
@@ -473,13 +473,13 @@ TEST_F(FrameworkOperationsTest, ImageFromPathAnswersEveryUnusableFileAlike) {
 TEST_F(FrameworkOperationsTest, MessagesAndPicturesStayWithinTheirLimits) {
   const std::string oversized = "message larger than 4 MiB";
   const std::string filler((4u << 20) + 1, 'x');
-  backend->page_message("main",
-                        R"({"kind":"invoke","id":9001,"cmd":"path.basename","args":{"path":")" + filler + R"("}})");
-  backend->page_message("main", R"({"args":{"path":")" + filler + R"("},"cmd":"path.basename","id":9002})");
-  backend->page_message("main", R"({"kind":"invoke","cmd":"path.basename","args":{"path":")" + filler + R"("}})");
+  driver->page_message("main",
+                       R"({"kind":"invoke","id":9001,"cmd":"path.basename","args":{"path":")" + filler + R"("}})");
+  driver->page_message("main", R"({"args":{"path":")" + filler + R"("},"cmd":"path.basename","id":9002})");
+  driver->page_message("main", R"({"kind":"invoke","cmd":"path.basename","args":{"path":")" + filler + R"("}})");
   backend->drain();
-  EXPECT_EQ(error(backend->reply("main", 9001)), oversized);
-  EXPECT_EQ(error(backend->reply("main", 9002)), oversized);
+  EXPECT_EQ(error(driver->reply("main", 9001)), oversized);
+  EXPECT_EQ(error(driver->reply("main", 9002)), oversized);
   EXPECT_EQ(ok(call("path.basename", {{"path", "/just/" + std::string(3u << 20, 'y')}})).get<std::string>().size(),
             3u << 20);
 
@@ -490,10 +490,10 @@ TEST_F(FrameworkOperationsTest, MessagesAndPicturesStayWithinTheirLimits) {
   }
   pixels += ']';
   const auto new_image = [&](std::uint64_t id) {
-    backend->page_message("main", R"({"kind":"invoke","id":)" + std::to_string(id) +
-                                      R"(,"cmd":"image.new","args":{"width":512,"height":512,"rgba":)" + pixels + "}}");
+    driver->page_message("main", R"({"kind":"invoke","id":)" + std::to_string(id) +
+                                     R"(,"cmd":"image.new","args":{"width":512,"height":512,"rgba":)" + pixels + "}}");
     backend->drain();
-    return backend->reply("main", id);
+    return driver->reply("main", id);
   };
   std::vector<json> images;
   for (std::uint64_t id = 10000; id < 10064; ++id) {
@@ -666,9 +666,9 @@ TEST_F(FrameworkOperationsTest, PageMenusStayWithinTheirLimitsCountingEveryPlace
   for (const Case& c : cases) {
     EXPECT_EQ(c.run(), c.refusal) << c.name;
     // A new document, holding nothing.
-    ASSERT_TRUE(backend->reload(backend->window("main")->id));
-    backend->report_load("main", shellkit::PageLoadPhase::started);
-    backend->report_load("main", shellkit::PageLoadPhase::finished);
+    ASSERT_TRUE(app->get_window("main")->reload());
+    driver->report_load("main", shellkit::PageLoadPhase::started);
+    driver->report_load("main", shellkit::PageLoadPhase::finished);
     backend->drain();
     ASSERT_EQ(held(), 0u) << c.name;
   }
@@ -677,8 +677,8 @@ TEST_F(FrameworkOperationsTest, PageMenusStayWithinTheirLimitsCountingEveryPlace
 TEST_F(FrameworkOperationsTest, OnlyThePageThatBuiltAMenuHearsItsItems) {
   ASSERT_TRUE(open_site());
   load("torn-b", "https://kestrune.com/site");
-  backend->page_listen("main", "shellkit://menu-event");
-  backend->page_listen("torn-b", "shellkit://menu-event");
+  driver->page_listen("main", "shellkit://menu-event");
+  driver->page_listen("torn-b", "shellkit://menu-event");
   const json menu = ok(call("menu.new", {{"items",
                                           {{{"kind", "submenu"},
                                             {"text", "Format"},
@@ -689,50 +689,50 @@ TEST_F(FrameworkOperationsTest, OnlyThePageThatBuiltAMenuHearsItsItems) {
   EXPECT_EQ(error(call("resources.close", {{"rid", menu}}, "torn-b")), "no resource with id " + menu.dump());
 
   ASSERT_EQ(ok(call("menu.set_as_window_menu", {{"rid", menu}})), nullptr);
-  const auto& bar = backend->window("main")->menu;
+  const auto& bar = driver->window("main")->menu;
   ASSERT_TRUE(bar.has_value());
   ASSERT_EQ(bar->submenus.size(), 1u);
   ASSERT_EQ(bar->submenus[0].children.size(), 1u);
   const shellkit::MenuItem item = bar->submenus[0].children[0];  // a copy: the bar is replaced below
   EXPECT_EQ(item.kind, shellkit::MenuItem::Kind::check);
-  EXPECT_FALSE(backend->window("torn-b")->menu.has_value());
+  EXPECT_FALSE(driver->window("torn-b")->menu.has_value());
 
-  backend->choose_menu_item(item.id);
+  driver->choose_menu_item(item.id);
   backend->drain();
-  const auto heard = backend->page_events("main", "shellkit://menu-event");
+  const auto heard = driver->page_events("main", "shellkit://menu-event");
   ASSERT_EQ(heard.size(), 1u);
   EXPECT_EQ(heard[0]["payload"], (json{{"id", "bold"}}));
-  EXPECT_TRUE(backend->page_events("torn-b", "shellkit://menu-event").empty());
+  EXPECT_TRUE(driver->page_events("torn-b", "shellkit://menu-event").empty());
   EXPECT_EQ(ok(call("menu.is_checked", {{"rid", bold}})), true);
 
   // The application's default menu, copied and installed as the bar: the
   // shell's own items, whose activations no page hears.
-  const auto shell_menu = backend->menu();
+  const auto shell_menu = driver->menu();
   ASSERT_TRUE(shell_menu.has_value());
   const json copy = ok(call("menu.create_default", json::object()));
   EXPECT_EQ(ok(call("menu.items", {{"rid", copy}})).size(), shell_menu->submenus.size());
   ASSERT_EQ(ok(call("menu.set_as_app_menu", {{"rid", copy}})), nullptr);
-  ASSERT_TRUE(backend->menu().has_value());
-  EXPECT_EQ(backend->menu()->submenus.size(), shell_menu->submenus.size());
-  EXPECT_EQ(backend->menu()->submenus[0].children[0].label, shell_menu->submenus[0].children[0].label);
+  ASSERT_TRUE(driver->menu().has_value());
+  EXPECT_EQ(driver->menu()->submenus.size(), shell_menu->submenus.size());
+  EXPECT_EQ(driver->menu()->submenus[0].children[0].label, shell_menu->submenus[0].children[0].label);
 
   // A page's menu as the application bar goes when its document does; the
   // shell's own comes back.
   ASSERT_EQ(ok(call("menu.set_as_app_menu", {{"rid", menu}})), nullptr);
-  EXPECT_EQ(backend->menu()->submenus.size(), 1u);
+  EXPECT_EQ(driver->menu()->submenus.size(), 1u);
   load("main", "https://kestrune.com/dashboard/other");
-  ASSERT_TRUE(backend->menu().has_value());
-  EXPECT_EQ(backend->menu()->submenus.size(), shell_menu->submenus.size());
-  backend->choose_menu_item(item.id);  // a stale item: nobody hears it
+  ASSERT_TRUE(driver->menu().has_value());
+  EXPECT_EQ(driver->menu()->submenus.size(), shell_menu->submenus.size());
+  driver->choose_menu_item(item.id);  // a stale item: nobody hears it
   backend->drain();
-  EXPECT_EQ(backend->page_events("main", "shellkit://menu-event").size(), 1u);
+  EXPECT_EQ(driver->page_events("main", "shellkit://menu-event").size(), 1u);
 }
 
 TEST_F(FrameworkOperationsTest, PopUpsShowAtThePointerOrAtAPosition) {
   const json menu = ok(call("menu.new", {{"items", {{{"id", "a"}, {"text", "A"}}}}}));
   EXPECT_EQ(ok(call("menu.popup", {{"rid", menu}})), nullptr);
   EXPECT_EQ(ok(call("menu.popup", {{"rid", menu}, {"position", {{"x", 40}, {"y", 12}}}})), nullptr);
-  const auto& popups = backend->window("main")->popups;
+  const auto& popups = driver->window("main")->popups;
   ASSERT_EQ(popups.size(), 2u);
   EXPECT_FALSE(popups[0].at.has_value());
   EXPECT_EQ(popups[1].at, (shellkit::Position{40, 12}));
@@ -754,7 +754,7 @@ TEST_F(FrameworkOperationsTest, ATrayIconShowsWhatThePageGaveIt) {
   const json rid = ok(call(
       "tray.new", {{"id", "inbox"}, {"icon", image}, {"menu", menu}, {"title", "Kestrune"}, {"tooltip", "3 unread"}}));
   ASSERT_TRUE(rid.is_number_unsigned()) << rid.dump();
-  auto& tray = backend->tray();
+  auto& tray = driver->tray();
   const auto shown = [&]() -> const shellkit::TrayIcon& { return tray.icon(rid.get<std::uint64_t>())->icon; };
   ASSERT_NE(tray.icon(rid.get<std::uint64_t>()), nullptr);
   EXPECT_EQ(shown().title, "Kestrune");
@@ -851,10 +851,10 @@ TEST_F(FrameworkOperationsTest, PageResourcesTellHowManyPageTrayIconsShow) {
   EXPECT_EQ(ok(call("tray.set_visible", {{"rid", first}, {"visible", false}})), nullptr);
   EXPECT_EQ(ok(call("menu.new", json::object())).is_number_unsigned(), true);
   EXPECT_EQ(app->page_resources().count(), 3u);
-  backend->report_load("main", shellkit::PageLoadPhase::started);
+  driver->report_load("main", shellkit::PageLoadPhase::started);
   EXPECT_EQ(*heard, (std::vector<std::size_t>{1, 2, 1, 0}));
   EXPECT_EQ(app->page_resources().count(), 0u);
-  EXPECT_EQ(backend->tray().page_icons(), 0u);
+  EXPECT_EQ(driver->tray().page_icons(), 0u);
 }
 
 // A page may name a folder for the tray's pictures only in the shell's own
@@ -912,7 +912,7 @@ TEST_F(FrameworkOperationsTest, TheTrayFolderIsOneOfTheShellsOwn) {
   // Under the runtime folder, a missing folder is made owner-only.
   EXPECT_EQ(ok(call("tray.set_temp_dir_path", {{"rid", rid}, {"path", (runtime / "a/b").string()}})), nullptr);
   EXPECT_EQ(fs::status(runtime / "a/b").permissions(), fs::perms::owner_all);
-  EXPECT_EQ(backend->tray().icon(rid.get<std::uint64_t>())->icon.icon_folder, runtime / "a/b");
+  EXPECT_EQ(driver->tray().icon(rid.get<std::uint64_t>())->icon.icon_folder, runtime / "a/b");
   EXPECT_EQ(ok(call("tray.set_temp_dir_path", {{"rid", rid}, {"path", (runtime / "1/2/3/4/5/6/7/8").string()}})),
             nullptr);
   EXPECT_TRUE(fs::is_directory(runtime / "1/2/3/4/5/6/7/8"));
@@ -921,7 +921,7 @@ TEST_F(FrameworkOperationsTest, TheTrayFolderIsOneOfTheShellsOwn) {
   // pixels only), and no folder under the temporary one either.
   unsetenv("XDG_RUNTIME_DIR");
   const json bare = ok(call("tray.new", {{"id", "bare"}}));
-  EXPECT_EQ(backend->tray().icon(bare.get<std::uint64_t>())->icon.icon_folder, fs::path());
+  EXPECT_EQ(driver->tray().icon(bare.get<std::uint64_t>())->icon.icon_folder, fs::path());
   EXPECT_EQ(error(call("tray.set_temp_dir_path", {{"rid", bare}, {"path", (runtime / "c").string()}})),
             "the tray's folder must be in the shell's cache folder (" +
                 (user_home / ".cache/com.kestrune.desktop").string() + ")");
@@ -940,17 +940,17 @@ TEST_F(FrameworkOperationsTest, AFloodOfMenuChangesRebuildsTheBarOnce) {
   const json menu = ok(call("menu.new", {{"items", {{{"kind", "submenu"}, {"text", "Many"}, {"items", items}}}}}));
   ASSERT_EQ(ok(call("menu.set_as_window_menu", {{"rid", menu}})), nullptr);
   const json last = ok(call("menu.get", {{"rid", menu}, {"id", "i99"}}));
-  const std::size_t before = backend->menu_builds();
+  const std::size_t before = driver->menu_builds();
   std::vector<std::uint64_t> calls;
   for (int i = 0; i < 1500; ++i) {
-    calls.push_back(backend->invoke("main", "menu.set_text", {{"rid", last}, {"text", "text " + std::to_string(i)}}));
+    calls.push_back(driver->invoke("main", "menu.set_text", {{"rid", last}, {"text", "text " + std::to_string(i)}}));
   }
   backend->drain();
   for (const auto id : calls) {
-    ASSERT_EQ(ok(backend->reply("main", id)), nullptr);
+    ASSERT_EQ(ok(driver->reply("main", id)), nullptr);
   }
-  EXPECT_EQ(backend->menu_builds(), before + 1);
-  const auto& bar = backend->window("main")->menu;
+  EXPECT_EQ(driver->menu_builds(), before + 1);
+  const auto& bar = driver->window("main")->menu;
   ASSERT_TRUE(bar.has_value());
   EXPECT_EQ(bar->submenus[0].children[99].label, "text 1499");
 }
@@ -963,10 +963,10 @@ TEST_F(FrameworkOperationsTest, MenuChangesArrivingTurnByTurnRebuildTheBarOnceId
       ok(call("menu.new", {{"items", {{{"kind", "submenu"}, {"text", "S"}, {"items", {{{"id", "x"}}}}}}}}));
   ASSERT_EQ(ok(call("menu.set_as_window_menu", {{"rid", menu}})), nullptr);
   const json item = ok(call("menu.get", {{"rid", menu}, {"id", "x"}}));
-  const std::size_t before = backend->menu_builds();
+  const std::size_t before = driver->menu_builds();
   std::vector<std::uint64_t> calls;
   std::function<void()> next = [&] {
-    calls.push_back(backend->invoke("main", "menu.set_text", {{"rid", item}, {"text", std::to_string(calls.size())}}));
+    calls.push_back(driver->invoke("main", "menu.set_text", {{"rid", item}, {"text", std::to_string(calls.size())}}));
     if (calls.size() < 1500) {
       backend->post(next);
     }
@@ -975,10 +975,10 @@ TEST_F(FrameworkOperationsTest, MenuChangesArrivingTurnByTurnRebuildTheBarOnceId
   backend->drain();
   ASSERT_EQ(calls.size(), 1500u);
   for (const auto id : calls) {
-    ASSERT_EQ(ok(backend->reply("main", id)), nullptr);
+    ASSERT_EQ(ok(driver->reply("main", id)), nullptr);
   }
-  EXPECT_EQ(backend->menu_builds(), before + 1);
-  EXPECT_EQ(backend->window("main")->menu->submenus.at(0).children.at(0).label, "1499");
+  EXPECT_EQ(driver->menu_builds(), before + 1);
+  EXPECT_EQ(driver->window("main")->menu->submenus.at(0).children.at(0).label, "1499");
 }
 
 // A change rebuilds only the bars and tray menus that show the changed entry
@@ -1011,8 +1011,8 @@ TEST_F(FrameworkOperationsTest, OnlyTheBarsAndTraysShowingAChangeAreRebuilt) {
     bool operator==(const Rebuilt&) const = default;
   };
   const auto counts = [&] {
-    return Rebuilt{backend->app_menu_builds(), backend->window("main")->menu_builds,
-                   backend->tray().icon(tray)->updates, backend->tray().icon(other_tray)->updates};
+    return Rebuilt{driver->app_menu_builds(), driver->window("main")->menu_builds, driver->tray().icon(tray)->updates,
+                   driver->tray().icon(other_tray)->updates};
   };
   struct Case {
     const char* what;
@@ -1057,12 +1057,11 @@ TEST_F(FrameworkOperationsTest, OnlyTheBarsAndTraysShowingAChangeAreRebuilt) {
     const Rebuilt before = counts();
     std::vector<std::uint64_t> sent;
     for (const auto& [command, args] : c.calls) {
-      sent.push_back(backend->invoke("main", command, args));
+      sent.push_back(driver->invoke("main", command, args));
     }
     backend->drain();
     for (const auto id : sent) {
-      EXPECT_TRUE(backend->reply("main", id)->value("ok", false))
-          << c.what << ": " << backend->reply("main", id)->dump();
+      EXPECT_TRUE(driver->reply("main", id)->value("ok", false)) << c.what << ": " << driver->reply("main", id)->dump();
     }
     const Rebuilt after = counts();
     EXPECT_EQ((Rebuilt{after.app - before.app, after.window - before.window, after.tray - before.tray,
@@ -1071,15 +1070,15 @@ TEST_F(FrameworkOperationsTest, OnlyTheBarsAndTraysShowingAChangeAreRebuilt) {
         << c.what;
   }
   // What the rebuilt ones show is the pages' latest.
-  ASSERT_TRUE(backend->menu().has_value());
-  EXPECT_EQ(backend->menu()->submenus.at(0).children.at(0).label, "A3");
-  EXPECT_EQ(backend->menu()->submenus.at(0).children.size(), 1u);  // "in A" was closed
-  const auto& window_shown = backend->window("main")->menu->submenus.at(0).children;
+  ASSERT_TRUE(driver->menu().has_value());
+  EXPECT_EQ(driver->menu()->submenus.at(0).children.at(0).label, "A3");
+  EXPECT_EQ(driver->menu()->submenus.at(0).children.size(), 1u);  // "in A" was closed
+  const auto& window_shown = driver->window("main")->menu->submenus.at(0).children;
   EXPECT_TRUE(window_shown.at(0).children.empty());  // w was taken by position
   EXPECT_EQ(window_shown.at(1).label, "S");
   EXPECT_TRUE(window_shown.at(1).checked);
-  EXPECT_EQ(backend->tray().icon(other_tray)->icon.menu->submenus.at(0).label, "S");
-  EXPECT_EQ(backend->tray().icon(tray)->icon.menu->submenus.at(0).label, "gone");
+  EXPECT_EQ(driver->tray().icon(other_tray)->icon.menu->submenus.at(0).label, "S");
+  EXPECT_EQ(driver->tray().icon(tray)->icon.menu->submenus.at(0).label, "gone");
 }
 
 // The texts a document leaves with the shell count in bytes: one holds at
@@ -1095,7 +1094,7 @@ TEST_F(FrameworkOperationsTest, TheTextsADocumentLeavesAreBudgeted) {
   EXPECT_EQ(error(call("menu.new", {{"items", {{{"text", "a"}}, {{"text", over}}}}})), one_text);
   EXPECT_EQ(error(call("menu.new", {{"items", {{{"id", over}}}}})), one_text);
   EXPECT_EQ(error(call("tray.new", {{"tooltip", over}})), one_text);
-  EXPECT_EQ(backend->tray().page_icons(), 0u);
+  EXPECT_EQ(driver->tray().page_icons(), 0u);
   const json item = ok(call("menu.new", {{"kind", "text"}, {"text", "short"}}));
   EXPECT_EQ(error(call("menu.set_text", {{"rid", item}, {"text", over}})), one_text);
   EXPECT_EQ(ok(call("menu.text", {{"rid", item}})), "short");
@@ -1116,7 +1115,7 @@ TEST_F(FrameworkOperationsTest, TheTextsADocumentLeavesAreBudgeted) {
   EXPECT_EQ(error(call("tray.set_tooltip", {{"rid", tray}, {"tooltip", std::string(60u << 10, 't')}})), all_texts);
   EXPECT_EQ(ok(call("menu.set_text", {{"rid", item}, {"text", "s"}})), nullptr);  // shorter always fits
 
-  backend->report_load("main", shellkit::PageLoadPhase::started);
+  driver->report_load("main", shellkit::PageLoadPhase::started);
   backend->drain();
   EXPECT_TRUE(call("event.listen", {{"event", most}}).value("ok", false));
   EXPECT_TRUE(call("menu.new", {{"kind", "text"}, {"text", most}}).value("ok", false));
@@ -1132,9 +1131,9 @@ TEST_F(FrameworkOperationsTest, ADocumentShowsAFewTrayIconsAtMost) {
               "a page holds at most " + std::to_string(most) + " tray icons")
         << i;
   }
-  EXPECT_EQ(backend->tray().page_icons(), most);
+  EXPECT_EQ(driver->tray().page_icons(), most);
   load("main", "https://kestrune.com/dashboard");
-  EXPECT_EQ(backend->tray().page_icons(), 0u);
+  EXPECT_EQ(driver->tray().page_icons(), 0u);
   EXPECT_TRUE(ok(call("tray.new", json::object())).is_number_unsigned());
 }
 
@@ -1142,13 +1141,13 @@ TEST_F(FrameworkOperationsTest, TrayClicksReachOnlyThePageThatMadeTheIcon) {
   ASSERT_TRUE(open_site());
   load("torn-b", "https://kestrune.com/site");
   for (const char* label : {"main", "torn-b"}) {
-    backend->page_listen(label, "shellkit://tray-event");
-    backend->page_listen(label, "shellkit://menu-event");
+    driver->page_listen(label, "shellkit://tray-event");
+    driver->page_listen(label, "shellkit://menu-event");
   }
   const json menu = ok(call("menu.new", {{"items", {{{"kind", "check"}, {"id", "mute"}, {"text", "Mute"}}}}}));
   const json rid = ok(call("tray.new", {{"id", "inbox"}, {"menu", menu}, {"showMenuOnLeftClick", false}}));
   const auto id = rid.get<std::uint64_t>();
-  auto& tray = backend->tray();
+  auto& tray = driver->tray();
   EXPECT_EQ(error(call("tray.set_title", {{"rid", rid}, {"title", "x"}}, "torn-b")),
             "no tray icon with id " + rid.dump());
   EXPECT_EQ(ok(call("tray.get_by_id", {{"id", "inbox"}}, "torn-b")), nullptr);
@@ -1156,7 +1155,7 @@ TEST_F(FrameworkOperationsTest, TrayClicksReachOnlyThePageThatMadeTheIcon) {
   ASSERT_TRUE(tray.click(id, {shellkit::TrayClick::Button::left, 1200, 5}));
   ASSERT_TRUE(tray.click(id, {shellkit::TrayClick::Button::middle, 0, 0}));
   backend->drain();
-  const auto clicks = backend->page_events("main", "shellkit://tray-event");
+  const auto clicks = driver->page_events("main", "shellkit://tray-event");
   ASSERT_EQ(clicks.size(), 2u);
   EXPECT_EQ(clicks[0]["payload"], (json{{"id", "inbox"},
                                         {"rid", rid},
@@ -1167,16 +1166,16 @@ TEST_F(FrameworkOperationsTest, TrayClicksReachOnlyThePageThatMadeTheIcon) {
 
   ASSERT_TRUE(tray.choose(id, "Mute"));
   backend->drain();
-  const auto chosen = backend->page_events("main", "shellkit://menu-event");
+  const auto chosen = driver->page_events("main", "shellkit://menu-event");
   ASSERT_EQ(chosen.size(), 1u);
   EXPECT_EQ(chosen[0]["payload"], (json{{"id", "mute"}}));
   EXPECT_EQ(ok(call("menu.is_checked", {{"rid", ok(call("menu.get", {{"rid", menu}, {"id", "mute"}}))}})), true);
-  EXPECT_TRUE(backend->page_events("torn-b", "shellkit://tray-event").empty());
-  EXPECT_TRUE(backend->page_events("torn-b", "shellkit://menu-event").empty());
+  EXPECT_TRUE(driver->page_events("torn-b", "shellkit://tray-event").empty());
+  EXPECT_TRUE(driver->page_events("torn-b", "shellkit://menu-event").empty());
 }
 
 TEST_F(FrameworkOperationsTest, WithoutATrayNewAnswersWhatIsMissingAndTheShellRunsOn) {
-  auto& tray = backend->tray();
+  auto& tray = driver->tray();
   tray.set_host_present(false);
   const auto before = app->page_resources().table.count();
   EXPECT_EQ(error(call("tray.new", {{"id", "inbox"}, {"title", "Kestrune"}})), shellkit::no_tray_host_error);
@@ -1199,8 +1198,8 @@ TEST_F(FrameworkOperationsTest, WithoutATrayNewAnswersWhatIsMissingAndTheShellRu
 }
 
 TEST_F(FrameworkOperationsTest, ATrayIconGoesWithItsDocument) {
-  const shellkit::WindowId main = backend->window("main")->id;
-  auto& tray = backend->tray();
+  const shellkit::WindowId main = driver->window("main")->id;
+  auto& tray = driver->tray();
   const json kept = ok(call("tray.new", {{"id", "a"}}));
   const json closed = ok(call("tray.new", {{"id", "b"}}));
   EXPECT_EQ(tray.page_icons(), 2u);
@@ -1208,9 +1207,9 @@ TEST_F(FrameworkOperationsTest, ATrayIconGoesWithItsDocument) {
   EXPECT_EQ(tray.page_icons(), 1u);
   EXPECT_EQ(ok(call("tray.get_by_id", {{"id", "b"}})), nullptr);
 
-  ASSERT_TRUE(backend->reload(main));
-  backend->report_load("main", shellkit::PageLoadPhase::started);
-  backend->report_load("main", shellkit::PageLoadPhase::finished);
+  ASSERT_TRUE(app->get_window(main)->reload());
+  driver->report_load("main", shellkit::PageLoadPhase::started);
+  driver->report_load("main", shellkit::PageLoadPhase::finished);
   backend->drain();
   EXPECT_EQ(tray.page_icons(), 0u);
   EXPECT_EQ(app->page_resources().table.count(main), 0u);

@@ -36,7 +36,7 @@ class LaunchTest : public ShellTest, public ::testing::WithParamInterface<Launch
     if (c.args) {
       on_second_launch(app, *c.args, "/home/user");
     } else {
-      ASSERT_TRUE(backend->bus_request(*c.request));
+      ASSERT_TRUE(driver->bus_request(*c.request));
     }
     backend->drain();
   }
@@ -49,32 +49,32 @@ TEST_P(LaunchTest, LinksAloneChangeNoWindowAnythingElseBringsMainBack) {
     SCOPED_TRACE(main_hidden ? "main hidden" : "main visible, another window focused");
     start();
     ASSERT_TRUE(open_site("torn-b", "https://kestrune.com/dashboard/websites/b/inbox"));
-    backend->page_listen("torn-b", shellkit::services::deep_link_event);
+    driver->page_listen("torn-b", shellkit::services::deep_link_event);
     if (main_hidden) {
-      backend->user_close("main");
+      driver->user_close("main");
     }
-    backend->user_focus("torn-b");
+    driver->user_focus("torn-b");
     backend->drain();
-    const auto requests_before = backend->window("main")->requests_made.size();
+    const auto requests_before = driver->window("main")->requests_made.size();
 
     launch(c);
 
-    const auto heard = backend->page_events("torn-b", shellkit::services::deep_link_event);
+    const auto heard = driver->page_events("torn-b", shellkit::services::deep_link_event);
     if (c.links.is_null()) {
       EXPECT_TRUE(heard.empty());
     } else {
       ASSERT_EQ(heard.size(), 1u);
       EXPECT_EQ(heard[0]["payload"], c.links);
     }
-    const auto& main = *backend->window("main");
+    const auto& main = *driver->window("main");
     if (c.brings_main_back) {
       EXPECT_TRUE(main.visible);
       EXPECT_TRUE(main.focused);
-      EXPECT_FALSE(backend->window("torn-b")->focused);
+      EXPECT_FALSE(driver->window("torn-b")->focused);
     } else {
       EXPECT_EQ(main.visible, !main_hidden);
       EXPECT_FALSE(main.focused);
-      EXPECT_TRUE(backend->window("torn-b")->focused);
+      EXPECT_TRUE(driver->window("torn-b")->focused);
       EXPECT_EQ(main.requests_made.size(), requests_before);  // not even asked
     }
     EXPECT_EQ(main.url, "https://kestrune.com/dashboard");
@@ -142,9 +142,9 @@ class BusRequestTest : public ShellTest {
   }
 
   void sign_in(std::string_view label, const std::string& account) {
-    const auto epoch = ok(backend->call(label, "desktop_notification_reset", json::object()));
-    EXPECT_TRUE(ok(backend->call(label, "desktop_notification_window_state",
-                                 {{"accountId", account}, {"inboxWebsiteId", nullptr}, {"epoch", epoch}}))
+    const auto epoch = ok(driver->call(label, "desktop_notification_reset", json::object()));
+    EXPECT_TRUE(ok(driver->call(label, "desktop_notification_window_state",
+                                {{"accountId", account}, {"inboxWebsiteId", nullptr}, {"epoch", epoch}}))
                     .is_null());
     backend->drain();
   }
@@ -155,15 +155,15 @@ TEST_F(BusRequestTest, NotificationClickActionWaitsForTheAccountThenNavigatesMai
   start();
   load("main", "https://kestrune.com/dashboard");
   make_ready("main");
-  backend->user_close("main");
-  ASSERT_TRUE(backend->bus_request(click("acc", "token-1")));
+  driver->user_close("main");
+  ASSERT_TRUE(driver->bus_request(click("acc", "token-1")));
   backend->drain();
-  EXPECT_EQ(backend->window("main")->url, "https://kestrune.com/dashboard");
+  EXPECT_EQ(driver->window("main")->url, "https://kestrune.com/dashboard");
   sign_in("main", "acc");
-  EXPECT_EQ(backend->window("main")->url, "https://kestrune.com" + inbox);
-  EXPECT_TRUE(backend->window("main")->visible);
+  EXPECT_EQ(driver->window("main")->url, "https://kestrune.com" + inbox);
+  EXPECT_TRUE(driver->window("main")->visible);
   // Brought back, then navigated; the desktop's token was the click's, which a queued click has outlived.
-  const auto& made = backend->window("main")->requests_made;
+  const auto& made = driver->window("main")->requests_made;
   ASSERT_GE(made.size(), 2u);
   EXPECT_EQ(made[made.size() - 2], "focus");
   EXPECT_EQ(made.back(), "navigate https://kestrune.com" + inbox);
@@ -174,7 +174,7 @@ TEST_F(BusRequestTest, ActionsThatAreNoClickChangeNothing) {
   load("main", "https://kestrune.com/dashboard");
   make_ready("main");
   sign_in("main", "acc");
-  const auto before = backend->window("main")->requests_made;
+  const auto before = driver->window("main")->requests_made;
   auto other_action = click("acc");
   other_action.action = "quit";
   auto no_target = click("acc");
@@ -195,27 +195,27 @@ TEST_F(BusRequestTest, ActionsThatAreNoClickChangeNothing) {
   moved_seal.target = click("acc").target->substr(0, 65) + forged;
   for (const auto& request :
        {other_action, no_target, not_a_destination, click("other"), bare, other_seal, moved_seal}) {
-    ASSERT_TRUE(backend->bus_request(request));
+    ASSERT_TRUE(driver->bus_request(request));
   }
   backend->drain();
-  EXPECT_EQ(backend->window("main")->requests_made, before);
+  EXPECT_EQ(driver->window("main")->requests_made, before);
   // The click of the account that main reports is carried out at once, under the desktop's token.
-  ASSERT_TRUE(backend->bus_request(click("acc", "token-2")));
+  ASSERT_TRUE(driver->bus_request(click("acc", "token-2")));
   backend->drain();
-  EXPECT_EQ(backend->window("main")->url, "https://kestrune.com" + inbox);
-  const auto& made = backend->window("main")->requests_made;
+  EXPECT_EQ(driver->window("main")->url, "https://kestrune.com" + inbox);
+  const auto& made = driver->window("main")->requests_made;
   EXPECT_NE(std::find(made.begin(), made.end(), "focus token=token-2"), made.end());
 }
 
 TEST_F(BusRequestTest, ActivateBringsMainBackUnderTheDesktopsToken) {
   start();
-  backend->user_minimize("main");
-  backend->user_close("main");
+  driver->user_minimize("main");
+  driver->user_close("main");
   ApplicationRequest activate;
   activate.activation_token = "token-3";
-  ASSERT_TRUE(backend->bus_request(activate));
+  ASSERT_TRUE(driver->bus_request(activate));
   backend->drain();
-  const auto& main = *backend->window("main");
+  const auto& main = *driver->window("main");
   EXPECT_TRUE(main.visible);
   EXPECT_FALSE(main.minimized);
   EXPECT_EQ(main.requests_made.back(), "focus token=token-3");

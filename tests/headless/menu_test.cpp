@@ -205,7 +205,7 @@ class MenuEventsTest : public ShellTest {
     for (const char* label : {"main", "torn-two"}) {
       for (const char* event :
            {"menu://settings", "menu://help", "menu://open-in-browser", "menu://new-tab", "menu://close-tab"}) {
-        backend->page_listen(label, event);
+        driver->page_listen(label, event);
       }
     }
     backend->drain();
@@ -213,60 +213,60 @@ class MenuEventsTest : public ShellTest {
 };
 
 TEST_F(MenuEventsTest, ForwardedItemsReachOnlyTheTargetWindow) {
-  backend->user_focus("torn-two");
+  driver->user_focus("torn-two");
   for (const char* id : {"settings", "help", "open-in-browser", "new-tab", "close-tab"}) {
-    backend->choose_menu_item(id);
+    driver->choose_menu_item(id);
   }
   backend->drain();
   std::vector<std::string> names;
-  for (const auto& e : backend->page_events("torn-two")) {
+  for (const auto& e : driver->page_events("torn-two")) {
     names.push_back(e["event"]);
     EXPECT_TRUE(e["payload"].is_null());
   }
   EXPECT_EQ(names, (std::vector<std::string>{"menu://settings", "menu://help", "menu://open-in-browser",
                                              "menu://new-tab", "menu://close-tab"}));
-  EXPECT_TRUE(backend->page_events("main").empty());
-  EXPECT_NE(backend->window("torn-two"), nullptr);  // "Close Tab" never closes a window
+  EXPECT_TRUE(driver->page_events("main").empty());
+  EXPECT_NE(driver->window("torn-two"), nullptr);  // "Close Tab" never closes a window
 
-  backend->user_focus("nobody");  // no focused window: main is the target
-  backend->choose_menu_item("settings");
+  driver->user_focus("nobody");  // no focused window: main is the target
+  driver->choose_menu_item("settings");
   backend->drain();
-  EXPECT_EQ(backend->page_events("main", "menu://settings").size(), 1u);
+  EXPECT_EQ(driver->page_events("main", "menu://settings").size(), 1u);
 }
 
 TEST_F(MenuEventsTest, NativeItems) {
-  backend->user_focus("torn-two");
-  backend->choose_menu_item("reload");
-  EXPECT_EQ(backend->window("torn-two")->reloads, 1);
-  EXPECT_EQ(backend->window("main")->reloads, 0);
+  driver->user_focus("torn-two");
+  driver->choose_menu_item("reload");
+  EXPECT_EQ(driver->window("torn-two")->reloads, 1);
+  EXPECT_EQ(driver->window("main")->reloads, 0);
 
-  backend->choose_menu_item("close-window");
-  EXPECT_EQ(backend->window("torn-two"), nullptr);
+  driver->choose_menu_item("close-window");
+  EXPECT_EQ(driver->window("torn-two"), nullptr);
 
-  backend->user_focus("main");
-  backend->choose_menu_item("close-window");
-  ASSERT_NE(backend->window("main"), nullptr);
-  EXPECT_FALSE(backend->window("main")->visible);
+  driver->user_focus("main");
+  driver->choose_menu_item("close-window");
+  ASSERT_NE(driver->window("main"), nullptr);
+  EXPECT_FALSE(driver->window("main")->visible);
 
-  backend->choose_menu_item("no-such-item");
-  backend->choose_menu_item("");
+  driver->choose_menu_item("no-such-item");
+  driver->choose_menu_item("");
   backend->drain();
-  EXPECT_TRUE(backend->page_events("main").empty());
+  EXPECT_TRUE(driver->page_events("main").empty());
 }
 
 TEST_F(MenuEventsTest, FindAndPrintOpenOnTheTargetWindowOnly) {
-  backend->user_focus("torn-two");
-  backend->choose_menu_item("find");
-  backend->choose_menu_item("print");
-  backend->user_focus("nobody");  // no focused window: main is the target
-  backend->choose_menu_item("find");
+  driver->user_focus("torn-two");
+  driver->choose_menu_item("find");
+  driver->choose_menu_item("print");
+  driver->user_focus("nobody");  // no focused window: main is the target
+  driver->choose_menu_item("find");
   backend->drain();
-  EXPECT_EQ(backend->window("torn-two")->find_bar_shown, 1);
-  EXPECT_EQ(backend->window("torn-two")->print_dialogs, 1);
-  EXPECT_EQ(backend->window("main")->find_bar_shown, 1);
-  EXPECT_EQ(backend->window("main")->print_dialogs, 0);
-  EXPECT_TRUE(backend->page_events("torn-two").empty());  // nothing reaches the pages
-  EXPECT_TRUE(backend->page_events("main").empty());
+  EXPECT_EQ(driver->window("torn-two")->find_bar_shown, 1);
+  EXPECT_EQ(driver->window("torn-two")->print_dialogs, 1);
+  EXPECT_EQ(driver->window("main")->find_bar_shown, 1);
+  EXPECT_EQ(driver->window("main")->print_dialogs, 0);
+  EXPECT_TRUE(driver->page_events("torn-two").empty());  // nothing reaches the pages
+  EXPECT_TRUE(driver->page_events("main").empty());
 }
 
 TEST(FindBar, TextsPerLanguage) {
@@ -295,17 +295,17 @@ TEST(FindBar, TextsPerLanguage) {
 TEST_F(ShellTest, FindBarTextsFollowTheUiLanguage) {
   setenv("LANGUAGE", "sv_FI:en", 1);
   start();
-  ASSERT_TRUE(backend->find_bar_texts());
-  EXPECT_EQ(backend->find_bar_texts()->placeholder, "S\u00f6k p\u00e5 sidan");
+  ASSERT_TRUE(driver->find_bar_texts());
+  EXPECT_EQ(driver->find_bar_texts()->placeholder, "S\u00f6k p\u00e5 sidan");
 }
 
 TEST_F(MenuEventsTest, NoTargetWindowDoesNothing) {
-  backend->user_close("torn-two");
+  driver->user_close("torn-two");
   // Without a main window: made by the framework directly, no shell window at all.
   auto settings = make_settings();
   settings->config_root = std::filesystem::temp_directory_path();
   auto bare_backend = std::make_unique<shellkit::headless::HeadlessBackend>();
-  auto* b = bare_backend.get();
+  auto* b = &bare_backend->driver();
   auto bare = shellkit::AppBuilder().build(std::move(*settings), std::move(bare_backend));
   ASSERT_TRUE(bare);
   for (const char* id : {"settings", "reload", "zoom-in", "zoom-actual", "close-window", "find", "print"}) {
@@ -316,51 +316,51 @@ TEST_F(MenuEventsTest, NoTargetWindowDoesNothing) {
 }
 
 TEST_F(MenuEventsTest, ZoomSequences) {
-  backend->user_focus("main");
-  const auto zoom = [&](const char* label) { return backend->window(label)->zoom; };
+  driver->user_focus("main");
+  const auto zoom = [&](const char* label) { return driver->window(label)->zoom; };
   for (int i = 0; i < 10; ++i) {
-    backend->choose_menu_item("zoom-in");
+    driver->choose_menu_item("zoom-in");
   }
   EXPECT_DOUBLE_EQ(zoom("main"), 2.0);
   EXPECT_EQ(WEBVIEW_ZOOM_MILLI().get("main"), 2000u);
   for (int i = 0; i < 12; ++i) {
-    backend->choose_menu_item("zoom-in");
+    driver->choose_menu_item("zoom-in");
   }
   EXPECT_DOUBLE_EQ(zoom("main"), 3.0);
   EXPECT_DOUBLE_EQ(zoom("torn-two"), 1.0);  // independent
-  backend->choose_menu_item("zoom-actual");
+  driver->choose_menu_item("zoom-actual");
   EXPECT_DOUBLE_EQ(zoom("main"), 1.0);
   EXPECT_EQ(WEBVIEW_ZOOM_MILLI().get("main"), 1000u);
   for (int i = 0; i < 6; ++i) {
-    backend->choose_menu_item("zoom-out");
+    driver->choose_menu_item("zoom-out");
   }
   EXPECT_DOUBLE_EQ(zoom("main"), 0.5);
   EXPECT_EQ(WEBVIEW_ZOOM_MILLI().get("main"), 500u);
 
   // A failing setter keeps the recorded level; the next step starts from it.
-  backend->choose_menu_item("zoom-actual");
-  backend->choose_menu_item("zoom-in");
-  backend->failures().set_zoom = true;
-  backend->choose_menu_item("zoom-in");
+  driver->choose_menu_item("zoom-actual");
+  driver->choose_menu_item("zoom-in");
+  driver->failures().set_zoom = true;
+  driver->choose_menu_item("zoom-in");
   EXPECT_EQ(WEBVIEW_ZOOM_MILLI().get("main"), 1100u);
   EXPECT_DOUBLE_EQ(zoom("main"), 1.1);
-  backend->failures().set_zoom = false;
-  backend->choose_menu_item("zoom-in");
+  driver->failures().set_zoom = false;
+  driver->choose_menu_item("zoom-in");
   EXPECT_EQ(WEBVIEW_ZOOM_MILLI().get("main"), 1200u);
 }
 
 TEST_F(MenuEventsTest, ApplyZoomClampsAndANewWindowWithAnOldLabelStartsFresh) {
   const auto site = *app->get_window("torn-two");
   apply_zoom(site, 0);
-  EXPECT_DOUBLE_EQ(backend->window("torn-two")->zoom, 0.5);
+  EXPECT_DOUBLE_EQ(driver->window("torn-two")->zoom, 0.5);
   apply_zoom(site, 10000);
-  EXPECT_DOUBLE_EQ(backend->window("torn-two")->zoom, 3.0);
+  EXPECT_DOUBLE_EQ(driver->window("torn-two")->zoom, 3.0);
   zoom_by(site, INT64_MIN);
   EXPECT_EQ(WEBVIEW_ZOOM_MILLI().get("torn-two"), 500u);
-  backend->user_close("torn-two");
+  driver->user_close("torn-two");
   ASSERT_TRUE(open_site("torn-two"));
-  backend->user_focus("torn-two");
-  backend->choose_menu_item("zoom-in");
+  driver->user_focus("torn-two");
+  driver->choose_menu_item("zoom-in");
   EXPECT_EQ(WEBVIEW_ZOOM_MILLI().get("torn-two"), 1100u);
 }
 

@@ -58,7 +58,7 @@ class NotificationSendTest : public ShellTest {
   // The shell on a desktop whose notification server behaves so, main
   // signed in to "acc" on the dashboard.
   void start_signed_in(Server::Behaviour behaviour = {}) {
-    start([&](shellkit::headless::HeadlessBackend& b) {
+    start([&](shellkit::headless::HeadlessDriver& b) {
       server = &b.notifications();
       server->set(behaviour);
     });
@@ -69,14 +69,14 @@ class NotificationSendTest : public ShellTest {
   }
 
   std::uint64_t sign_in(std::string_view label, const std::string& account) {
-    const auto reset = backend->call(label, "desktop_notification_reset", json::object());
+    const auto reset = driver->call(label, "desktop_notification_reset", json::object());
     const auto value = ok(reset).get<std::uint64_t>();
-    ok(backend->call(label, "desktop_notification_window_state", {{"accountId", account}, {"epoch", value}}));
+    ok(driver->call(label, "desktop_notification_window_state", {{"accountId", account}, {"epoch", value}}));
     return value;
   }
 
   std::uint64_t invoke_send(std::string_view label, const json& notification) {
-    return backend->invoke(label, "desktop_notification_send", {{"notification", notification}});
+    return driver->invoke(label, "desktop_notification_send", {{"notification", notification}});
   }
 
   // Serves the UI thread (and, with a step, lets virtual time pass) until
@@ -86,7 +86,7 @@ class NotificationSendTest : public ShellTest {
     const auto give_up = std::chrono::steady_clock::now() + 30s;
     for (;;) {
       backend->drain();
-      if (auto reply = backend->reply(label, call)) {
+      if (auto reply = driver->reply(label, call)) {
         return reply;
       }
       if (std::chrono::steady_clock::now() > give_up) {
@@ -179,18 +179,18 @@ TEST_F(NotificationSendTest, PayloadRules) {
 
 TEST_F(NotificationSendTest, AWindowNotLookedAtAsksForAttentionUntilItHasFocus) {
   start_signed_in();
-  auto* main = backend->window("main");
-  backend->user_focus("");  // the user is in another program
+  auto* main = driver->window("main");
+  driver->user_focus("");  // the user is in another program
   EXPECT_EQ(ok(send(note(epoch, {"a"}))), "sent");
   EXPECT_TRUE(main->attention);
-  backend->user_focus("main");
+  driver->user_focus("main");
   backend->drain();
   EXPECT_FALSE(main->attention);
   // Looked at (on another page than the inbox): sent, and no mark.
   EXPECT_EQ(ok(send(note(epoch, {"b"}))), "sent");
   EXPECT_FALSE(main->attention);
   // Nothing shown, nothing marked.
-  backend->user_focus("");
+  driver->user_focus("");
   EXPECT_EQ(ok(send(note(epoch, {"b"}))), "duplicate");
   EXPECT_FALSE(main->attention);
 }
@@ -208,7 +208,7 @@ TEST_F(NotificationSendTest, ArgumentsThatCannotBeRead) {
       {{{"notification", note(epoch, {"a"}, {{"href", 3}})}}, "invalid args `notification`"},
   };
   for (const auto& c : cases) {
-    const auto reply = await("main", backend->invoke("main", "desktop_notification_send", c.args));
+    const auto reply = await("main", driver->invoke("main", "desktop_notification_send", c.args));
     EXPECT_TRUE(error(reply).starts_with(c.error_start)) << c.args.dump();
   }
   EXPECT_TRUE(server->sent().empty());
@@ -236,13 +236,13 @@ TEST_F(NotificationSendTest, SuppressedWhileTheUserReadsTheInboxThenDuplicate) {
   load("main", "https://kestrune.com" + inbox);
   make_ready("main");
   epoch = sign_in("main", "acc");
-  backend->user_focus("main");
+  driver->user_focus("main");
   EXPECT_EQ(ok(send(note(epoch, {"s1"}))), "suppressed");
   EXPECT_EQ(ok(send(note(epoch, {"s1"}))), "duplicate");
   EXPECT_TRUE(server->sent().empty());
   EXPECT_TRUE(server->permission_calls().empty());
   // Minimized, the same inbox is not being read.
-  backend->user_minimize("main");
+  driver->user_minimize("main");
   EXPECT_EQ(ok(send(note(epoch, {"s2"}))), "sent");
 }
 
@@ -316,7 +316,7 @@ TEST_F(NotificationSendTest, WithoutANotificationServer) {
   make_ready("main");
   epoch = sign_in("main", "acc");
   for (const bool request : {false, true}) {
-    EXPECT_EQ(ok(await("main", backend->invoke("main", "desktop_notification_permission", {{"request", request}}))),
+    EXPECT_EQ(ok(await("main", driver->invoke("main", "desktop_notification_permission", {{"request", request}}))),
               "unavailable");
   }
   EXPECT_EQ(error(send(note(epoch, {"a"}))), "notification_denied");
@@ -329,7 +329,7 @@ TEST_F(NotificationSendTest, NoReadableAddress) {
   for (const std::string window_url : {"", "https://[bad"}) {
     SCOPED_TRACE(window_url);
     start_signed_in();
-    backend->window("main")->url = window_url;
+    driver->window("main")->url = window_url;
     EXPECT_EQ(error(await("main", invoke_send("main", note(epoch, {"a"})), 100ms)), "notification_origin");
     EXPECT_EQ(reserved(), 0u);
     EXPECT_EQ(remembered(), 0u);
@@ -344,7 +344,7 @@ TEST_F(NotificationSendTest, AServerThatDropsItsAnswer) {
   start_signed_in({.drops_answers = true});
   EXPECT_EQ(error(await("main", invoke_send("main", note(epoch, {"a"})), 100ms)), "notification_task");
   EXPECT_EQ(
-      error(await("main", backend->invoke("main", "desktop_notification_permission", {{"request", false}}), 100ms)),
+      error(await("main", driver->invoke("main", "desktop_notification_permission", {{"request", false}}), 100ms)),
       "notification_task");
   EXPECT_EQ(reserved(), 0u);
   EXPECT_EQ(remembered(), 0u);
@@ -354,12 +354,12 @@ TEST_F(NotificationSendTest, AServerThatDropsItsAnswer) {
 
 TEST_F(NotificationSendTest, PermissionCommand) {
   start_signed_in({.permission_delay = 3s});
-  EXPECT_EQ(ok(await("main", backend->invoke("main", "desktop_notification_permission", {{"request", true}}), 1s)),
+  EXPECT_EQ(ok(await("main", driver->invoke("main", "desktop_notification_permission", {{"request", true}}), 1s)),
             "granted");
   server->set({.permission = std::unexpected(NotificationFailure::timed_out)});
-  EXPECT_EQ(error(await("main", backend->invoke("main", "desktop_notification_permission", {{"request", false}}))),
+  EXPECT_EQ(error(await("main", driver->invoke("main", "desktop_notification_permission", {{"request", false}}))),
             "notification_permission_timeout");
-  EXPECT_TRUE(error(await("main", backend->invoke("main", "desktop_notification_permission", json::object())))
+  EXPECT_TRUE(error(await("main", driver->invoke("main", "desktop_notification_permission", json::object())))
                   .starts_with("invalid args `request` for command `desktop_notification_permission`"));
   EXPECT_EQ(server->permission_calls(), (std::vector<bool>{true, false}));
 }
@@ -377,7 +377,7 @@ TEST_F(NotificationSendTest, ChecksRepeatedAfterThePermissionWait) {
       {"the page reloads", [this] { load("main", "https://kestrune.com/dashboard"); }, "notification_account"},
       {"the page signs out",
        [this] {
-         ok(backend->call("main", "desktop_notification_window_state", {{"accountId", nullptr}, {"epoch", epoch}}));
+         ok(driver->call("main", "desktop_notification_window_state", {{"accountId", nullptr}, {"epoch", epoch}}));
        },
        "notification_account"},
       {"the user opens the inbox",
@@ -386,7 +386,7 @@ TEST_F(NotificationSendTest, ChecksRepeatedAfterThePermissionWait) {
          load("torn-i", "https://kestrune.com" + inbox);
          make_ready("torn-i");
          sign_in("torn-i", "acc");
-         backend->user_focus("torn-i");
+         driver->user_focus("torn-i");
        },
        "suppressed"},
   };
@@ -476,16 +476,16 @@ TEST_F(NotificationSendTest, SetUpOnceAndClicksWithTheServersToken) {
   EXPECT_EQ(
       identifier,
       R"({"id":"c1","accountId":"acc","websiteId":"w1","websiteSlug":"acme","href":"/dashboard/websites/acme/inbox"})");
-  backend->user_close("main");  // hidden
-  backend->window("main")->requests_made.clear();
+  driver->user_close("main");  // hidden
+  driver->window("main")->requests_made.clear();
   EXPECT_FALSE(server->click(R"({"id":"c2"})"));  // nothing shown with that identifier
   EXPECT_TRUE(server->click(identifier, "dismiss"));
   backend->drain();
-  EXPECT_TRUE(backend->window("main")->requests_made.empty());
+  EXPECT_TRUE(driver->window("main")->requests_made.empty());
   EXPECT_TRUE(server->click(identifier, "default", "token-1"));
   backend->drain();
   EXPECT_EQ(
-      backend->window("main")->requests_made,
+      driver->window("main")->requests_made,
       (std::vector<std::string>{"unminimize", "show", "focus token=token-1", "navigate https://kestrune.com" + inbox}));
   // The click took the message off the screen.
   EXPECT_TRUE(server->shown().empty());
@@ -500,24 +500,24 @@ TEST_F(NotificationSendTest, TheSentTargetClickedOverTheBusNavigates) {
   EXPECT_EQ(ok(send(note(epoch, {"b1"}))), "sent");
   const auto sent = server->sent().back();
   EXPECT_NE(sent.action_target, sent.identifier);  // sealed
-  backend->user_close("main");
+  driver->user_close("main");
   shellkit::ApplicationRequest click;
   click.kind = shellkit::ApplicationRequest::Kind::action;
   click.action = shellkit::notification_click_action;
   click.target = sent.action_target;
   click.activation_token = "token-2";
-  ASSERT_TRUE(backend->bus_request(click));
+  ASSERT_TRUE(driver->bus_request(click));
   backend->drain();
-  EXPECT_EQ(backend->window("main")->url, "https://kestrune.com" + inbox);
-  EXPECT_TRUE(backend->window("main")->visible);
+  EXPECT_EQ(driver->window("main")->url, "https://kestrune.com" + inbox);
+  EXPECT_TRUE(driver->window("main")->visible);
   // The bare identifier, unsealed, is nobody's click.
   load("main", "https://kestrune.com/dashboard");
   make_ready("main");
   epoch = sign_in("main", "acc");
   click.target = sent.identifier;
-  ASSERT_TRUE(backend->bus_request(click));
+  ASSERT_TRUE(driver->bus_request(click));
   backend->drain();
-  EXPECT_EQ(backend->window("main")->url, "https://kestrune.com/dashboard");
+  EXPECT_EQ(driver->window("main")->url, "https://kestrune.com/dashboard");
 }
 
 // Once the user reads an inbox (a focused, visible window of the account
@@ -533,7 +533,7 @@ TEST_F(NotificationSendTest, WithdrawnOnceTheirInboxIsRead) {
 
   // A site window has the focus: main showing the inbox is not read.
   ASSERT_TRUE(open_site("torn-f", "https://kestrune.com/site"));
-  backend->user_focus("torn-f");
+  driver->user_focus("torn-f");
   load("main", "https://kestrune.com" + inbox);
   make_ready("main");
   epoch = sign_in("main", "acc");
@@ -542,7 +542,7 @@ TEST_F(NotificationSendTest, WithdrawnOnceTheirInboxIsRead) {
   EXPECT_TRUE(server->withdrawn().empty());
 
   // Main gets the focus: acme's goes, the other inbox's stay.
-  backend->user_focus("main");
+  driver->user_focus("main");
   backend->drain();
   EXPECT_EQ(server->withdrawn(), std::vector<std::string>{acme});
   ASSERT_EQ(server->shown().size(), 2u);
@@ -558,8 +558,8 @@ TEST_F(NotificationSendTest, WithdrawnOnceTheirInboxIsRead) {
   EXPECT_TRUE(server->shown().empty());
   EXPECT_EQ(server->withdrawn().size(), 3u);
   // Withdrawn once: a later focus asks for nothing more.
-  backend->user_focus("torn-f");
-  backend->user_focus("main");
+  driver->user_focus("torn-f");
+  driver->user_focus("main");
   backend->drain();
   EXPECT_EQ(server->withdrawn().size(), 3u);
 }
@@ -570,10 +570,10 @@ TEST_F(NotificationSendTest, WithdrawnWhenAClickOpensItsPage) {
   start_signed_in();
   EXPECT_EQ(ok(send(note(epoch, {"k1"}))), "sent");
   const auto identifier = server->sent().back().identifier;
-  backend->user_close("main");
+  driver->user_close("main");
   ASSERT_TRUE(server->click(identifier, "default"));
   backend->drain();
-  EXPECT_EQ(backend->window("main")->url, "https://kestrune.com" + inbox);
+  EXPECT_EQ(driver->window("main")->url, "https://kestrune.com" + inbox);
   EXPECT_EQ(server->withdrawn(), std::vector<std::string>{identifier});
 }
 
@@ -611,7 +611,7 @@ TEST_F(NotificationSendTest, ThousandConcurrentSendsFromSeveralWindows) {
   // Each window's replies, read as they arrive, from here on.
   std::map<std::string, std::size_t> read;
   for (const auto& label : labels) {
-    read[label] = backend->window(label)->delivered.size();
+    read[label] = driver->window(label)->delivered.size();
   }
   std::vector<Call> calls;
   for (int i = 0; i < 1000; ++i) {
@@ -630,7 +630,7 @@ TEST_F(NotificationSendTest, ThousandConcurrentSendsFromSeveralWindows) {
   while (answers < calls.size() && std::chrono::steady_clock::now() < give_up) {
     backend->drain();
     for (const auto& label : labels) {
-      const auto& delivered = backend->window(label)->delivered;
+      const auto& delivered = driver->window(label)->delivered;
       for (; read[label] < delivered.size(); ++read[label]) {
         const auto& envelope = delivered[read[label]];
         if (envelope.value("kind", "") != "reply" || !answered[label].insert(envelope.value("id", 0ull)).second) {

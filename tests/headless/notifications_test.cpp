@@ -33,13 +33,13 @@ class NotificationsTest : public ShellTest {
   std::shared_ptr<NotificationState> state() { return app->state<NotificationState>(); }
 
   std::uint64_t reset(std::string_view label) {
-    return ok(backend->call(label, "desktop_notification_reset", json::object())).get<std::uint64_t>();
+    return ok(driver->call(label, "desktop_notification_reset", json::object())).get<std::uint64_t>();
   }
 
   std::optional<json> report(std::string_view label, const json& account, std::uint64_t epoch,
                              const json& inbox_id = nullptr) {
-    return backend->call(label, "desktop_notification_window_state",
-                         {{"accountId", account}, {"inboxWebsiteId", inbox_id}, {"epoch", epoch}});
+    return driver->call(label, "desktop_notification_window_state",
+                        {{"accountId", account}, {"inboxWebsiteId", inbox_id}, {"epoch", epoch}});
   }
 
   // What the web app does after each load.
@@ -50,7 +50,7 @@ class NotificationsTest : public ShellTest {
 
   std::vector<std::string> navigations(std::string_view label) {
     std::vector<std::string> found;
-    for (const auto& request : backend->window(label)->requests_made) {
+    for (const auto& request : driver->window(label)->requests_made) {
       if (request.starts_with("navigate ")) {
         found.push_back(request.substr(9));
       }
@@ -108,7 +108,7 @@ TEST_F(NotificationsTest, WindowStateArguments) {
       {{{"epoch", epoch + 1}, {"accountId", "a"}}, "notification_epoch"},
   };
   for (const auto& c : cases) {
-    const auto reply = backend->call("main", "desktop_notification_window_state", c.args);
+    const auto reply = driver->call("main", "desktop_notification_window_state", c.args);
     ASSERT_TRUE(reply) << c.args.dump();
     if (c.outcome == "null") {
       EXPECT_TRUE(ok(reply).is_null()) << c.args.dump();
@@ -121,7 +121,7 @@ TEST_F(NotificationsTest, WindowStateArguments) {
   EXPECT_EQ(error(report("main", "bad.acc", epoch)), "notification_identity");
   EXPECT_TRUE(state()->with([](const State& s) { return s.windows.empty(); }).value());
   // The reset command takes no arguments and ignores unrelated keys.
-  EXPECT_EQ(ok(backend->call("main", "desktop_notification_reset", {{"x", 1}})).get<std::uint64_t>(), epoch + 1);
+  EXPECT_EQ(ok(driver->call("main", "desktop_notification_reset", {{"x", 1}})).get<std::uint64_t>(), epoch + 1);
 }
 
 TEST_F(NotificationsTest, DestroyedWindowLosesItsReadingStateAndKeepsCounting) {
@@ -132,8 +132,8 @@ TEST_F(NotificationsTest, DestroyedWindowLosesItsReadingStateAndKeepsCounting) {
   backend->drain();
   sign_in("torn-b", "acc");
   EXPECT_EQ(pending(), 1u);  // still waiting for its own account
-  backend->user_close("torn-b");
-  ASSERT_EQ(backend->window("torn-b"), nullptr);
+  driver->user_close("torn-b");
+  ASSERT_EQ(driver->window("torn-b"), nullptr);
   EXPECT_FALSE(state()->with([](const State& s) { return s.windows.contains("torn-b"); }).value());
   EXPECT_EQ(pending(), 0u);
   ASSERT_TRUE(open_site());
@@ -158,7 +158,7 @@ TEST_F(NotificationsTest, ClickQueuedBeforeAnyAccountLivesThirtySeconds) {
     EXPECT_EQ(pending(), 0u);
     if (c.carried_out) {
       EXPECT_EQ(navigations("main"), std::vector<std::string>{"https://kestrune.com" + inbox}) << c.wait.count();
-      EXPECT_EQ(backend->window("main")->url, "https://kestrune.com" + inbox);
+      EXPECT_EQ(driver->window("main")->url, "https://kestrune.com" + inbox);
     } else {
       EXPECT_TRUE(navigations("main").empty()) << c.wait.count();
     }
@@ -190,7 +190,7 @@ TEST_F(NotificationsTest, MainWinsOverAFocusedOtherWindow) {
   ASSERT_TRUE(open_site());
   load("torn-b", "https://kestrune.com/site");
   sign_in("torn-b", "acc");
-  backend->user_focus("torn-b");
+  driver->user_focus("torn-b");
   notifications::activate(app, click("acc"));
   backend->drain();
   EXPECT_EQ(navigations("main").size(), 1u);
@@ -205,7 +205,7 @@ TEST_F(NotificationsTest, OtherWindowOfTheAccountWhenMainShowsAnotherOrigin) {
   load("torn-b", "https://preview.kestrune.com/site");
   sign_in("torn-b", "acc");
   // main now shows something that yields no URL (the sign-in provider).
-  ASSERT_EQ(backend->user_navigate("main", "https://accounts.kestrune.com/login"), shellkit::NavigationVerdict::allow);
+  ASSERT_EQ(driver->user_navigate("main", "https://accounts.kestrune.com/login"), shellkit::NavigationVerdict::allow);
   notifications::activate(app, click("acc"));
   backend->drain();
   EXPECT_TRUE(navigations("main").empty());
@@ -218,14 +218,14 @@ TEST_F(NotificationsTest, HiddenOrMinimizedMainIsBroughtBackBeforeItNavigates) {
     load("main", "https://kestrune.com/dashboard");
     sign_in("main", "acc");
     if (minimized) {
-      backend->user_minimize("main");
+      driver->user_minimize("main");
     } else {
-      backend->user_close("main");  // closing main hides it
+      driver->user_close("main");  // closing main hides it
     }
-    backend->window("main")->requests_made.clear();
+    driver->window("main")->requests_made.clear();
     notifications::activate(app, click("acc"));
     backend->drain();
-    const auto* main = backend->window("main");
+    const auto* main = driver->window("main");
     EXPECT_EQ(main->requests_made,
               (std::vector<std::string>{"unminimize", "show", "focus", "navigate https://kestrune.com" + inbox}));
     EXPECT_FALSE(main->minimized);
@@ -266,7 +266,7 @@ TEST_F(NotificationsTest, ClicksThatChangeNothing) {
 TEST_F(NotificationsTest, ReadingInbox) {
   struct Case {
     const char* name;
-    std::function<void(shellkit::headless::HeadlessBackend&)> arrange;
+    std::function<void(shellkit::headless::HeadlessDriver&)> arrange;
     Destination destination;
     bool reading;
   };
@@ -283,9 +283,9 @@ TEST_F(NotificationsTest, ReadingInbox) {
     start();
     load("main", "https://kestrune.com" + inbox);
     sign_in("main", "acc");
-    backend->user_focus("main");
+    driver->user_focus("main");
     if (c.arrange) {
-      c.arrange(*backend);
+      c.arrange(*driver);
     }
     EXPECT_EQ(notifications::reading_inbox(*app, c.destination), c.reading) << c.name;
     TearDown();
@@ -297,7 +297,7 @@ TEST_F(NotificationsTest, ReadingInboxFromAWorkerWaitsForTheUiThread) {
   start();
   load("main", "https://kestrune.com" + inbox + "/");
   sign_in("main", "acc");
-  backend->user_focus("main");
+  driver->user_focus("main");
   auto answer = std::async(std::launch::async, [this] { return notifications::reading_inbox(*app, click("acc")); });
   while (answer.wait_for(0s) != std::future_status::ready) {
     backend->drain();  // the worker's window queries run here, on the UI thread
@@ -309,10 +309,10 @@ TEST_F(NotificationsTest, DamagedLock) {
   start();
   load("main", "https://kestrune.com" + inbox);
   sign_in("main", "acc");
-  backend->user_focus("main");
+  driver->user_focus("main");
   ASSERT_TRUE(notifications::reading_inbox(*app, click("acc")));
   damage();
-  EXPECT_EQ(error(backend->call("main", "desktop_notification_reset", json::object())), "notification_state");
+  EXPECT_EQ(error(driver->call("main", "desktop_notification_reset", json::object())), "notification_state");
   EXPECT_EQ(error(report("main", "acc", 2)), "notification_state");
   EXPECT_EQ(error(report("main", nullptr, 2)), "notification_state");
   EXPECT_FALSE(notifications::reading_inbox(*app, click("acc")));
@@ -322,8 +322,8 @@ TEST_F(NotificationsTest, DamagedLock) {
   // Page loads and window destruction carry on without the reading state.
   load("main", "https://kestrune.com/dashboard");
   ASSERT_TRUE(open_site());
-  backend->user_close("torn-b");
-  EXPECT_EQ(backend->window("torn-b"), nullptr);
+  driver->user_close("torn-b");
+  EXPECT_EQ(driver->window("torn-b"), nullptr);
 }
 
 // Clicks from many threads while the UI thread loads pages, resets and
@@ -361,12 +361,12 @@ TEST_F(NotificationsTest, ClicksFromManyThreadsWhilePagesResetAndReport) {
   int refused = 0;
   while (running.load() > 0) {
     const std::string label = (round % 2 == 0) ? "main" : "torn-b";
-    if (backend->window(label)->loading) {
+    if (driver->window(label)->loading) {
       // A click navigated the window: its new page loads (and resets the window).
-      backend->report_load(label, shellkit::PageLoadPhase::started);
-      backend->report_load(label, shellkit::PageLoadPhase::finished);
+      driver->report_load(label, shellkit::PageLoadPhase::started);
+      driver->report_load(label, shellkit::PageLoadPhase::finished);
     }
-    const auto epoch = backend->call(label, "desktop_notification_reset", json::object());
+    const auto epoch = driver->call(label, "desktop_notification_reset", json::object());
     if (!epoch || !epoch->value("ok", false)) {
       ++refused;
       backend->drain();  // keep serving the workers' window queries

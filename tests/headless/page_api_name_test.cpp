@@ -14,7 +14,7 @@ class PageApiNameTest : public ShellTest {};
 TEST_F(PageApiNameTest, TheProductsPagesKeepTheirGlobal) {
   start();
   ASSERT_EQ(status, 0) << errors.str();
-  const auto& blueprint = backend->window("main")->blueprint;
+  const auto& blueprint = driver->window("main")->blueprint;
   EXPECT_EQ(blueprint.page_api_name, "__QV_DESKTOP_IPC");
   bool opener_script = false;
   for (const auto& script : blueprint.document_start_scripts) {
@@ -27,7 +27,7 @@ TEST_F(PageApiNameTest, TheProductsPagesKeepTheirGlobal) {
 TEST_F(PageApiNameTest, AnotherApplicationsNameReachesEveryScript) {
   start({}, [](shellkit::Settings& settings) { settings.page_api_name = "__LANTERN_IPC"; });
   ASSERT_EQ(status, 0) << errors.str();
-  const auto& blueprint = backend->window("main")->blueprint;
+  const auto& blueprint = driver->window("main")->blueprint;
   EXPECT_EQ(blueprint.page_api_name, "__LANTERN_IPC");
   std::string scripts;
   for (const auto& script : blueprint.document_start_scripts) {
@@ -45,7 +45,7 @@ TEST_F(PageApiNameTest, ANameThatIsNoIdentifierBuildsNoWindow) {
     start({}, [&](shellkit::Settings& settings) { settings.page_api_name = name; });
     EXPECT_EQ(status, 1) << name;
     EXPECT_NE(errors.str().find("invalid page API name: " + name), std::string::npos) << errors.str();
-    EXPECT_EQ(backend->window("main"), nullptr) << name;
+    EXPECT_EQ(driver->window("main"), nullptr) << name;
   }
 }
 

@@ -30,9 +30,9 @@ class PageIdentityTest : public ShellTest {
 
   // The reply to app.name from a given document of main.
   std::string app_name_from(const PageDocument& sender) {
-    const auto id = backend->invoke_from("main", sender, "app.name", json::object());
+    const auto id = driver->invoke_from("main", sender, "app.name", json::object());
     backend->drain();
-    const auto reply = backend->reply("main", id);
+    const auto reply = driver->reply("main", id);
     if (!reply) {
       return "no reply";
     }
@@ -47,12 +47,12 @@ class PageIdentityTest : public ShellTest {
 // address already shows the admitted target.
 TEST_F(PageIdentityTest, AnOutsidePageStaysRefusedWhileRedirectedIntoAnAdmittedOrigin) {
   load("main", "http://127.0.0.1:3000/start");
-  const PageDocument outside = backend->window("main")->document;
+  const PageDocument outside = driver->window("main")->document;
   ASSERT_EQ(app_name_from(outside), refused_app_name);
 
-  ASSERT_EQ(backend->user_navigate("main", "http://127.0.0.1:3000/redirect"), NavigationVerdict::allow);
-  ASSERT_EQ(backend->redirect("main", "http://localhost:3000/slow"), NavigationVerdict::allow);
-  ASSERT_EQ(backend->window("main")->url, "http://localhost:3000/slow");
+  ASSERT_EQ(driver->user_navigate("main", "http://127.0.0.1:3000/redirect"), NavigationVerdict::allow);
+  ASSERT_EQ(driver->redirect("main", "http://localhost:3000/slow"), NavigationVerdict::allow);
+  ASSERT_EQ(driver->window("main")->url, "http://localhost:3000/slow");
 
   struct Call {
     std::string_view command;
@@ -65,38 +65,38 @@ TEST_F(PageIdentityTest, AnOutsidePageStaysRefusedWhileRedirectedIntoAnAdmittedO
       {"opener.open_url", {{"url", "https://example.org/"}}, "Command opener.open_url not allowed by ACL"},
   };
   for (const auto& call : calls) {
-    const auto id = backend->invoke_from("main", outside, call.command, call.args);
+    const auto id = driver->invoke_from("main", outside, call.command, call.args);
     backend->drain();
-    EXPECT_EQ(error(backend->reply("main", id)), call.refusal) << call.command;
+    EXPECT_EQ(error(driver->reply("main", id)), call.refusal) << call.command;
   }
-  EXPECT_TRUE(backend->opened_externally().empty());
+  EXPECT_TRUE(driver->opened_externally().empty());
 
   // Once the admitted page's own document runs, it is granted.
-  backend->report_load("main", PageLoadPhase::started);
+  driver->report_load("main", PageLoadPhase::started);
   EXPECT_EQ(app_name_from(outside), refused_app_name);
-  EXPECT_EQ(app_name_from(backend->window("main")->document), "granted");
+  EXPECT_EQ(app_name_from(driver->window("main")->document), "granted");
 }
 
 TEST_F(PageIdentityTest, StandingOfTheSendingDocumentThroughALoad) {
-  const PageDocument first = backend->window("main")->document;
+  const PageDocument first = driver->window("main")->document;
   EXPECT_EQ(app_name_from(first), "granted");
 
   // A load of another admitted page is under way: the old page still runs,
   // but is between documents and gets nothing.
-  ASSERT_EQ(backend->user_navigate("main", "http://localhost:3000/dashboard/websites/a/inbox"),
+  ASSERT_EQ(driver->user_navigate("main", "http://localhost:3000/dashboard/websites/a/inbox"),
             NavigationVerdict::allow);
   EXPECT_EQ(app_name_from(first), refused_app_name);
 
   // The load ends without a document (the server failed, or it was a
   // download): the old page is the frame's document again.
-  backend->report_load("main", PageLoadPhase::abandoned);
+  driver->report_load("main", PageLoadPhase::abandoned);
   EXPECT_EQ(app_name_from(first), "granted");
 
   // A new document replaces it: the old one is refused for good, whatever
   // address it claims, and a document nobody announced is refused too.
-  backend->user_navigate("main", "http://localhost:3000/dashboard/websites/a/inbox");
-  backend->report_load("main", PageLoadPhase::started);
-  const PageDocument second = backend->window("main")->document;
+  driver->user_navigate("main", "http://localhost:3000/dashboard/websites/a/inbox");
+  driver->report_load("main", PageLoadPhase::started);
+  const PageDocument second = driver->window("main")->document;
   EXPECT_NE(second.id, first.id);
   EXPECT_EQ(app_name_from(first), refused_app_name);
   EXPECT_EQ(app_name_from(PageDocument{second.url, first.id}), refused_app_name);
@@ -105,21 +105,21 @@ TEST_F(PageIdentityTest, StandingOfTheSendingDocumentThroughALoad) {
 }
 
 TEST_F(PageIdentityTest, AReplacedDocumentsListenersEndWithIt) {
-  backend->page_listen("main", "menu://settings");
+  driver->page_listen("main", "menu://settings");
   backend->drain();
-  backend->user_navigate("main", "http://localhost:3000/dashboard");
-  backend->report_load("main", PageLoadPhase::started);
-  backend->clear_page_events("main");
+  driver->user_navigate("main", "http://localhost:3000/dashboard");
+  driver->report_load("main", PageLoadPhase::started);
+  driver->clear_page_events("main");
   app->emit_to("main", "menu://settings", nullptr);
   backend->drain();
-  EXPECT_TRUE(backend->page_events("main", "menu://settings").empty());
+  EXPECT_TRUE(driver->page_events("main", "menu://settings").empty());
 
   // The new document registers its own and hears the event.
-  backend->page_listen("main", "menu://settings");
+  driver->page_listen("main", "menu://settings");
   backend->drain();
   app->emit_to("main", "menu://settings", nullptr);
   backend->drain();
-  EXPECT_EQ(backend->page_events("main", "menu://settings").size(), 1u);
+  EXPECT_EQ(driver->page_events("main", "menu://settings").size(), 1u);
 }
 
 // Every top-frame request, the first and each redirect, is decided before
@@ -142,14 +142,14 @@ TEST_F(PageIdentityTest, RefusedTopFrameRequestsNeverLeave) {
   };
   for (const auto& c : cases) {
     load("main", "http://localhost:3000/dashboard");
-    const PageDocument shown = backend->window("main")->document;
-    backend->window("main")->requests.clear();
-    backend->user_navigate("main", c.first);
+    const PageDocument shown = driver->window("main")->document;
+    driver->window("main")->requests.clear();
+    driver->user_navigate("main", c.first);
     if (c.redirect) {
-      backend->redirect("main", *c.redirect);
+      driver->redirect("main", *c.redirect);
     }
     std::string left;
-    for (const auto& request : backend->window("main")->requests) {
+    for (const auto& request : driver->window("main")->requests) {
       left += (left.empty() ? "" : " ") + request;
     }
     EXPECT_EQ(left, c.expected_requests) << c.first;
@@ -157,51 +157,51 @@ TEST_F(PageIdentityTest, RefusedTopFrameRequestsNeverLeave) {
         left != (c.redirect ? std::string(c.first) + " " + std::string(*c.redirect) : std::string(c.first));
     if (refused) {
       // Nothing arrives: the shown page stays the frame's document.
-      EXPECT_FALSE(backend->window("main")->loading) << c.first;
-      EXPECT_EQ(backend->window("main")->url, "http://localhost:3000/dashboard") << c.first;
+      EXPECT_FALSE(driver->window("main")->loading) << c.first;
+      EXPECT_EQ(driver->window("main")->url, "http://localhost:3000/dashboard") << c.first;
       EXPECT_EQ(app_name_from(shown), "granted") << c.first;
     }
   }
 }
 
 TEST_F(PageIdentityTest, ALoadThatNeverAnswersShowsTheOfflinePageEightSecondsAfterItStarted) {
-  backend->user_navigate("main", "http://localhost:3000/dashboard/websites/a/inbox");
+  driver->user_navigate("main", "http://localhost:3000/dashboard/websites/a/inbox");
   backend->advance(std::chrono::milliseconds(7999));
-  EXPECT_FALSE(backend->window("main")->history.back().starts_with("data:"));
+  EXPECT_FALSE(driver->window("main")->history.back().starts_with("data:"));
   backend->advance(std::chrono::milliseconds(1));
   backend->drain();
-  EXPECT_TRUE(backend->window("main")->history.back().starts_with("data:text/html;charset=utf-8,"));
+  EXPECT_TRUE(driver->window("main")->history.back().starts_with("data:text/html;charset=utf-8,"));
 }
 
 TEST_F(PageIdentityTest, EngineNewWindowRequestsOpenNothingWhileThePageApiDoes) {
-  backend->request_new_window("main", "https://example.org/a");
+  driver->request_new_window("main", "https://example.org/a");
   backend->drain();
-  EXPECT_TRUE(backend->opened_externally().empty());
-  backend->user_input("main");
-  EXPECT_EQ(ok(backend->call("main", "opener.open_url", {{"url", "https://example.org/a"}})), nullptr);
-  EXPECT_EQ(backend->opened_externally(), std::vector<std::string>{"https://example.org/a"});
+  EXPECT_TRUE(driver->opened_externally().empty());
+  driver->user_input("main");
+  EXPECT_EQ(ok(driver->call("main", "opener.open_url", {{"url", "https://example.org/a"}})), nullptr);
+  EXPECT_EQ(driver->opened_externally(), std::vector<std::string>{"https://example.org/a"});
 }
 
 TEST_F(PageIdentityTest, SecondLaunchShowsWhatHideHidAndOnlyThat) {
   ASSERT_TRUE(open_site("torn-b"));
   ASSERT_TRUE(open_site("torn-c", "https://kestrune.com/other"));
-  ASSERT_TRUE(backend->hide(backend->window("torn-c")->id));
+  ASSERT_TRUE(app->get_window("torn-c")->hide());
   ASSERT_TRUE(backend->hide_application());  // the menu's Hide
   for (const auto* label : {"main", "torn-b", "torn-c"}) {
-    EXPECT_FALSE(backend->window(label)->visible) << label;
+    EXPECT_FALSE(driver->window(label)->visible) << label;
   }
   on_second_launch(app, {"kestrune_desktop"}, "/");
   backend->drain();
-  EXPECT_TRUE(backend->window("main")->visible);
-  EXPECT_TRUE(backend->window("torn-b")->visible);
-  EXPECT_FALSE(backend->window("torn-c")->visible);  // hidden before Hide, by the app itself
+  EXPECT_TRUE(driver->window("main")->visible);
+  EXPECT_TRUE(driver->window("torn-b")->visible);
+  EXPECT_FALSE(driver->window("torn-c")->visible);  // hidden before Hide, by the app itself
 }
 
 TEST_F(PageIdentityTest, WindowStateRestoreRefusesWindowsItDoesNotTrack) {
   ASSERT_TRUE(open_site("torn-b"));
-  EXPECT_EQ(error(backend->call("main", "window_state.restore_state", {{"label", "torn-b"}, {"flags", 7}})),
+  EXPECT_EQ(error(driver->call("main", "window_state.restore_state", {{"label", "torn-b"}, {"flags", 7}})),
             "window `torn-b` is not tracked");
-  ASSERT_EQ(ok(backend->call("main", "window_state.save_window_state", json::object())), nullptr);
+  ASSERT_EQ(ok(driver->call("main", "window_state.save_window_state", json::object())), nullptr);
   std::ifstream in(config_dir() / shellkit::services::WindowState::file_name);
   const json saved = json::parse(in, nullptr, false);
   ASSERT_TRUE(saved.is_object());

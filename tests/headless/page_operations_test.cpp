@@ -70,6 +70,7 @@ class PageOperationsTest : public ::testing::Test {
     settings.capability = std::move(*rules);
     auto owned = std::make_unique<shellkit::headless::HeadlessBackend>();
     backend = owned.get();
+    driver = &owned->driver();
     auto built = shellkit::AppBuilder().operations(probe_operations).build(std::move(settings), std::move(owned));
     ASSERT_TRUE(built) << built.error();
     app = *built;
@@ -78,9 +79,9 @@ class PageOperationsTest : public ::testing::Test {
     blueprint.label = "main";
     blueprint.url = "https://example.org/";
     ASSERT_TRUE(app->create_window(blueprint, {}));
-    ASSERT_EQ(backend->user_navigate("main", "https://example.org/"), shellkit::NavigationVerdict::allow);
-    backend->report_load("main", shellkit::PageLoadPhase::started);
-    backend->report_load("main", shellkit::PageLoadPhase::finished);
+    ASSERT_EQ(driver->user_navigate("main", "https://example.org/"), shellkit::NavigationVerdict::allow);
+    driver->report_load("main", shellkit::PageLoadPhase::started);
+    driver->report_load("main", shellkit::PageLoadPhase::finished);
     backend->drain();
   }
 
@@ -93,7 +94,7 @@ class PageOperationsTest : public ::testing::Test {
   std::vector<json> replies(const std::vector<std::pair<std::string, json>>& calls) {
     std::vector<std::uint64_t> ids;
     for (const auto& [name, args] : calls) {
-      ids.push_back(backend->invoke("main", name, args));
+      ids.push_back(driver->invoke("main", name, args));
     }
     backend->drain();
     app->async_runtime().shutdown();  // waits for the tasks
@@ -101,13 +102,14 @@ class PageOperationsTest : public ::testing::Test {
     backend->drain();
     std::vector<json> out;
     for (const auto id : ids) {
-      auto reply = backend->reply("main", id);
+      auto reply = driver->reply("main", id);
       out.push_back(reply ? *reply : json());
     }
     return out;
   }
 
   shellkit::headless::HeadlessBackend* backend = nullptr;
+  shellkit::headless::HeadlessDriver* driver = nullptr;
   shellkit::AppHandle app;
 
  private:

@@ -19,34 +19,34 @@ class ReadinessTest : public ShellTest {
   void SetUp() override {
     ShellTest::SetUp();
     start();
-    backend->page_listen("main", "desktop-app-ready-request");
-    backend->page_listen("main", "desktop-app-ready-ack");
+    driver->page_listen("main", "desktop-app-ready-request");
+    driver->page_listen("main", "desktop-app-ready-ack");
     backend->drain();
   }
 
-  bool offline() const { return backend->window("main")->url.starts_with("data:text/html;charset=utf-8,"); }
+  bool offline() const { return driver->window("main")->url.starts_with("data:text/html;charset=utf-8,"); }
 
   void probe(std::string_view href = app_url, std::string_view document = "doc-1") {
-    backend->page_emit("main", "desktop-app-ready-probe", json{{"href", href}, {"documentId", document}}.dump());
+    driver->page_emit("main", "desktop-app-ready-probe", json{{"href", href}, {"documentId", document}}.dump());
     backend->drain();
   }
 
-  std::vector<json> requests() const { return backend->page_events("main", "desktop-app-ready-request"); }
-  std::vector<json> acks() const { return backend->page_events("main", "desktop-app-ready-ack"); }
+  std::vector<json> requests() const { return driver->page_events("main", "desktop-app-ready-request"); }
+  std::vector<json> acks() const { return driver->page_events("main", "desktop-app-ready-ack"); }
 
   void ready(std::uint64_t generation, std::string_view href = app_url, std::string_view document = "doc-1") {
-    backend->page_emit("main", "desktop-app-ready",
-                       json{{"href", href}, {"documentId", document}, {"generation", generation}}.dump());
+    driver->page_emit("main", "desktop-app-ready",
+                      json{{"href", href}, {"documentId", document}, {"generation", generation}}.dump());
     backend->drain();
   }
 
   void finish_load() {
     // Listeners registered above belong to the document: register them again
     // after "started", as the page's own scripts would.
-    backend->report_load("main", shellkit::PageLoadPhase::started);
-    backend->page_listen("main", "desktop-app-ready-request");
-    backend->page_listen("main", "desktop-app-ready-ack");
-    backend->report_load("main", shellkit::PageLoadPhase::finished);
+    driver->report_load("main", shellkit::PageLoadPhase::started);
+    driver->page_listen("main", "desktop-app-ready-request");
+    driver->page_listen("main", "desktop-app-ready-ack");
+    driver->report_load("main", shellkit::PageLoadPhase::finished);
     backend->drain();
   }
 };
@@ -71,8 +71,8 @@ TEST_F(ReadinessTest, NoHandshakeShowsTheOfflinePageAfterEightSeconds) {
   EXPECT_FALSE(offline());
   backend->advance(1ms);
   ASSERT_TRUE(offline());
-  EXPECT_NE(backend->window("main")->url.find(offline::full_offline_marker()), std::string::npos);
-  EXPECT_EQ(backend->window("main")->url, offline::offline_page_url(UiLanguage::en, app_url));
+  EXPECT_NE(driver->window("main")->url.find(offline::full_offline_marker()), std::string::npos);
+  EXPECT_EQ(driver->window("main")->url, offline::offline_page_url(UiLanguage::en, app_url));
 }
 
 // A window started on an address outside the app's hosts (another local
@@ -83,13 +83,13 @@ TEST_F(ShellTest, TheOfflinePagesRetryNeverTargetsAnOutsideDocument) {
   start();
   ASSERT_EQ(status, 0) << errors.str();
   backend->advance(8s);
-  EXPECT_EQ(backend->window("main")->url, offline::offline_page_url(UiLanguage::en, default_app_url()));
+  EXPECT_EQ(driver->window("main")->url, offline::offline_page_url(UiLanguage::en, default_app_url()));
 }
 
 TEST_F(ReadinessTest, OfflinePageInThePolishUiLanguage) {
   setenv("LANGUAGE", "pl_PL", 1);
   backend->advance(8s);
-  EXPECT_EQ(backend->window("main")->url, offline::offline_page_url(UiLanguage::pl, app_url));
+  EXPECT_EQ(driver->window("main")->url, offline::offline_page_url(UiLanguage::pl, app_url));
 }
 
 // What the page says follows the network monitor when it is shown: no
@@ -103,9 +103,9 @@ TEST_F(ReadinessTest, TheOfflinePageSaysWhatTheNetworkMonitorSees) {
                                                            {NetworkState::unknown, OfflineMessage::no_internet}};
   for (const auto& [network, message] : cases) {
     load("main", app_url);  // the offline page's retry: a new watch
-    backend->set_network_state(network);
+    driver->set_network_state(network);
     backend->advance(8s);
-    EXPECT_EQ(backend->window("main")->url, offline::offline_page_url(UiLanguage::en, app_url, message))
+    EXPECT_EQ(driver->window("main")->url, offline::offline_page_url(UiLanguage::en, app_url, message))
         << static_cast<int>(network);
   }
 }
@@ -127,22 +127,22 @@ TEST_F(ReadinessTest, FragmentJumpAfterReadyStartsNoWatchButAReloadByLinkDoes) {
   finish_load();
   probe();
   ready(1);
-  backend->user_navigate("main", std::string(app_url) + "#settings");
+  driver->user_navigate("main", std::string(app_url) + "#settings");
   backend->advance(10s);
   EXPECT_FALSE(offline());
-  backend->user_navigate("main", std::string(app_url) + "#settings");
+  driver->user_navigate("main", std::string(app_url) + "#settings");
   backend->advance(8s);
   EXPECT_TRUE(offline());
 }
 
 TEST_F(ReadinessTest, FastNavigationsOnlyTheLastTimerCounts) {
   backend->advance(3s);
-  backend->user_navigate("main", "https://kestrune.com/a");
+  driver->user_navigate("main", "https://kestrune.com/a");
   backend->advance(3s);
-  backend->user_navigate("main", "https://kestrune.com/b");
+  driver->user_navigate("main", "https://kestrune.com/b");
   backend->advance(3s);  // the first watch's time is up, but it is not current
   EXPECT_FALSE(offline());
-  backend->user_navigate("main", "https://kestrune.com/c");
+  driver->user_navigate("main", "https://kestrune.com/c");
   finish_load();
   probe("https://kestrune.com/c", "doc-c");
   ready(4, "https://kestrune.com/c", "doc-c");
@@ -154,7 +154,7 @@ TEST_F(ReadinessTest, AReadyWindowLeavesNoTimerArmed) {
   // At rest nothing may wake the loop: each new load takes back the watch of
   // the one before, and the handshake's end takes back its own.
   EXPECT_EQ(backend->armed_timers(), 1u);
-  backend->user_navigate("main", "https://kestrune.com/a");
+  driver->user_navigate("main", "https://kestrune.com/a");
   backend->drain();
   EXPECT_EQ(backend->armed_timers(), 1u);
   finish_load();
@@ -162,7 +162,7 @@ TEST_F(ReadinessTest, AReadyWindowLeavesNoTimerArmed) {
   ready(2, "https://kestrune.com/a", "doc-a");
   ASSERT_EQ(acks().size(), 1u);
   EXPECT_EQ(backend->armed_timers(), 0u);
-  backend->user_navigate("main", "https://kestrune.com/a#inbox");  // a jump within the ready document
+  driver->user_navigate("main", "https://kestrune.com/a#inbox");  // a jump within the ready document
   backend->drain();
   EXPECT_EQ(backend->armed_timers(), 0u);
 }
@@ -173,19 +173,19 @@ TEST_F(ReadinessTest, OfflinePageRetryStartsANewWatch) {
   // The offline page's load is no app document: the watch stays on the app URL.
   finish_load();
   backend->advance(30s);
-  EXPECT_EQ(backend->window("main")->history.size(), 2u);
+  EXPECT_EQ(driver->window("main")->history.size(), 2u);
   // Its retry navigates back; without network the page returns 8 s later.
-  backend->user_navigate("main", app_url);
+  driver->user_navigate("main", app_url);
   backend->advance(8s);
   EXPECT_TRUE(offline());
-  EXPECT_EQ(backend->window("main")->history.size(), 4u);
+  EXPECT_EQ(driver->window("main")->history.size(), 4u);
 }
 
 TEST_F(ReadinessTest, NonAppDocumentsAreNotWatched) {
   finish_load();
   probe();
   ready(1);
-  backend->user_navigate("main", "https://accounts.kestrune.com/signin");
+  driver->user_navigate("main", "https://accounts.kestrune.com/signin");
   backend->advance(20s);
   EXPECT_FALSE(offline());
 }
@@ -200,16 +200,16 @@ TEST_F(ReadinessTest, BadPayloadsAreIgnored) {
                           R"({"documentId":"d"})",
                           "{\"href\":\"a\",\"href\":\"b\",\"documentId\":1}"};
   for (const char* p : probes) {
-    backend->page_emit("main", "desktop-app-ready-probe", p);
+    driver->page_emit("main", "desktop-app-ready-probe", p);
   }
   const char* readies[] = {R"({"href":"https://kestrune.com/dashboard","documentId":"d","generation":-1})",
                            R"({"href":"https://kestrune.com/dashboard","documentId":"d","generation":1.0})",
                            R"({"href":"https://kestrune.com/dashboard","documentId":"d","generation":"1"})",
                            R"({"href":"https://kestrune.com/dashboard","generation":1})", "[1,2,3]"};
   for (const char* p : readies) {
-    backend->page_emit("main", "desktop-app-ready", p);
+    driver->page_emit("main", "desktop-app-ready", p);
   }
-  backend->page_emit("main", "desktop-app-ready", std::string(100000, '[') + std::string(100000, ']'));
+  driver->page_emit("main", "desktop-app-ready", std::string(100000, '[') + std::string(100000, ']'));
   backend->drain();
   EXPECT_TRUE(requests().empty());
   EXPECT_TRUE(acks().empty());
@@ -219,12 +219,12 @@ TEST_F(ReadinessTest, BadPayloadsAreIgnored) {
 
 TEST_F(ReadinessTest, HandshakeEventsGoToTheCallingWindowOnly) {
   ASSERT_TRUE(open_site("torn-r", "https://kestrune.com/site"));
-  backend->page_listen("torn-r", "desktop-app-ready-request");
+  driver->page_listen("torn-r", "desktop-app-ready-request");
   finish_load();
   probe();
   backend->drain();
   EXPECT_EQ(requests().size(), 1u);
-  EXPECT_TRUE(backend->page_events("torn-r", "desktop-app-ready-request").empty());
+  EXPECT_TRUE(driver->page_events("torn-r", "desktop-app-ready-request").empty());
 }
 
 }  // namespace
@@ -246,19 +246,19 @@ TEST_F(DamagedRecordTest, ADamagedRecordNeverShowsTheOfflinePageNorAnswers) {
   // watch is answered by the handshake below, the damaged one does nothing.
   offline::listen_for_ready(window, record);
   offline::arm_timeout(window, record, 1);
-  backend->page_listen("torn-d", "desktop-app-ready-request");
-  backend->report_load("torn-d", shellkit::PageLoadPhase::started);
-  backend->page_listen("torn-d", "desktop-app-ready-request");
-  backend->report_load("torn-d", shellkit::PageLoadPhase::finished);
-  backend->page_emit("torn-d", "desktop-app-ready-probe",
-                     nlohmann::json{{"href", "https://kestrune.com/site"}, {"documentId", "d"}}.dump());
+  driver->page_listen("torn-d", "desktop-app-ready-request");
+  driver->report_load("torn-d", shellkit::PageLoadPhase::started);
+  driver->page_listen("torn-d", "desktop-app-ready-request");
+  driver->report_load("torn-d", shellkit::PageLoadPhase::finished);
+  driver->page_emit("torn-d", "desktop-app-ready-probe",
+                    nlohmann::json{{"href", "https://kestrune.com/site"}, {"documentId", "d"}}.dump());
   backend->drain();
-  ASSERT_EQ(backend->page_events("torn-d", "desktop-app-ready-request").size(), 1u);  // the window's own record only
-  backend->page_emit(
+  ASSERT_EQ(driver->page_events("torn-d", "desktop-app-ready-request").size(), 1u);  // the window's own record only
+  driver->page_emit(
       "torn-d", "desktop-app-ready",
       nlohmann::json{{"href", "https://kestrune.com/site"}, {"documentId", "d"}, {"generation", 1}}.dump());
   backend->advance(std::chrono::seconds(20));
-  EXPECT_FALSE(backend->window("torn-d")->url.starts_with("data:"));
+  EXPECT_FALSE(driver->window("torn-d")->url.starts_with("data:"));
 }
 
 }  // namespace

@@ -24,18 +24,18 @@ class RecoveryTest : public ShellTest {
  protected:
   // The window's load under way, or its first, arrives and completes the handshake.
   void arrive(std::string_view label) {
-    backend->report_load(label, PageLoadPhase::started);
-    backend->report_load(label, PageLoadPhase::finished);
+    driver->report_load(label, PageLoadPhase::started);
+    driver->report_load(label, PageLoadPhase::finished);
     make_ready(label);
   }
 
   bool offline(std::string_view label) const {
-    return backend->window(label)->url.starts_with("data:text/html;charset=utf-8,");
+    return driver->window(label)->url.starts_with("data:text/html;charset=utf-8,");
   }
 
   // How often the application told the window to load url.
   long navigations_to(std::string_view label, std::string_view url) const {
-    const auto& made = backend->window(label)->requests_made;
+    const auto& made = driver->window(label)->requests_made;
     return std::ranges::count(made, "navigate " + std::string(url));
   }
 };
@@ -60,35 +60,35 @@ TEST_P(CrashRecoveryTest, ReloadsAtMostOnceAMinuteThenShowsTheOfflinePage) {
     ASSERT_TRUE(open_site(label, site_url));
   }
   if (c.hidden) {
-    backend->user_close(label);  // main only hides
-    ASSERT_FALSE(backend->window(label)->visible);
+    driver->user_close(label);  // main only hides
+    ASSERT_FALSE(driver->window(label)->visible);
   }
   arrive(label);
   backend->advance(30s);
 
-  backend->crash_page(label);
+  driver->crash_page(label);
   backend->drain();
   // Loaded again at once, under a new watch that the new document answers.
   EXPECT_EQ(navigations_to(label, address), 1);
-  EXPECT_EQ(backend->window(label)->loading, address);
+  EXPECT_EQ(driver->window(label)->loading, address);
   arrive(label);
   backend->advance(c.until_second_crash);
   ASSERT_FALSE(offline(label));
 
-  backend->crash_page(label);
+  driver->crash_page(label);
   backend->drain();
   EXPECT_EQ(navigations_to(label, address), c.reloads_again ? 2 : 1);
   EXPECT_EQ(offline(label), !c.reloads_again);
   if (!c.reloads_again) {
-    EXPECT_EQ(backend->window(label)->url, offline::offline_page_url(UiLanguage::en, address));
+    EXPECT_EQ(driver->window(label)->url, offline::offline_page_url(UiLanguage::en, address));
     // The offline page stays; nothing loops (its own retry is the page's).
-    backend->report_load(label, PageLoadPhase::started);
-    backend->report_load(label, PageLoadPhase::finished);
+    driver->report_load(label, PageLoadPhase::started);
+    driver->report_load(label, PageLoadPhase::finished);
     backend->advance(60s);
     EXPECT_EQ(navigations_to(label, address), 1);
     EXPECT_TRUE(offline(label));
   }
-  EXPECT_FALSE(backend->window(label)->visible && c.hidden);  // a hidden window stays hidden
+  EXPECT_FALSE(driver->window(label)->visible && c.hidden);  // a hidden window stays hidden
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, CrashRecoveryTest,
@@ -107,14 +107,14 @@ TEST_F(RecoveryTest, TheOfflinePageAfterASecondCrashSaysThePageStopped) {
   const std::pair<NetworkState, OfflineMessage> cases[] = {{NetworkState::up, OfflineMessage::page_stopped},
                                                            {NetworkState::down, OfflineMessage::no_internet}};
   for (const auto& [network, message] : cases) {
-    backend->set_network_state(network);
+    driver->set_network_state(network);
     backend->advance(61s);  // past the minute of the last reload
-    backend->crash_page("main");
+    driver->crash_page("main");
     backend->drain();
     arrive("main");
-    backend->crash_page("main");
+    driver->crash_page("main");
     backend->drain();
-    EXPECT_EQ(backend->window("main")->url, offline::offline_page_url(UiLanguage::en, app_url, message))
+    EXPECT_EQ(driver->window("main")->url, offline::offline_page_url(UiLanguage::en, app_url, message))
         << static_cast<int>(network);
     load("main", app_url);  // the offline page's retry
     make_ready("main");
@@ -124,12 +124,12 @@ TEST_F(RecoveryTest, TheOfflinePageAfterASecondCrashSaysThePageStopped) {
 TEST_F(RecoveryTest, TheReloadAfterACrashIsWatched) {
   start();
   arrive("main");
-  backend->crash_page("main");
+  driver->crash_page("main");
   backend->drain();
   backend->advance(7999ms);
   EXPECT_FALSE(offline("main"));
   backend->advance(1ms);
-  EXPECT_EQ(backend->window("main")->url, offline::offline_page_url(UiLanguage::en, app_url));
+  EXPECT_EQ(driver->window("main")->url, offline::offline_page_url(UiLanguage::en, app_url));
 }
 
 TEST_F(RecoveryTest, ACrashReloadsTheLastCommittedAppDocumentNotALoadUnderWay) {
@@ -137,8 +137,8 @@ TEST_F(RecoveryTest, ACrashReloadsTheLastCommittedAppDocumentNotALoadUnderWay) {
   load("main", "https://kestrune.com/dashboard/websites/a/inbox");
   make_ready("main");
   // A load of another document is on its way when the process ends.
-  ASSERT_EQ(backend->user_navigate("main", "https://kestrune.com/other"), shellkit::NavigationVerdict::allow);
-  backend->crash_page("main");
+  ASSERT_EQ(driver->user_navigate("main", "https://kestrune.com/other"), shellkit::NavigationVerdict::allow);
+  driver->crash_page("main");
   backend->drain();
   EXPECT_EQ(navigations_to("main", "https://kestrune.com/dashboard/websites/a/inbox"), 1);
 }
@@ -146,24 +146,24 @@ TEST_F(RecoveryTest, ACrashReloadsTheLastCommittedAppDocumentNotALoadUnderWay) {
 TEST_F(RecoveryTest, TheCrashedDocumentsReadingStateAndListenersGoWithIt) {
   start();
   arrive("main");
-  const auto epoch = ok(backend->call("main", "desktop_notification_reset", json::object()));
-  ok(backend->call("main", "desktop_notification_window_state", {{"accountId", "acct"}, {"epoch", epoch}}));
-  backend->page_listen("main", "custom-event");
+  const auto epoch = ok(driver->call("main", "desktop_notification_reset", json::object()));
+  ok(driver->call("main", "desktop_notification_window_state", {{"accountId", "acct"}, {"epoch", epoch}}));
+  driver->page_listen("main", "custom-event");
   backend->drain();
 
-  backend->crash_page("main");
+  driver->crash_page("main");
   const auto state = app->state<notifications::NotificationState>();
   ASSERT_TRUE(state);
   (void)state->with([&](notifications::State& s) {
     EXPECT_FALSE(s.windows.contains("main"));
     EXPECT_EQ(s.epochs.at("main"), epoch.get<std::uint64_t>() + 1);
   });
-  backend->clear_page_events("main");
+  driver->clear_page_events("main");
   app->emit("custom-event", "after");
   backend->drain();
-  EXPECT_TRUE(backend->page_events("main", "custom-event").empty());
+  EXPECT_TRUE(driver->page_events("main", "custom-event").empty());
   // Nothing of the crashed document is heard any more.
-  EXPECT_EQ(error(backend->call("main", "desktop_notification_reset", json::object())),
+  EXPECT_EQ(error(driver->call("main", "desktop_notification_reset", json::object())),
             "Command desktop_notification_reset not allowed by ACL");
 }
 
@@ -183,29 +183,29 @@ TEST_P(LoadEndTest, OnlyAFailedLoadBringsTheOfflinePage) {
   const LoadEndCase& c = GetParam();
   start();
   arrive("main");
-  const auto before = backend->window("main")->document;
+  const auto before = driver->window("main")->document;
   constexpr char download[] = "https://kestrune.com/download/report.pdf";
-  ASSERT_EQ(backend->user_navigate("main", download), shellkit::NavigationVerdict::allow);
+  ASSERT_EQ(driver->user_navigate("main", download), shellkit::NavigationVerdict::allow);
   switch (c.end) {
     case LoadEnd::redirect_refused:
-      EXPECT_EQ(backend->redirect("main", "https://files.example.com/report.pdf"), shellkit::NavigationVerdict::cancel);
+      EXPECT_EQ(driver->redirect("main", "https://files.example.com/report.pdf"), shellkit::NavigationVerdict::cancel);
       break;
-    case LoadEnd::given_up: backend->report_load("main", PageLoadPhase::abandoned); break;
-    case LoadEnd::failed: backend->report_load("main", PageLoadPhase::failed); break;
+    case LoadEnd::given_up: driver->report_load("main", PageLoadPhase::abandoned); break;
+    case LoadEnd::failed: driver->report_load("main", PageLoadPhase::failed); break;
   }
   backend->advance(30s);
   EXPECT_EQ(offline("main"), c.offline_page) << c.what;
-  const auto& requests = backend->window("main")->requests;
+  const auto& requests = driver->window("main")->requests;
   EXPECT_EQ(std::ranges::count(requests, download), 1) << c.what;
   if (!c.offline_page) {
     // The page that was there is live, ready and answers.
-    EXPECT_EQ(backend->window("main")->document.id, before.id);
-    EXPECT_EQ(backend->window("main")->url, app_url);
-    EXPECT_TRUE(ok(backend->call("main", "desktop_notification_reset", json::object())).is_number());
-    backend->clear_page_events("main");
-    backend->page_emit("main", "desktop-app-ready-probe", json{{"href", app_url}, {"documentId", before.id}}.dump());
+    EXPECT_EQ(driver->window("main")->document.id, before.id);
+    EXPECT_EQ(driver->window("main")->url, app_url);
+    EXPECT_TRUE(ok(driver->call("main", "desktop_notification_reset", json::object())).is_number());
+    driver->clear_page_events("main");
+    driver->page_emit("main", "desktop-app-ready-probe", json{{"href", app_url}, {"documentId", before.id}}.dump());
     backend->drain();
-    EXPECT_EQ(backend->page_events("main", "desktop-app-ready-request").size(), 1u) << c.what;
+    EXPECT_EQ(driver->page_events("main", "desktop-app-ready-request").size(), 1u) << c.what;
   }
 }
 
@@ -218,34 +218,34 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(RecoveryTest, ARefusedFirstLoadIsNeitherRetriedNorReplaced) {
   start();
-  backend->report_load("main", PageLoadPhase::abandoned);
+  driver->report_load("main", PageLoadPhase::abandoned);
   backend->advance(60s);
   EXPECT_FALSE(offline("main"));
-  EXPECT_EQ(backend->window("main")->history.size(), 1u);
+  EXPECT_EQ(driver->window("main")->history.size(), 1u);
 }
 
 TEST_F(RecoveryTest, ARefusedRetryLeavesTheOfflinePageWithItsButton) {
   start();
   backend->advance(8s);
   ASSERT_TRUE(offline("main"));
-  backend->report_load("main", PageLoadPhase::started);
-  backend->report_load("main", PageLoadPhase::finished);
-  const auto shown = backend->window("main")->url;
+  driver->report_load("main", PageLoadPhase::started);
+  driver->report_load("main", PageLoadPhase::finished);
+  const auto shown = driver->window("main")->url;
   // The retry's address now redirects off the app's hosts.
-  ASSERT_EQ(backend->user_navigate("main", app_url), shellkit::NavigationVerdict::allow);
-  backend->redirect("main", "https://elsewhere.example.com/");
+  ASSERT_EQ(driver->user_navigate("main", app_url), shellkit::NavigationVerdict::allow);
+  driver->redirect("main", "https://elsewhere.example.com/");
   backend->advance(60s);
-  EXPECT_EQ(backend->window("main")->url, shown);
-  EXPECT_EQ(std::ranges::count(backend->window("main")->history, app_url), 2);
+  EXPECT_EQ(driver->window("main")->url, shown);
+  EXPECT_EQ(std::ranges::count(driver->window("main")->history, app_url), 2);
 }
 
 TEST_F(RecoveryTest, AGivenUpLoadKeepsTheWatchOfAPageNotYetReady) {
   start();
   load("main", "https://kestrune.com/a");  // loaded, never ready
-  ASSERT_EQ(backend->user_navigate("main", "https://kestrune.com/b"), shellkit::NavigationVerdict::allow);
-  backend->report_load("main", PageLoadPhase::abandoned);
+  ASSERT_EQ(driver->user_navigate("main", "https://kestrune.com/b"), shellkit::NavigationVerdict::allow);
+  driver->report_load("main", PageLoadPhase::abandoned);
   backend->advance(8s);
-  EXPECT_EQ(backend->window("main")->url, offline::offline_page_url(UiLanguage::en, "https://kestrune.com/a"));
+  EXPECT_EQ(driver->window("main")->url, offline::offline_page_url(UiLanguage::en, "https://kestrune.com/a"));
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ class ReleaseAccessTest : public ShellTest {
 
   // The reply to `operation` from the page main shows: "granted" or the refusal.
   std::string call(std::string_view operation, const json& args) {
-    const auto reply = backend->call("main", operation, args);
+    const auto reply = driver->call("main", operation, args);
     if (!reply) {
       return "no reply";
     }
@@ -53,14 +53,14 @@ TEST_F(ReleaseAccessTest, PagesOnLoopbackPortsGetRefusals) {
   };
   for (const char* page : {"http://localhost:3000/dashboard", "http://127.0.0.1:3000/dashboard"}) {
     load("main", page);  // a development build's navigation rule lets the window go there
-    ASSERT_EQ(backend->window("main")->url, page);
+    ASSERT_EQ(driver->window("main")->url, page);
     for (const auto& c : calls) {
       EXPECT_EQ(call(c.operation, c.args), "Command " + std::string(c.operation) + " not allowed by ACL")
           << page << " " << c.operation;
     }
   }
   // Other loopback ports are no place for the window at all.
-  EXPECT_EQ(backend->user_navigate("main", "http://localhost:8080/dashboard"), shellkit::NavigationVerdict::cancel);
+  EXPECT_EQ(driver->user_navigate("main", "http://localhost:8080/dashboard"), shellkit::NavigationVerdict::cancel);
   load("main", "https://kestrune.com/dashboard");
   EXPECT_EQ(call("app.name", json::object()), "granted");
   EXPECT_EQ(call("desktop_notification_reset", json::object()), "granted");

@@ -35,10 +35,10 @@ TEST_F(ResumeTest, AStuckPageIsReloadedAndAResponsiveOneLeftAlone) {
   };
   for (const Case c : {Case{"responsive", true, 0}, Case{"stuck", false, 1}}) {
     SCOPED_TRACE(c.name);
-    auto* main = backend->window("main");
+    auto* main = driver->window("main");
     main->responsive = c.responsive;
     const int before = main->reloads;
-    backend->resume();
+    driver->resume();
     backend->drain();
     backend->advance(offline::responsive_wait - 1ms);
     EXPECT_EQ(main->reloads, before);  // the engine is given its time
@@ -53,9 +53,9 @@ TEST_F(ResumeTest, TheOfflinePageRetriesAtOnce) {
   // The next document never gets ready: the offline page replaces it.
   load("main", app_url);
   backend->advance(8s);
-  auto* main = backend->window("main");
+  auto* main = driver->window("main");
   ASSERT_EQ(main->url, offline::offline_page_url(UiLanguage::en, app_url));
-  backend->resume();
+  driver->resume();
   backend->drain();
   EXPECT_EQ(main->url, app_url);
   EXPECT_EQ(main->history.back(), app_url);
@@ -63,14 +63,14 @@ TEST_F(ResumeTest, TheOfflinePageRetriesAtOnce) {
 
 TEST_F(ResumeTest, AWindowThatGoesWhileAskedIsLeftAlone) {
   ASSERT_TRUE(open_site());
-  backend->window("torn-b")->responsive = false;
-  backend->resume();
+  driver->window("torn-b")->responsive = false;
+  driver->resume();
   backend->drain();
   ASSERT_TRUE(app->get_window("torn-b")->request_close());
   backend->drain();
   backend->advance(offline::responsive_wait);
-  EXPECT_EQ(backend->window("torn-b"), nullptr);
-  EXPECT_EQ(backend->window("main")->reloads, 0);
+  EXPECT_EQ(driver->window("torn-b"), nullptr);
+  EXPECT_EQ(driver->window("main")->reloads, 0);
 }
 
 }  // namespace

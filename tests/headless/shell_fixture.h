@@ -35,18 +35,18 @@ class ShellTest : public ::testing::Test {
   // The page's side of the readiness handshake, so that virtual time can
   // pass without the offline page replacing it.
   void make_ready(std::string_view label) {
-    backend->page_listen(label, "desktop-app-ready-request");
-    const auto document = backend->window(label)->document;
-    backend->page_emit(label, "desktop-app-ready-probe",
-                       nlohmann::json{{"href", document.url}, {"documentId", document.id}}.dump());
+    driver->page_listen(label, "desktop-app-ready-request");
+    const auto document = driver->window(label)->document;
+    driver->page_emit(label, "desktop-app-ready-probe",
+                      nlohmann::json{{"href", document.url}, {"documentId", document.id}}.dump());
     backend->drain();
-    const auto requests = backend->page_events(label, "desktop-app-ready-request");
+    const auto requests = driver->page_events(label, "desktop-app-ready-request");
     ASSERT_FALSE(requests.empty());
-    backend->page_emit(label, "desktop-app-ready",
-                       nlohmann::json{{"href", document.url},
-                                      {"documentId", document.id},
-                                      {"generation", requests.back()["payload"]["generation"]}}
-                           .dump());
+    driver->page_emit(label, "desktop-app-ready",
+                      nlohmann::json{{"href", document.url},
+                                     {"documentId", document.id},
+                                     {"generation", requests.back()["payload"]["generation"]}}
+                          .dump());
     backend->drain();
   }
   void SetUp() override {
@@ -73,7 +73,7 @@ class ShellTest : public ::testing::Test {
 
   // Builds the settings (which `adjust` may change), lets the test prepare
   // the backend, runs start-up.
-  void start(std::function<void(shellkit::headless::HeadlessBackend&)> prepare = {},
+  void start(std::function<void(shellkit::headless::HeadlessDriver&)> prepare = {},
              std::function<void(shellkit::Settings&)> adjust = {}) {
     auto settings = make_settings();
     ASSERT_TRUE(settings) << settings.error();
@@ -84,8 +84,9 @@ class ShellTest : public ::testing::Test {
     }
     auto owned = std::make_unique<shellkit::headless::HeadlessBackend>();
     backend = owned.get();
+    driver = &owned->driver();
     if (prepare) {
-      prepare(*backend);
+      prepare(*driver);
     }
     status = run_with(
         std::move(owned), std::move(*settings), errors, [this](const shellkit::AppHandle& built) { app = built; },
@@ -94,21 +95,22 @@ class ShellTest : public ::testing::Test {
 
   // The main window's page, loaded and on the given URL.
   void load(std::string_view label, std::string_view url) {
-    ASSERT_EQ(backend->user_navigate(label, url), shellkit::NavigationVerdict::allow) << url;
-    backend->report_load(label, shellkit::PageLoadPhase::started);
-    backend->report_load(label, shellkit::PageLoadPhase::finished);
+    ASSERT_EQ(driver->user_navigate(label, url), shellkit::NavigationVerdict::allow) << url;
+    driver->report_load(label, shellkit::PageLoadPhase::started);
+    driver->report_load(label, shellkit::PageLoadPhase::finished);
     backend->drain();
   }
 
   // Asks for a site window from the main window's page, as the web app does.
   bool open_site(std::string_view label = "torn-b", std::string_view url = "https://kestrune.com/site") {
-    backend->page_emit("main", "desktop-open-site-window",
-                       nlohmann::json{{"requestId", "open"}, {"url", url}, {"label", label}}.dump());
+    driver->page_emit("main", "desktop-open-site-window",
+                      nlohmann::json{{"requestId", "open"}, {"url", url}, {"label", label}}.dump());
     backend->drain();
-    return backend->window(label) != nullptr;
+    return driver->window(label) != nullptr;
   }
 
   shellkit::headless::HeadlessBackend* backend = nullptr;
+  shellkit::headless::HeadlessDriver* driver = nullptr;
   shellkit::AppHandle app;
   StartOptions start_options;  // as the command line would give them
   std::ostringstream errors;

@@ -40,13 +40,13 @@ std::string read(const std::filesystem::path& file) {
 
 class ShellTrayTest : public ShellTest {
  protected:
-  void start_shell(std::function<void(shellkit::headless::HeadlessBackend&)> prepare = {}) {
+  void start_shell(std::function<void(shellkit::headless::HeadlessDriver&)> prepare = {}) {
     start(std::move(prepare));
     ASSERT_EQ(status, 0) << errors.str();
     backend->drain();
   }
   const shellkit::TrayIcon& own() {
-    const auto* shown = backend->tray().icon(app_tray_icon_id);
+    const auto* shown = driver->tray().icon(app_tray_icon_id);
     EXPECT_NE(shown, nullptr);
     static const shellkit::TrayIcon none;
     return shown != nullptr ? shown->icon : none;
@@ -64,9 +64,9 @@ class ShellTrayTest : public ShellTest {
   // The notices the desktop's notification server has shown.
   const std::vector<shellkit::DesktopNotification>& notices() {
     backend->drain();
-    return backend->notifications().shown();
+    return driver->notifications().shown();
   }
-  static void with_notification_server(shellkit::headless::HeadlessBackend& b) { b.notifications().set({}); }
+  static void with_notification_server(shellkit::headless::HeadlessDriver& b) { b.notifications().set({}); }
 };
 
 TEST_F(ShellTrayTest, TheIconIsThereFromStartUpWithItsMenuInTheUiLanguage) {
@@ -103,10 +103,10 @@ TEST_F(ShellTrayTest, TheIconIsThereFromStartUpWithItsMenuInTheUiLanguage) {
 
     // The page's badge count shows on it, with the attention picture.
     load("main", "https://kestrune.com/dashboard");
-    ok(backend->call("main", "window.set_badge_count", {{"label", "main"}, {"count", 3}}));
+    ok(driver->call("main", "window.set_badge_count", {{"label", "main"}, {"count", 3}}));
     EXPECT_EQ(own().tooltip, c.unread);
     EXPECT_TRUE(own().needs_attention);
-    ok(backend->call("main", "window.set_badge_count", {{"label", "main"}, {"count", 0}}));
+    ok(driver->call("main", "window.set_badge_count", {{"label", "main"}, {"count", 0}}));
     EXPECT_EQ(own().tooltip, "Kestrune");
     EXPECT_FALSE(own().needs_attention);
     TearDown();
@@ -134,15 +134,15 @@ TEST_F(ShellTrayTest, ALeftClickAndOpenBringMainBack) {
   start_shell();
   for (const char* how : {"click", "open"}) {
     SCOPED_TRACE(how);
-    auto* main = backend->window("main");
+    auto* main = driver->window("main");
     ASSERT_TRUE(app->get_window("main")->minimize());
     ASSERT_TRUE(app->get_window("main")->hide());
     main->focused = false;
     main->requests_made.clear();
     if (std::string_view(how) == "click") {
-      ASSERT_TRUE(backend->tray().click(app_tray_icon_id, {}));
+      ASSERT_TRUE(driver->tray().click(app_tray_icon_id, {}));
     } else {
-      ASSERT_TRUE(backend->tray().choose(app_tray_icon_id, "Open Kestrune"));
+      ASSERT_TRUE(driver->tray().choose(app_tray_icon_id, "Open Kestrune"));
     }
     backend->drain();
     EXPECT_TRUE(main->visible);
@@ -151,14 +151,14 @@ TEST_F(ShellTrayTest, ALeftClickAndOpenBringMainBack) {
   }
   // A middle or right click does not.
   ASSERT_TRUE(app->get_window("main")->hide());
-  ASSERT_TRUE(backend->tray().click(app_tray_icon_id, {shellkit::TrayClick::Button::right}));
+  ASSERT_TRUE(driver->tray().click(app_tray_icon_id, {shellkit::TrayClick::Button::right}));
   backend->drain();
-  EXPECT_FALSE(backend->window("main")->visible);
+  EXPECT_FALSE(driver->window("main")->visible);
 }
 
 TEST_F(ShellTrayTest, QuitEndsTheShell) {
   start_shell();
-  ASSERT_TRUE(backend->tray().choose(app_tray_icon_id, "Quit Kestrune"));
+  ASSERT_TRUE(driver->tray().choose(app_tray_icon_id, "Quit Kestrune"));
   backend->drain();
   EXPECT_EQ(backend->exit_status(), 0);
 }
@@ -166,44 +166,44 @@ TEST_F(ShellTrayTest, QuitEndsTheShell) {
 TEST_F(ShellTrayTest, ItStepsAsideWhileThePageShowsTrayIcons) {
   start_shell();
   load("main", "https://kestrune.com/dashboard");
-  const json first = ok(backend->call("main", "tray.new", {{"id", "a"}}));
+  const json first = ok(driver->call("main", "tray.new", {{"id", "a"}}));
   backend->drain();
   EXPECT_FALSE(own().visible);
-  const json second = ok(backend->call("main", "tray.new", {{"id", "b"}}));
+  const json second = ok(driver->call("main", "tray.new", {{"id", "b"}}));
   backend->drain();
-  ok(backend->call("main", "resources.close", {{"rid", first}}));
+  ok(driver->call("main", "resources.close", {{"rid", first}}));
   EXPECT_FALSE(own().visible);
   // A hidden page icon shows nothing: the shell's comes back.
-  ok(backend->call("main", "tray.set_visible", {{"rid", second}, {"visible", false}}));
+  ok(driver->call("main", "tray.set_visible", {{"rid", second}, {"visible", false}}));
   EXPECT_TRUE(own().visible);
-  ok(backend->call("main", "tray.set_visible", {{"rid", second}, {"visible", true}}));
+  ok(driver->call("main", "tray.set_visible", {{"rid", second}, {"visible", true}}));
   EXPECT_FALSE(own().visible);
   // The page goes (a reload, a crash, the offline page): so do its icons, not the shell's.
-  ASSERT_TRUE(backend->reload(backend->window("main")->id));
-  backend->report_load("main", shellkit::PageLoadPhase::started);
+  ASSERT_TRUE(app->get_window("main")->reload());
+  driver->report_load("main", shellkit::PageLoadPhase::started);
   backend->drain();
-  EXPECT_EQ(backend->tray().page_icons(), 0u);
+  EXPECT_EQ(driver->tray().page_icons(), 0u);
   EXPECT_TRUE(own().visible);
 }
 
 TEST_F(ShellTrayTest, WithoutATrayNothingFailsAndALaterTrayShowsIt) {
-  start_shell([](shellkit::headless::HeadlessBackend& b) { b.tray().set_host_present(false); });
-  EXPECT_EQ(backend->tray().icon(app_tray_icon_id), nullptr);
+  start_shell([](shellkit::headless::HeadlessDriver& b) { b.tray().set_host_present(false); });
+  EXPECT_EQ(driver->tray().icon(app_tray_icon_id), nullptr);
   EXPECT_EQ(app->service<shellkit::services::AppTray>()->shown(), false);
   const std::string logged = errors.str();
   backend->advance(std::chrono::minutes(5));
   backend->drain();
   EXPECT_EQ(errors.str(), logged);  // told once
-  backend->tray().set_host_present(true);
+  driver->tray().set_host_present(true);
   backend->drain();
-  ASSERT_NE(backend->tray().icon(app_tray_icon_id), nullptr);
+  ASSERT_NE(driver->tray().icon(app_tray_icon_id), nullptr);
   EXPECT_TRUE(app->service<shellkit::services::AppTray>()->shown());
   EXPECT_EQ(labels(own()).front(), "Open Kestrune");
 }
 
 TEST_F(ShellTrayTest, StartAtLoginWritesAndRemovesOurEntry) {
   start_shell();
-  ASSERT_TRUE(backend->tray().choose(app_tray_icon_id, "Start at Login"));
+  ASSERT_TRUE(driver->tray().choose(app_tray_icon_id, "Start at Login"));
   backend->drain();
   EXPECT_TRUE(checked(tray_start_at_login_id));
   const std::string entry = read(autostart());
@@ -218,7 +218,7 @@ TEST_F(ShellTrayTest, StartAtLoginWritesAndRemovesOurEntry) {
   app.reset();
   start_shell();
   EXPECT_TRUE(checked(tray_start_at_login_id));
-  ASSERT_TRUE(backend->tray().choose(app_tray_icon_id, "Start at Login"));
+  ASSERT_TRUE(driver->tray().choose(app_tray_icon_id, "Start at Login"));
   backend->drain();
   EXPECT_FALSE(checked(tray_start_at_login_id));
   EXPECT_FALSE(std::filesystem::exists(autostart()));
@@ -241,8 +241,8 @@ TEST_F(ShellTrayTest, AnEntryThatIsNotOursIsLeftAsItIs) {
     std::ofstream(autostart()) << c.text;
     start_shell(with_notification_server);
     EXPECT_EQ(checked(tray_start_at_login_id), c.mark);
-    const auto before = backend->notifications().shown().size();
-    ASSERT_TRUE(backend->tray().choose(app_tray_icon_id, "Start at Login"));
+    const auto before = driver->notifications().shown().size();
+    ASSERT_TRUE(driver->tray().choose(app_tray_icon_id, "Start at Login"));
     backend->drain();
     EXPECT_EQ(read(autostart()), c.text);
     EXPECT_EQ(checked(tray_start_at_login_id), c.mark);
@@ -265,7 +265,7 @@ TEST_F(ShellTrayTest, AnAutostartFolderThatCannotBeWrittenAnswersWithTheReason) 
                                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
   }
   start_shell(with_notification_server);
-  ASSERT_TRUE(backend->tray().choose(app_tray_icon_id, "Start at Login"));
+  ASSERT_TRUE(driver->tray().choose(app_tray_icon_id, "Start at Login"));
   backend->drain();
   EXPECT_FALSE(checked(tray_start_at_login_id));
   ASSERT_EQ(notices().size(), 1u);
@@ -276,26 +276,26 @@ TEST_F(ShellTrayTest, AnAutostartFolderThatCannotBeWrittenAnswersWithTheReason) 
 TEST_F(ShellTrayTest, TheSoundsSwitchIsKeptAndTold) {
   start_shell();
   auto preferences = app->state<Preferences>();
-  EXPECT_TRUE(backend->notifications().sounds());
+  EXPECT_TRUE(driver->notifications().sounds());
   std::vector<bool> told;
   preferences->on_notification_sounds_changed([&](bool on) { told.push_back(on); });
-  ASSERT_TRUE(backend->tray().choose(app_tray_icon_id, "Notification Sounds"));
+  ASSERT_TRUE(driver->tray().choose(app_tray_icon_id, "Notification Sounds"));
   backend->drain();
   EXPECT_FALSE(preferences->notification_sounds());
   EXPECT_FALSE(checked(tray_notification_sounds_id));
   EXPECT_EQ(told, (std::vector<bool>{false}));
-  EXPECT_FALSE(backend->notifications().sounds());
+  EXPECT_FALSE(driver->notifications().sounds());
 
   // The next start keeps them off from the first notification on.
   app.reset();
   start_shell();
   EXPECT_FALSE(app->state<Preferences>()->notification_sounds());
   EXPECT_FALSE(checked(tray_notification_sounds_id));
-  EXPECT_FALSE(backend->notifications().sounds());
-  ASSERT_TRUE(backend->tray().choose(app_tray_icon_id, "Notification Sounds"));
+  EXPECT_FALSE(driver->notifications().sounds());
+  ASSERT_TRUE(driver->tray().choose(app_tray_icon_id, "Notification Sounds"));
   backend->drain();
   EXPECT_TRUE(app->state<Preferences>()->notification_sounds());
-  EXPECT_TRUE(backend->notifications().sounds());
+  EXPECT_TRUE(driver->notifications().sounds());
   EXPECT_EQ(json::parse(read(config_dir() / "preferences.json")), (json{{"notificationSounds", true}}));
 }
 
@@ -308,7 +308,7 @@ TEST_F(ShellTrayTest, ADamagedPreferencesFileGivesTheDefaultsAndIsWrittenAfresh)
     std::ofstream(config_dir() / "preferences.json", std::ios::trunc) << damaged;
     start_shell();
     EXPECT_TRUE(app->state<Preferences>()->notification_sounds());
-    ASSERT_TRUE(backend->tray().choose(app_tray_icon_id, "Notification Sounds"));
+    ASSERT_TRUE(driver->tray().choose(app_tray_icon_id, "Notification Sounds"));
     backend->drain();
     EXPECT_EQ(json::parse(read(config_dir() / "preferences.json")), (json{{"notificationSounds", false}}));
     app.reset();
@@ -318,7 +318,7 @@ TEST_F(ShellTrayTest, ADamagedPreferencesFileGivesTheDefaultsAndIsWrittenAfresh)
 TEST_F(ShellTrayTest, HiddenStartsWithMainLoadingAndNoWindowShown) {
   start_options.hidden = true;
   start_shell();
-  auto* main = backend->window("main");
+  auto* main = driver->window("main");
   ASSERT_NE(main, nullptr);
   EXPECT_FALSE(main->visible);
   EXPECT_EQ(main->url, "https://kestrune.com/dashboard");

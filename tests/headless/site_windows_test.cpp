@@ -12,17 +12,17 @@ class SiteWindowsTest : public ShellTest {
   void SetUp() override {
     ShellTest::SetUp();
     start();
-    backend->page_listen("main", "desktop-site-window-opened");
+    driver->page_listen("main", "desktop-site-window-opened");
     backend->drain();
   }
 
   // Sends the request and returns the answers the main window's page got.
   std::vector<json> request(const std::string& payload) {
-    backend->clear_page_events("main");
-    backend->page_emit("main", "desktop-open-site-window", payload);
+    driver->clear_page_events("main");
+    driver->page_emit("main", "desktop-open-site-window", payload);
     backend->drain();
     std::vector<json> answers;
-    for (const auto& e : backend->page_events("main", "desktop-site-window-opened")) {
+    for (const auto& e : driver->page_events("main", "desktop-site-window-opened")) {
       answers.push_back(e["payload"]);
     }
     return answers;
@@ -38,7 +38,7 @@ class SiteWindowsTest : public ShellTest {
 TEST_F(SiteWindowsTest, OpensAndAnswersEveryWindow) {
   EXPECT_EQ(request(req("https://kestrune.com/dashboard/websites/a/inbox", "torn-abc")),
             (std::vector<json>{{{"requestId", "r-1"}, {"ok", true}}}));
-  const auto* w = backend->window("torn-abc");
+  const auto* w = driver->window("torn-abc");
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(w->url, "https://kestrune.com/dashboard/websites/a/inbox");
   EXPECT_EQ(w->size, (shellkit::Size{1200, 820}));
@@ -46,20 +46,20 @@ TEST_F(SiteWindowsTest, OpensAndAnswersEveryWindow) {
       "window.__QV_DESKTOP_URL=\"https://kestrune.com/dashboard/websites/a/inbox\";"));
 
   // The new window's page hears the answer to a later request too.
-  backend->page_listen("torn-abc", "desktop-site-window-opened");
+  driver->page_listen("torn-abc", "desktop-site-window-opened");
   backend->drain();
   request(req("https://kestrune.com/y", "torn-other"));
-  EXPECT_EQ(backend->page_events("torn-abc", "desktop-site-window-opened").size(), 1u);
+  EXPECT_EQ(driver->page_events("torn-abc", "desktop-site-window-opened").size(), 1u);
 }
 
 TEST_F(SiteWindowsTest, AnswerReachesThePageInTheOrderTheShellBuildsIt) {
-  backend->clear_page_events("main");
-  backend->window("main")->delivered_text.clear();
-  backend->page_emit("main", "desktop-open-site-window", req("https://kestrune.com/y", "torn-order"));
+  driver->clear_page_events("main");
+  driver->window("main")->delivered_text.clear();
+  driver->page_emit("main", "desktop-open-site-window", req("https://kestrune.com/y", "torn-order"));
   backend->drain();
   // The text the page received, not a re-read of it.
   std::vector<std::string> answers;
-  for (const auto& text : backend->window("main")->delivered_text) {
+  for (const auto& text : driver->window("main")->delivered_text) {
     if (text.find("\"desktop-site-window-opened\"") != std::string::npos) {
       answers.push_back(text);
     }
@@ -94,8 +94,8 @@ TEST_F(SiteWindowsTest, OutcomeTable) {
   for (const auto& c : cases) {
     EXPECT_EQ(request(c.payload), (std::vector<json>{{{"requestId", "r-1"}, {"ok", c.ok}}})) << c.payload;
   }
-  EXPECT_NE(backend->window(label64), nullptr);
-  EXPECT_EQ(backend->window("torn-http"), nullptr);
+  EXPECT_NE(driver->window(label64), nullptr);
+  EXPECT_EQ(driver->window("torn-http"), nullptr);
 }
 
 // At most 16 site windows at once: the request beyond is answered with its
@@ -109,36 +109,36 @@ TEST_F(SiteWindowsTest, AtMostSixteenAtOnce) {
     ASSERT_EQ(request(req("https://kestrune.com/x", "torn-" + std::to_string(i))), opened) << i;
   }
   EXPECT_EQ(request(req("https://kestrune.com/x", "torn-16")), refused);
-  EXPECT_EQ(backend->window("torn-16"), nullptr);
+  EXPECT_EQ(driver->window("torn-16"), nullptr);
   EXPECT_EQ(app->windows().size(), 17u);  // main and the sixteen
   EXPECT_EQ(request(req("https://kestrune.com/x", "torn-3")), opened);
-  backend->user_close("torn-3");
+  driver->user_close("torn-3");
   backend->drain();
   EXPECT_EQ(request(req("https://kestrune.com/x", "torn-16")), opened);
-  EXPECT_NE(backend->window("torn-16"), nullptr);
+  EXPECT_NE(driver->window("torn-16"), nullptr);
 }
 
 TEST_F(SiteWindowsTest, ReuseBringsTheWindowToTheFrontWithoutChangingItsPage) {
   ASSERT_EQ(request(req("https://kestrune.com/first", "torn-a.b c")).size(), 1u);
-  ASSERT_NE(backend->window("torn-a-b-c"), nullptr);
-  backend->user_minimize("torn-a-b-c");
-  backend->user_focus("main");
+  ASSERT_NE(driver->window("torn-a-b-c"), nullptr);
+  driver->user_minimize("torn-a-b-c");
+  driver->user_focus("main");
   EXPECT_EQ(request(req("https://kestrune.com/second", "torn-a b.c", {{"x", 5}, {"y", 5}})),
             (std::vector<json>{{{"requestId", "r-1"}, {"ok", true}}}));
-  const auto* w = backend->window("torn-a-b-c");
+  const auto* w = driver->window("torn-a-b-c");
   EXPECT_EQ(w->url, "https://kestrune.com/first");
   EXPECT_FALSE(w->minimized);
   EXPECT_TRUE(w->focused);
-  EXPECT_EQ(backend->labels().size(), 2u);
+  EXPECT_EQ(driver->labels().size(), 2u);
 }
 
 TEST_F(SiteWindowsTest, PositionOnlyWithBothCoordinates) {
   request(req("https://kestrune.com/x", "torn-xy", {{"x", 30}, {"y", 40}}));
-  EXPECT_EQ(backend->window("torn-xy")->position, (shellkit::Position{30, 40}));
+  EXPECT_EQ(driver->window("torn-xy")->position, (shellkit::Position{30, 40}));
   request(req("https://kestrune.com/x", "torn-x", {{"x", 300}}));
-  EXPECT_FALSE(backend->window("torn-x")->blueprint.position);
+  EXPECT_FALSE(driver->window("torn-x")->blueprint.position);
   request(req("https://kestrune.com/x", "torn-null", {{"x", nullptr}, {"y", 40}}));
-  EXPECT_FALSE(backend->window("torn-null")->blueprint.position);
+  EXPECT_FALSE(driver->window("torn-null")->blueprint.position);
   // A number beyond a double's range is refused by the JSON reader: the
   // payload is unreadable (a page's JSON.stringify never writes one).
   EXPECT_TRUE(
@@ -154,7 +154,7 @@ TEST_F(SiteWindowsTest, UnreadablePayloadsGetNoAnswer) {
 }
 
 TEST_F(SiteWindowsTest, CreationFailureAnswersFalse) {
-  backend->failures().create_window = true;
+  driver->failures().create_window = true;
   EXPECT_EQ(request(req("https://kestrune.com/x", "torn-fail")),
             (std::vector<json>{{{"requestId", "r-1"}, {"ok", false}}}));
 }

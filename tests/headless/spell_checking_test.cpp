@@ -36,9 +36,9 @@ TEST_F(ShellTest, SpellCheckingDictionaryFollowsTheUiLanguage) {
     app.reset();
     start([&](auto& b) { b.set_installed_dictionaries(c.installed); });
     ASSERT_EQ(status, 0) << errors.str();
-    EXPECT_EQ(backend->spell_checking(), std::vector<std::string>{}) << "no dictionary before any typing";
-    backend->user_key_press("main");
-    EXPECT_EQ(backend->spell_checking(), c.in_use);
+    EXPECT_EQ(driver->spell_checking(), std::vector<std::string>{}) << "no dictionary before any typing";
+    driver->user_key_press("main");
+    EXPECT_EQ(driver->spell_checking(), c.in_use);
     EXPECT_EQ(start_spell_checking(app), c.in_use);
   }
 }
@@ -73,8 +73,8 @@ TEST_F(ShellTest, SpellCheckingTakesEveryPreferredLanguageWithADictionary) {
     app.reset();
     start([&](auto& b) { b.set_installed_dictionaries(c.installed); });
     ASSERT_EQ(status, 0) << errors.str();
-    backend->user_key_press("main");
-    EXPECT_EQ(backend->spell_checking(), c.in_use);
+    driver->user_key_press("main");
+    EXPECT_EQ(driver->spell_checking(), c.in_use);
   }
   if (saved != nullptr) {
     setenv("LANG", saved_lang.c_str(), 1);
@@ -87,14 +87,14 @@ TEST_F(ShellTest, SpellCheckingStartsOnceFromTheFirstKeyPressInAnyWindow) {
   setenv("LANGUAGE", "sv", 1);
   start([](auto& b) { b.set_installed_dictionaries({"en_US", "sv_SE"}); });
   ASSERT_EQ(status, 0) << errors.str();
-  backend->user_key_press("no-such-window");
-  EXPECT_TRUE(backend->spell_checking().empty());
-  backend->user_key_press("main");
-  EXPECT_EQ(backend->spell_checking(), std::vector<std::string>{"sv_SE"});
+  driver->user_key_press("no-such-window");
+  EXPECT_TRUE(driver->spell_checking().empty());
+  driver->user_key_press("main");
+  EXPECT_EQ(driver->spell_checking(), std::vector<std::string>{"sv_SE"});
   // Later key presses leave the dictionaries alone.
   backend->set_spell_checking({});
-  backend->user_key_press("main");
-  EXPECT_TRUE(backend->spell_checking().empty());
+  driver->user_key_press("main");
+  EXPECT_TRUE(driver->spell_checking().empty());
 }
 
 nlohmann::json saved_preferences(const std::filesystem::path& config) {
@@ -110,33 +110,33 @@ TEST_F(ShellTest, TheContextMenusDictionaryChoiceIsUsedAndKeptAcrossRestarts) {
   start([&](auto& b) { b.set_installed_dictionaries(installed); });
   ASSERT_EQ(status, 0) << errors.str();
   EXPECT_EQ(app->installed_dictionaries(), installed);
-  backend->user_key_press("main");
-  ASSERT_EQ(backend->spell_checking(), std::vector<std::string>{"pl_PL"});
+  driver->user_key_press("main");
+  ASSERT_EQ(driver->spell_checking(), std::vector<std::string>{"pl_PL"});
 
   // Added, added, the first removed: used at once, in the order chosen.
-  ASSERT_TRUE(backend->choose_dictionary("sv_SE"));
-  EXPECT_EQ(backend->spell_checking(), (std::vector<std::string>{"pl_PL", "sv_SE"}));
-  ASSERT_TRUE(backend->choose_dictionary("de_DE"));
-  ASSERT_TRUE(backend->choose_dictionary("pl_PL"));
-  EXPECT_EQ(backend->spell_checking(), (std::vector<std::string>{"sv_SE", "de_DE"}));
-  EXPECT_FALSE(backend->choose_dictionary("fi_FI")) << "the menu offers only installed dictionaries";
+  ASSERT_TRUE(driver->choose_dictionary("sv_SE"));
+  EXPECT_EQ(driver->spell_checking(), (std::vector<std::string>{"pl_PL", "sv_SE"}));
+  ASSERT_TRUE(driver->choose_dictionary("de_DE"));
+  ASSERT_TRUE(driver->choose_dictionary("pl_PL"));
+  EXPECT_EQ(driver->spell_checking(), (std::vector<std::string>{"sv_SE", "de_DE"}));
+  EXPECT_FALSE(driver->choose_dictionary("fi_FI")) << "the menu offers only installed dictionaries";
   EXPECT_EQ(saved_preferences(config_dir())["spellingLanguages"], (nlohmann::json{"sv_SE", "de_DE"}));
 
   // The next start uses the choice, not the preferred languages.
   app.reset();
   start([&](auto& b) { b.set_installed_dictionaries(installed); });
   ASSERT_EQ(status, 0) << errors.str();
-  backend->user_key_press("main");
-  EXPECT_EQ(backend->spell_checking(), (std::vector<std::string>{"sv_SE", "de_DE"}));
+  driver->user_key_press("main");
+  EXPECT_EQ(driver->spell_checking(), (std::vector<std::string>{"sv_SE", "de_DE"}));
 
   // Every one removed: spell checking off, and still off after a restart.
-  ASSERT_TRUE(backend->choose_dictionary("sv_SE"));
-  ASSERT_TRUE(backend->choose_dictionary("de_DE"));
-  EXPECT_TRUE(backend->spell_checking().empty());
+  ASSERT_TRUE(driver->choose_dictionary("sv_SE"));
+  ASSERT_TRUE(driver->choose_dictionary("de_DE"));
+  EXPECT_TRUE(driver->spell_checking().empty());
   app.reset();
   start([&](auto& b) { b.set_installed_dictionaries(installed); });
-  backend->user_key_press("main");
-  EXPECT_TRUE(backend->spell_checking().empty());
+  driver->user_key_press("main");
+  EXPECT_TRUE(driver->spell_checking().empty());
   EXPECT_EQ(errors.str().find("not installed"), std::string::npos) << errors.str();
 }
 
@@ -162,8 +162,8 @@ TEST_F(ShellTest, AChosenDictionaryThatIsNotInstalledIsRefused) {
     std::ofstream(config_dir() / "preferences.json") << R"({"spellingLanguages": )" << c.saved << "}";
     start([](auto& b) { b.set_installed_dictionaries({"en_US", "pl_PL", "sv_SE"}); });
     ASSERT_EQ(status, 0) << errors.str();
-    backend->user_key_press("main");
-    EXPECT_EQ(backend->spell_checking(), c.in_use);
+    driver->user_key_press("main");
+    EXPECT_EQ(driver->spell_checking(), c.in_use);
     if (*c.error != '\0') {
       EXPECT_NE(errors.str().find(c.error), std::string::npos) << errors.str();
     } else {

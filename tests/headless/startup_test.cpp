@@ -36,15 +36,15 @@ TEST_F(StartupTest, OpensTheMainWindowOnTheOverrideAndInstallsTheMenu) {
   start();
   EXPECT_EQ(status, 0);
   EXPECT_EQ(errors.str(), "");
-  EXPECT_EQ(backend->labels(), std::vector<std::string>{"main"});
-  EXPECT_EQ(backend->window("main")->url, "http://localhost:3000/dashboard");
-  EXPECT_TRUE(backend->menu().has_value());
+  EXPECT_EQ(driver->labels(), std::vector<std::string>{"main"});
+  EXPECT_EQ(driver->window("main")->url, "http://localhost:3000/dashboard");
+  EXPECT_TRUE(driver->menu().has_value());
 }
 
 TEST_F(StartupTest, DefaultAppUrlWhenTheOverrideIsABareWord) {
   setenv("QV_DESKTOP_URL", "kestrune", 1);
   start();
-  EXPECT_EQ(backend->window("main")->url, "https://kestrune.com/dashboard");
+  EXPECT_EQ(driver->window("main")->url, "https://kestrune.com/dashboard");
 }
 
 // Without a home folder the window state stays in memory: nothing is written
@@ -68,8 +68,8 @@ TEST_F(StartupTest, WithoutAHomeNothingIsWrittenToASharedFolder) {
     app.reset();
     start({}, [](shellkit::Settings& settings) { settings.config_root.clear(); });
     EXPECT_EQ(app->config_dir(), std::filesystem::path());
-    backend->user_resize("main", {900, 650});
-    const auto saved = backend->call("main", "window_state.save_window_state", nlohmann::json::object());
+    driver->user_resize("main", {900, 650});
+    const auto saved = driver->call("main", "window_state.save_window_state", nlohmann::json::object());
     EXPECT_TRUE(saved && saved->value("ok", false)) << (saved ? saved->dump() : "no reply");
     backend->quit(0);
     EXPECT_TRUE(std::filesystem::is_empty(shared)) << (c.home != nullptr ? c.home : "(unset)");
@@ -87,8 +87,8 @@ TEST_F(StartupTest, MainWindowFailureEndsStartUpWithTheFrameworkMessage) {
   EXPECT_EQ(errors.str(),
             "Failed to setup app: error encountered during setup hook: the window system refused to create the "
             "window\n");
-  EXPECT_TRUE(backend->labels().empty());
-  EXPECT_FALSE(backend->menu().has_value());
+  EXPECT_TRUE(driver->labels().empty());
+  EXPECT_FALSE(driver->menu().has_value());
 }
 
 TEST_F(StartupTest, MenuFailureEndsStartUp) {
@@ -110,54 +110,54 @@ class MainWindowTest : public ShellTest {};
 TEST_F(MainWindowTest, ClosingHidesAndReopenShowsAndFocusesTheSameWindow) {
   start();
   load("main", "https://kestrune.com/dashboard/websites/acme/inbox");
-  const auto id = backend->window("main")->id;
-  backend->user_close("main");
-  ASSERT_NE(backend->window("main"), nullptr);
-  EXPECT_FALSE(backend->window("main")->visible);
-  EXPECT_EQ(backend->window("main")->id, id);
-  EXPECT_EQ(backend->window("main")->url, "https://kestrune.com/dashboard/websites/acme/inbox");
-  EXPECT_TRUE(backend->menu().has_value());
+  const auto id = driver->window("main")->id;
+  driver->user_close("main");
+  ASSERT_NE(driver->window("main"), nullptr);
+  EXPECT_FALSE(driver->window("main")->visible);
+  EXPECT_EQ(driver->window("main")->id, id);
+  EXPECT_EQ(driver->window("main")->url, "https://kestrune.com/dashboard/websites/acme/inbox");
+  EXPECT_TRUE(driver->menu().has_value());
 
-  backend->reopen();
-  EXPECT_TRUE(backend->window("main")->visible);
-  EXPECT_TRUE(backend->window("main")->focused);
-  EXPECT_EQ(backend->window("main")->id, id);
+  driver->reopen();
+  EXPECT_TRUE(driver->window("main")->visible);
+  EXPECT_TRUE(driver->window("main")->focused);
+  EXPECT_EQ(driver->window("main")->id, id);
 
-  backend->reopen();  // already visible: focused again, nothing else
-  EXPECT_TRUE(backend->window("main")->focused);
+  driver->reopen();  // already visible: focused again, nothing else
+  EXPECT_TRUE(driver->window("main")->focused);
 }
 
 TEST_F(MainWindowTest, HideFailureStillKeepsTheMainWindow) {
   start();
-  backend->failures().hide = true;
-  backend->user_close("main");
-  ASSERT_NE(backend->window("main"), nullptr);
+  driver->failures().hide = true;
+  driver->user_close("main");
+  ASSERT_NE(driver->window("main"), nullptr);
 }
 
 TEST_F(MainWindowTest, DestroyedSiteWindowLosesItsZoomEntry) {
   start();
-  backend->page_emit("main", "desktop-open-site-window",
-                     R"({"requestId":"r","url":"https://kestrune.com/x","label":"torn-zoom"})");
+  driver->page_emit("main", "desktop-open-site-window",
+                    R"({"requestId":"r","url":"https://kestrune.com/x","label":"torn-zoom"})");
   backend->drain();
-  ASSERT_NE(backend->window("torn-zoom"), nullptr);
-  backend->user_focus("torn-zoom");
-  backend->choose_menu_item("zoom-in");
+  ASSERT_NE(driver->window("torn-zoom"), nullptr);
+  driver->user_focus("torn-zoom");
+  driver->choose_menu_item("zoom-in");
   EXPECT_EQ(WEBVIEW_ZOOM_MILLI().get("torn-zoom"), 1100u);
-  backend->user_close("torn-zoom");
-  EXPECT_EQ(backend->window("torn-zoom"), nullptr);
+  driver->user_close("torn-zoom");
+  EXPECT_EQ(driver->window("torn-zoom"), nullptr);
   EXPECT_EQ(WEBVIEW_ZOOM_MILLI().get("torn-zoom"), std::nullopt);
 }
 
 TEST_F(MainWindowTest, SecondLaunchRestoresShowsAndFocusesMain) {
   start();
-  backend->user_minimize("main");
-  backend->user_close("main");
+  driver->user_minimize("main");
+  driver->user_close("main");
   on_second_launch(app, {"kestrune_desktop"}, "/");
-  EXPECT_FALSE(backend->window("main")->visible);  // posted, not yet run
+  EXPECT_FALSE(driver->window("main")->visible);  // posted, not yet run
   backend->drain();
-  EXPECT_FALSE(backend->window("main")->minimized);
-  EXPECT_TRUE(backend->window("main")->visible);
-  EXPECT_TRUE(backend->window("main")->focused);
+  EXPECT_FALSE(driver->window("main")->minimized);
+  EXPECT_TRUE(driver->window("main")->visible);
+  EXPECT_TRUE(driver->window("main")->focused);
 }
 
 TEST_F(MainWindowTest, NewWindowRequestsFromTheEngineNeitherCreateWindowsNorOpenAnything) {
@@ -165,12 +165,12 @@ TEST_F(MainWindowTest, NewWindowRequestsFromTheEngineNeitherCreateWindowsNorOpen
   // a page outside the access rules may have. Pages of the app go through
   // the page API instead, where their own document is judged.
   start();
-  backend->request_new_window("main", "https://example.org/article");
-  backend->request_new_window("main", "mailto:x@example.org");
-  backend->request_new_window("main", "javascript:alert(1)");
+  driver->request_new_window("main", "https://example.org/article");
+  driver->request_new_window("main", "mailto:x@example.org");
+  driver->request_new_window("main", "javascript:alert(1)");
   backend->drain();
-  EXPECT_EQ(backend->labels(), std::vector<std::string>{"main"});
-  EXPECT_TRUE(backend->opened_externally().empty());
+  EXPECT_EQ(driver->labels(), std::vector<std::string>{"main"});
+  EXPECT_TRUE(driver->opened_externally().empty());
 }
 
 }  // namespace

@@ -151,7 +151,7 @@ class UpdateTest : public ShellTest {
     });
     ASSERT_EQ(status, 0) << errors.str();
     load("main", "https://kestrune.com/dashboard");
-    backend->user_focus("main");
+    driver->user_focus("main");
     backend->drain();
   }
 
@@ -165,11 +165,11 @@ class UpdateTest : public ShellTest {
 
   // The reply to a command from the main window, waiting for the network.
   json command(std::string_view name, std::string_view label = "main") {
-    const auto id = backend->invoke(label, name, json::object());
+    const auto id = driver->invoke(label, name, json::object());
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < deadline) {
       backend->drain();
-      if (auto reply = backend->reply(label, id)) {
+      if (auto reply = driver->reply(label, id)) {
         return *reply;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -212,15 +212,15 @@ class UpdateTest : public ShellTest {
 
 TEST_F(UpdateTest, StatusReachesThePageInTheOrderTheShellBuildsIt) {
   start_shell(updater_settings({}));
-  const auto id = backend->invoke("main", "desktop_update_check", json::object());
+  const auto id = driver->invoke("main", "desktop_update_check", json::object());
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!backend->reply("main", id) && std::chrono::steady_clock::now() < deadline) {
+  while (!driver->reply("main", id) && std::chrono::steady_clock::now() < deadline) {
     backend->drain();
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
-  ASSERT_TRUE(backend->reply("main", id));
+  ASSERT_TRUE(driver->reply("main", id));
   // The text the page received, not a re-read of it.
-  const auto& texts = backend->window("main")->delivered_text;
+  const auto& texts = driver->window("main")->delivered_text;
   const auto reply = std::ranges::find_if(texts, [&](const std::string& text) {
     return text.find("\"id\":" + std::to_string(id) + ",") != std::string::npos;
   });
@@ -449,10 +449,10 @@ TEST_F(UpdateTest, InstallNeedsTheFocusedWindow) {
   ASSERT_EQ(check()["availableVersion"], "2.0.0");
   s_server->clear_requests();
 
-  backend->window("main")->focused = false;
+  driver->window("main")->focused = false;
   EXPECT_EQ(install(), "update_not_focused");
-  backend->window("main")->focused = true;
-  backend->failures().is_focused = true;  // the focus state cannot be read
+  driver->window("main")->focused = true;
+  driver->failures().is_focused = true;  // the focus state cannot be read
   EXPECT_EQ(install(), "update_not_focused");
   EXPECT_TRUE(s_server->requests().empty());
   EXPECT_EQ(read_file(m_folder / "share" / "version.txt"), "0.2.2\n");
@@ -617,16 +617,16 @@ TEST_F(UpdateTest, ATricklingServerHoldsUpNoOtherCommand) {
            {"notes", std::string(3000, 'n')},
            {"platforms",
             {{platform_key(), entry(package, minisign_sign(s_keys, package, MinisignAlgorithm::prehashed))}}}});
-  const auto first = backend->invoke("main", "desktop_update_check", json::object());
-  const auto second = backend->invoke("main", "desktop_update_check", json::object());
-  const auto permission = backend->invoke("main", "desktop_notification_permission", {{"request", false}});
+  const auto first = driver->invoke("main", "desktop_update_check", json::object());
+  const auto second = driver->invoke("main", "desktop_update_check", json::object());
+  const auto permission = driver->invoke("main", "desktop_notification_permission", {{"request", false}});
   std::map<std::uint64_t, json> replies;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (replies.size() < 3 && std::chrono::steady_clock::now() < deadline) {
     backend->drain();
     for (const auto id : {first, second, permission}) {
       if (!replies.contains(id)) {
-        if (auto reply = backend->reply("main", id)) {
+        if (auto reply = driver->reply("main", id)) {
           replies[id] = *reply;
           if (id == permission) {
             // Answered while both checks still wait on the server.

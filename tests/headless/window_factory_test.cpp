@@ -40,7 +40,7 @@ class WindowFactoryTest : public ShellTest {
 TEST_F(WindowFactoryTest, FixedSettingsAndDocumentStartScripts) {
   setenv("QV_DESKTOP_URL", "HTTP://LOCALHOST:3000/dashboard?a=\"b\"", 1);
   start();
-  const auto& blueprint = backend->window("main")->blueprint;
+  const auto& blueprint = driver->window("main")->blueprint;
   EXPECT_EQ(blueprint.title, "Kestrune");
   EXPECT_EQ(blueprint.inner_size, (shellkit::LogicalSize{1200, 820}));
   EXPECT_EQ(blueprint.min_inner_size, (shellkit::LogicalSize{820, 600}));
@@ -72,11 +72,11 @@ TEST_F(WindowFactoryTest, FixedSettingsAndDocumentStartScripts) {
 
 TEST_F(WindowFactoryTest, NavigationHookFollowsThePolicy) {
   start();
-  EXPECT_EQ(backend->user_navigate("main", "https://evil.example/"), shellkit::NavigationVerdict::cancel);
-  EXPECT_EQ(backend->user_navigate("main", "file:///etc/passwd"), shellkit::NavigationVerdict::cancel);
-  EXPECT_EQ(backend->user_navigate("main", "not a url"), shellkit::NavigationVerdict::cancel);
-  EXPECT_EQ(backend->window("main")->url, "https://kestrune.com/dashboard");
-  EXPECT_EQ(backend->user_navigate("main", "https://accounts.kestrune.com/x"), shellkit::NavigationVerdict::allow);
+  EXPECT_EQ(driver->user_navigate("main", "https://evil.example/"), shellkit::NavigationVerdict::cancel);
+  EXPECT_EQ(driver->user_navigate("main", "file:///etc/passwd"), shellkit::NavigationVerdict::cancel);
+  EXPECT_EQ(driver->user_navigate("main", "not a url"), shellkit::NavigationVerdict::cancel);
+  EXPECT_EQ(driver->window("main")->url, "https://kestrune.com/dashboard");
+  EXPECT_EQ(driver->user_navigate("main", "https://accounts.kestrune.com/x"), shellkit::NavigationVerdict::allow);
 }
 
 struct Placement {
@@ -114,7 +114,7 @@ TEST_F(WindowFactoryTest, MainWindowPlacement) {
     }
     app.reset();
     start([&](auto& b) { b.set_displays(two_displays, 0); });
-    const auto* w = backend->window("main");
+    const auto* w = driver->window("main");
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->position, c.expected_position);
     EXPECT_EQ(w->size, c.expected_size);
@@ -129,8 +129,8 @@ TEST_F(WindowFactoryTest, RestoreThatLeavesNoDisplayUnderTheWindowFallsBackToDef
   record["main"]["prev_y"] = -5000;
   write_state(record.dump());
   start([&](auto& b) { b.set_displays(two_displays, 0); });
-  EXPECT_EQ(backend->window("main")->position, (shellkit::Position{360, 130}));
-  EXPECT_EQ(backend->window("main")->size, (shellkit::Size{1200, 820}));
+  EXPECT_EQ(driver->window("main")->position, (shellkit::Position{360, 130}));
+  EXPECT_EQ(driver->window("main")->size, (shellkit::Size{1200, 820}));
 }
 
 // Windows fit the work area of the display they open on; the minimum gives
@@ -148,7 +148,7 @@ class WindowFitTest : public WindowFactoryTest, public ::testing::WithParamInter
 TEST_P(WindowFitTest, FirstWindowFitsAndTheFitIsNotSaved) {
   const Screen& screen = GetParam();
   start([&](auto& b) { b.set_displays({screen.display}, 0); });
-  const auto* w = backend->window("main");
+  const auto* w = driver->window("main");
   ASSERT_NE(w, nullptr);
   const double scale = screen.display.scale_factor;
   EXPECT_EQ(w->blueprint.inner_size, screen.size);
@@ -183,7 +183,7 @@ TEST_F(WindowFactoryTest, RestoredOversizedWindowComesBackInsideAndKeepsItsSaved
   write_state(main_record(300, 200, 1800, 1000));
   const Display laptop{"laptop", Rect{0, 0, 1366, 768}, 1.0, Rect{0, 28, 1366, 740}};
   start([&](auto& b) { b.set_displays({laptop}, 0); });
-  const auto* w = backend->window("main");
+  const auto* w = driver->window("main");
   ASSERT_NE(w, nullptr);
   // 1800 x 1000 in a room of 1366 x 700: aspect kept, 1260 x 700.
   EXPECT_EQ(w->size, (shellkit::Size{1260, 700}));
@@ -200,7 +200,7 @@ TEST_F(WindowFactoryTest, RestoredOversizedWindowComesBackInsideAndKeepsItsSaved
   // A size the user then chooses is theirs.
   app.reset();
   start([&](auto& b) { b.set_displays({laptop}, 0); });
-  backend->user_resize("main", {1000, 640});
+  driver->user_resize("main", {1000, 640});
   backend->quit(0);
   std::ifstream in(config_dir() / ".window-state.json");
   const auto saved = nlohmann::json::parse(in);
@@ -260,12 +260,12 @@ TEST(OffScreen, ReadsTheSavedRectangle) {
 TEST_F(WindowFactoryTest, SiteWindowIsNeverPlacedAndTakesItsPosition) {
   write_state(main_record(-3000, 0, 1000, 700));
   start();
-  backend->page_emit("main", "desktop-open-site-window",
-                     R"({"requestId":"p","url":"https://kestrune.com/a","label":"torn-pos","x":40,"y":50})");
+  driver->page_emit("main", "desktop-open-site-window",
+                    R"({"requestId":"p","url":"https://kestrune.com/a","label":"torn-pos","x":40,"y":50})");
   backend->drain();
-  ASSERT_NE(backend->window("torn-pos"), nullptr);
-  EXPECT_EQ(backend->window("torn-pos")->position, (shellkit::Position{40, 50}));
-  EXPECT_EQ(backend->window("torn-pos")->size, (shellkit::Size{1200, 820}));
+  ASSERT_NE(driver->window("torn-pos"), nullptr);
+  EXPECT_EQ(driver->window("torn-pos")->position, (shellkit::Position{40, 50}));
+  EXPECT_EQ(driver->window("torn-pos")->size, (shellkit::Size{1200, 820}));
 }
 
 // Where the compositor places windows (Wayland): sizes and the maximized
@@ -293,7 +293,7 @@ TEST_F(WindowFactoryTest, WithoutPlacingWindowsSizeAndMaximizedComeBackAndPositi
       b.set_displays(two_displays, 0);
       b.set_places_windows(false);
     });
-    const auto* w = backend->window("main");
+    const auto* w = driver->window("main");
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->size, c.size);
     EXPECT_EQ(w->maximized, c.maximized);
@@ -305,8 +305,8 @@ TEST_F(WindowFactoryTest, WithoutPlacingWindowsSizeAndMaximizedComeBackAndPositi
   write_state(main_record(2000, 50, 1300, 900));
   app.reset();
   start([&](auto& b) { b.set_places_windows(false); });
-  backend->user_move("main", {10, 20});
-  backend->user_resize("main", {900, 650});
+  driver->user_move("main", {10, 20});
+  driver->user_resize("main", {900, 650});
   backend->quit(0);
   std::ifstream in(config_dir() / ".window-state.json");
   const auto saved = nlohmann::json::parse(in);
@@ -319,29 +319,29 @@ TEST_F(WindowFactoryTest, WithoutPlacingWindowsSizeAndMaximizedComeBackAndPositi
 
 TEST_F(WindowFactoryTest, WithoutPlacingWindowsSiteWindowCoordinatesAreIgnored) {
   start([&](auto& b) { b.set_places_windows(false); });
-  backend->page_listen("main", "desktop-site-window-opened");
+  driver->page_listen("main", "desktop-site-window-opened");
   backend->drain();
-  backend->page_emit("main", "desktop-open-site-window",
-                     R"({"requestId":"p","url":"https://kestrune.com/a","label":"torn-pos","x":40,"y":50})");
+  driver->page_emit("main", "desktop-open-site-window",
+                    R"({"requestId":"p","url":"https://kestrune.com/a","label":"torn-pos","x":40,"y":50})");
   backend->drain();
-  const auto* w = backend->window("torn-pos");
+  const auto* w = driver->window("torn-pos");
   ASSERT_NE(w, nullptr);
   EXPECT_FALSE(w->blueprint.position);
   EXPECT_EQ(w->size, (shellkit::Size{1200, 820}));
-  const auto answers = backend->page_events("main", "desktop-site-window-opened");
+  const auto answers = driver->page_events("main", "desktop-site-window-opened");
   ASSERT_EQ(answers.size(), 1u);
 }
 
 TEST_F(WindowFactoryTest, FocusedDesktopWindow) {
   start();
   ASSERT_TRUE(open_site("torn-f"));
-  backend->user_focus("torn-f");
+  driver->user_focus("torn-f");
   EXPECT_EQ(focused_desktop_window(app)->label(), "torn-f");
-  backend->user_focus("nobody");
-  backend->user_close("main");  // hidden
+  driver->user_focus("nobody");
+  driver->user_close("main");  // hidden
   EXPECT_EQ(focused_desktop_window(app)->label(), "main");
-  backend->user_focus("torn-f");
-  backend->failures().is_focused = true;  // every focus query fails: counts as not focused
+  driver->user_focus("torn-f");
+  driver->failures().is_focused = true;  // every focus query fails: counts as not focused
   EXPECT_EQ(focused_desktop_window(app)->label(), "main");
 }
 

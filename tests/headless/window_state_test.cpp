@@ -48,7 +48,7 @@ TEST_F(WindowStateTest, OtherLabelsRecordsAreWrittenBackUnchanged) {
   file["main"] = record(100, 100, 1200, 820, 90, 90);
   write_state(file);
   start([&](auto& b) { b.set_displays(display, 0); });
-  backend->user_move("main", {300, 200});
+  driver->user_move("main", {300, 200});
   backend->quit(0);
   const auto written = saved();
   for (const auto& [label, value] : others.items()) {
@@ -63,8 +63,8 @@ TEST_F(WindowStateTest, OtherLabelsRecordsAreWrittenBackUnchanged) {
 // quits keeps the geometry it had: the next start brings it back there.
 TEST_F(WindowStateTest, HiddenMainWindowsGeometryIsSavedAtQuit) {
   start([&](auto& b) { b.set_displays(display, 0); });
-  backend->user_move("main", {400, 300});
-  backend->user_resize("main", {1000, 700});
+  driver->user_move("main", {400, 300});
+  driver->user_resize("main", {1000, 700});
   ASSERT_TRUE(app->get_window("main")->maximize());
   ASSERT_TRUE(app->get_window("main")->hide());
   backend->drain();
@@ -79,7 +79,7 @@ TEST_F(WindowStateTest, HiddenMainWindowsGeometryIsSavedAtQuit) {
 
   app.reset();
   start([&](auto& b) { b.set_displays(display, 0); });
-  const auto* w = backend->window("main");
+  const auto* w = driver->window("main");
   ASSERT_NE(w, nullptr);
   EXPECT_TRUE(w->maximized);
   EXPECT_EQ(w->size, (shellkit::Size{1000, 700}));
@@ -90,8 +90,8 @@ TEST_F(WindowStateTest, HiddenMainWindowsGeometryIsSavedAtQuit) {
 TEST_F(WindowStateTest, MovesShiftThePreviousPosition) {
   write_state({{"main", record(100, 110, 1200, 820, 1, 2)}});
   start([&](auto& b) { b.set_displays(display, 0); });
-  backend->user_move("main", {200, 210});
-  backend->user_move("main", {300, 310});
+  driver->user_move("main", {200, 210});
+  driver->user_move("main", {300, 310});
   backend->quit(0);
   const auto main = saved()["main"];
   EXPECT_EQ(main["prev_x"], 200);

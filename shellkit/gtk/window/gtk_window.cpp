@@ -5,6 +5,7 @@
 
 #include "shellkit/gtk/window/gtk_focus_time.h"
 #include "shellkit/gtk/window/gtk_print.h"
+#include "shellkit/gtk/window/gtk_responsiveness.h"
 #include "shellkit/gtk/window/gtk_window_common.h"
 #include "shellkit/support/startup_trace.h"
 
@@ -18,15 +19,15 @@ using window_common::window_gone;
 NativeWindow::NativeWindow(GtkApplication* app, WebKitWebContext* context, Compositing compositing, WindowId id,
                            const WindowSpec& blueprint, BackendEvents& events,
                            const std::optional<NavigationRule>& rule, GoneCallback on_gone,
-                           const WindowFurniture& furniture)
+                           const WindowEnvironment& environment)
     : m_id(id),
       m_events(events),
       m_rule(rule),
       m_on_gone(std::move(on_gone)),
-      m_on_key_press(furniture.on_key_press),
-      m_add_spelling_menu(furniture.add_spelling_menu),
-      m_texts(furniture.texts),
-      m_debug(furniture.debug),
+      m_on_key_press(environment.on_key_press),
+      m_add_spelling_menu(environment.add_spelling_menu),
+      m_texts(environment.texts),
+      m_debug(environment.debug),
       m_loads([this](const std::string& uri) { return m_events.on_navigation(m_id, uri); },
               [this](const std::string& uri) { return rule_allows(uri); }) {
   m_content = adopt(webkit_user_content_manager_new());
@@ -61,8 +62,8 @@ NativeWindow::NativeWindow(GtkApplication* app, WebKitWebContext* context, Compo
   // Camera, microphone and screen capture for the pages that are allowed
   // them (PermissionPrompts decides who is).
   webkit_settings_set_enable_media_stream(settings.get(), TRUE);
-  webkit_settings_set_enable_mock_capture_devices(settings.get(), furniture.mock_capture_devices ? TRUE : FALSE);
-  if (furniture.debug.web_console) {
+  webkit_settings_set_enable_mock_capture_devices(settings.get(), environment.mock_capture_devices ? TRUE : FALSE);
+  if (environment.debug.web_console) {
     // A debugging aid: the pages' console output on standard output.
     webkit_settings_set_enable_write_console_messages_to_stdout(settings.get(), TRUE);
   }
@@ -89,8 +90,8 @@ NativeWindow::NativeWindow(GtkApplication* app, WebKitWebContext* context, Compo
   // time the window has its size.
   webkit_web_view_load_uri(m_view.get(), blueprint.url.c_str());
   startup_trace::mark("page-requested");
-  if (furniture.on_page_requested) {
-    furniture.on_page_requested();
+  if (environment.on_page_requested) {
+    environment.on_page_requested();
   }
 
   // GTK keeps toplevels alive until they are destroyed; this reference keeps
@@ -115,12 +116,12 @@ NativeWindow::NativeWindow(GtkApplication* app, WebKitWebContext* context, Compo
   // after the window exists.
   gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(window), FALSE);
   m_layout = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-  m_download_bar = std::make_unique<DownloadBar>(GTK_BOX(m_layout), furniture.texts);  // below the page
+  m_download_bar = std::make_unique<DownloadBar>(GTK_BOX(m_layout), environment.texts);  // below the page
   gtk_box_pack_end(GTK_BOX(m_layout), GTK_WIDGET(m_view.get()), TRUE, TRUE, 0);
-  m_prompts = std::make_unique<PermissionPrompts>(m_view.get(), GTK_BOX(m_layout), m_id, m_events, furniture.texts,
+  m_prompts = std::make_unique<PermissionPrompts>(m_view.get(), GTK_BOX(m_layout), m_id, m_events, environment.texts,
                                                   [this] { return m_loads.document_uri(); });
   // The find bar is built when it is first opened (ensure_find_bar).
-  m_find_texts = furniture.find_texts;
+  m_find_texts = environment.find_texts;
   gtk_container_add(GTK_CONTAINER(window), m_layout);
   m_tab_focus = std::make_unique<TabFocus>(window, m_view.get());
 
@@ -246,6 +247,15 @@ Status NativeWindow::reload() {
   }
   webkit_web_view_reload(m_view.get());
   return {};
+}
+
+void NativeWindow::check_responsive(std::chrono::milliseconds within, std::function<void(bool)> answer) {
+  gtk::check_responsive(m_view.get(), within, [weak = weak_from_this(), answer = std::move(answer)](bool responsive) {
+    if (const auto self = weak.lock()) {
+      self->m_stuck = !responsive;  // its next reload ends the process first
+    }
+    answer(responsive);
+  });
 }
 
 Status NativeWindow::set_zoom(double factor) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "shellkit/app/backend.h"
+#include "shellkit/app/backend_window.h"
 #include "shellkit/app/rendering_path.h"
 #include "shellkit/downloads/download_gestures.h"
 #include "shellkit/gtk/bridge/gtk_page_relay.h"
@@ -29,9 +30,6 @@
 
 namespace shellkit::gtk {
 
-// What every window gets beside its blueprint: the texts of its download
-// bar, permission prompts and find bar (outliving the window), and whether the engine
-// offers made-up capture devices instead of real ones (tests).
 // Debugging aids, on standard output: the pages' console messages, the
 // engine's actions each context menu offers, each count the find bar shows.
 struct WindowDebugAids {
@@ -40,7 +38,11 @@ struct WindowDebugAids {
   bool find_trace = false;
 };
 
-struct WindowFurniture {
+// What the backend gives every window beside its blueprint: the texts of
+// its download bar, permission prompts and find bar (outliving the window),
+// whether the engine offers made-up capture devices instead of real ones
+// (tests), the debugging aids and the backend's hooks.
+struct WindowEnvironment {
   const UiTexts& texts;
   const FindBarTexts& find_texts;
   bool mock_capture_devices = false;
@@ -55,7 +57,7 @@ struct WindowFurniture {
   std::function<void(WebKitContextMenu*)> add_spelling_menu;
 };
 
-class NativeWindow {
+class NativeWindow final : public BackendWindow, public std::enable_shared_from_this<NativeWindow> {
  public:
   using GoneCallback = std::function<void(WindowId)>;
 
@@ -65,9 +67,9 @@ class NativeWindow {
   // the rendering path chosen for this process.
   NativeWindow(GtkApplication* app, WebKitWebContext* context, Compositing compositing, WindowId id,
                const WindowSpec& blueprint, BackendEvents& events, const std::optional<NavigationRule>& rule,
-               GoneCallback on_gone, const WindowFurniture& furniture);
+               GoneCallback on_gone, const WindowEnvironment& environment);
   // Destroys the native window if GTK has not already; reports nothing.
-  ~NativeWindow();
+  ~NativeWindow() override;
   NativeWindow(const NativeWindow&) = delete;
   NativeWindow& operator=(const NativeWindow&) = delete;
 
@@ -87,44 +89,44 @@ class NativeWindow {
   // Shows this menu above the page (nullptr: none), replacing the one shown.
   void set_menu_model(GMenuModel* model);
 
-  Status request_close();
-  Result<std::string> url() const;
-  Status navigate(const std::string& url);
-  Status reload();
-  Status set_zoom(double factor);
-  Result<double> zoom() const;
-  Result<bool> is_focused() const;
+  Status request_close() override;
+  Result<std::string> url() const override;
+  Status navigate(const std::string& url) override;
+  Status reload() override;
+  Status set_zoom(double factor) override;
+  Result<double> zoom() const override;
+  Result<bool> is_focused() const override;
   // Under the token (X11 startup notification or Wayland activation) when given.
-  Status set_focus(const std::optional<std::string>& activation_token);
-  Status show();
-  Status hide();
-  Result<bool> is_visible() const;
-  Status minimize();
-  Status unminimize();
-  Status request_attention(bool on);
-  // The web process did not answer: the next reload ends it first.
-  void set_stuck(bool stuck) { m_stuck = stuck; }
-  Result<bool> is_minimized() const;
-  Status maximize();
-  Status toggle_maximize();
-  Result<bool> is_maximized() const;
-  Result<Position> outer_position() const;
-  Result<Size> outer_size() const;
-  Result<Position> inner_position() const;
-  Result<Size> inner_size() const;
-  Result<double> scale_factor() const;
-  Status set_inner_size(Size physical);
-  Status set_outer_position(Position physical);
-  Status center();
-  Result<std::string> title() const;
-  Status start_dragging();
-  Result<WindowTraits> traits() const;
-  Result<Rect> web_view_bounds() const;
-  Status toggle_developer_tools();
-  Status deliver_to_page(const std::string& message);
-  Status show_find_bar();
+  Status set_focus(const std::optional<std::string>& activation_token) override;
+  Status show() override;
+  Status hide() override;
+  Result<bool> is_visible() const override;
+  Status minimize() override;
+  Status unminimize() override;
+  Status request_attention(bool on) override;
+  // Its next reload ends a web process that did not answer.
+  void check_responsive(std::chrono::milliseconds within, std::function<void(bool)> answer) override;
+  Result<bool> is_minimized() const override;
+  Status maximize() override;
+  Status toggle_maximize() override;
+  Result<bool> is_maximized() const override;
+  Result<Position> outer_position() const override;
+  Result<Size> outer_size() const override;
+  Result<Position> inner_position() const override;
+  Result<Size> inner_size() const override;
+  Result<double> scale_factor() const override;
+  Status set_inner_size(Size physical) override;
+  Status set_outer_position(Position physical) override;
+  Status center() override;
+  Result<std::string> title() const override;
+  Status start_dragging() override;
+  Result<WindowTraits> traits() const override;
+  Result<Rect> web_view_bounds() const override;
+  Status toggle_developer_tools() override;
+  Status deliver_to_page(const std::string& message) override;
+  Status show_find_bar() override;
   void set_find_bar_texts(const FindBarTexts& texts);
-  Status print();
+  Status print() override;
   // Runs one of WebKit's editing commands ("Copy", "Undo", ...) on the page.
   void execute_editing_command(const char* command);
 
