@@ -74,7 +74,9 @@ App::App(Settings settings, std::unique_ptr<Backend> backend, Registrations part
           m_windows, [this](WindowId id, const nlohmann::ordered_json& envelope) { deliver(id, envelope); }, m_errors),
       m_page_api(std::move(page_api)),
       m_calls(*this, *m_backend, m_settings.capability, m_page_api->tables(), m_parts.services,
-              m_parts.command_handler) {
+              m_parts.command_handler),
+      m_async(m_backend->make_workers(2)),
+      m_blocking(m_backend->make_workers(2)) {
   m_backend->attach(m_callbacks.get());
   m_backend->set_asset_resolver(make_asset_resolver(m_settings.assets));
   if (m_settings.navigation_rule) {
@@ -97,8 +99,8 @@ void App::release(App* app) {
 }
 
 App::~App() {
-  m_async.shutdown();
-  m_blocking.shutdown();
+  m_async->shutdown();
+  m_blocking->shutdown();
   m_backend->attach(nullptr);
 }
 

@@ -29,6 +29,7 @@
 #include "shellkit/navigation/navigation_rule.h"
 #include "shellkit/navigation/page_load.h"
 #include "shellkit/permissions/permissions.h"
+#include "shellkit/support/executor.h"
 #include "shellkit/support/result.h"
 #include "shellkit/support/window_id.h"
 
@@ -195,6 +196,10 @@ class Backend {
   // Any thread. The application's monotonic clock, the one post_after counts
   // on: time since an unspecified start, never going back.
   virtual std::chrono::nanoseconds now() const = 0;
+  // The workers of one of the application's pools (App::async_runtime,
+  // blocking_pool): `threads` threads of their own, unless the backend runs
+  // the jobs itself.
+  virtual std::unique_ptr<Executor> make_workers(std::size_t threads) { return std::make_unique<Executor>(threads); }
 
   // Windows.
   virtual Status create_window(WindowId window, const WindowSpec& blueprint) = 0;

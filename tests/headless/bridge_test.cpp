@@ -61,8 +61,7 @@ TEST_P(CommandAnswerTest, EveryAdmittedCallIsAnsweredOnce) {
                               shellkit::Responder(app, window.id(), 77)};
     ASSERT_TRUE(dispatch_command(app, call, table));
   }
-  app->async_runtime().shutdown();  // waits for an asynchronous body
-  backend->drain();
+  backend->drain();  // runs an asynchronous body, queued on the loop
   std::vector<json> replies;
   for (const auto& envelope : backend->window("main")->delivered) {
     if (envelope.value("kind", "") == "reply" && envelope.value("id", 0) == 77) {
@@ -99,7 +98,16 @@ INSTANTIATE_TEST_SUITE_P(
                       BodyCase{"async_throws_error", Execution::asynchronous, throw_error, "broken"}),
     [](const auto& test) { return std::string(test.param.name); });
 
-TEST_F(BridgeTest, DispatchRunsSynchronousCommandsInlineAndAsynchronousOnesOnTheRuntime) {
+// On real worker threads: what this shows is which thread runs a body.
+class BridgeOnWorkerThreadsTest : public BridgeTest {
+ protected:
+  void SetUp() override {
+    pool_workers = shellkit::headless::HeadlessBackend::Workers::threads;
+    BridgeTest::SetUp();
+  }
+};
+
+TEST_F(BridgeOnWorkerThreadsTest, DispatchRunsSynchronousCommandsInlineAndAsynchronousOnesOnTheRuntime) {
   std::thread::id sync_thread, async_thread;
   const Command table[] = {
       {"desktop_notification_reset", Execution::synchronous,

@@ -223,7 +223,9 @@ TEST(AppRelease, TheLastHandleReleasedOnAWorkerDestroysTheApplicationOnTheUiThre
   std::promise<std::thread::id> ended;
   auto settings = make_settings();
   ASSERT_TRUE(settings);
-  auto owned = std::make_unique<shellkit::headless::HeadlessBackend>();
+  // Real worker threads: what this shows is a release off the UI thread.
+  auto owned =
+      std::make_unique<shellkit::headless::HeadlessBackend>(shellkit::headless::HeadlessBackend::Workers::threads);
   auto* backend = owned.get();
   shellkit::AppBuilder builder;
   builder.plugin(std::make_unique<Probe>(ended));

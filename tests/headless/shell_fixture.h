@@ -82,7 +82,7 @@ class ShellTest : public ::testing::Test {
     if (adjust) {
       adjust(*settings);
     }
-    auto owned = std::make_unique<shellkit::headless::HeadlessBackend>();
+    auto owned = std::make_unique<shellkit::headless::HeadlessBackend>(pool_workers);
     backend = owned.get();
     if (prepare) {
       prepare(*backend);
@@ -111,6 +111,9 @@ class ShellTest : public ::testing::Test {
   shellkit::headless::HeadlessBackend* backend = nullptr;
   shellkit::AppHandle app;
   StartOptions start_options;  // as the command line would give them
+  // Where the application's pools run their jobs: on the loop, in virtual
+  // time, unless a test is about real worker threads.
+  shellkit::headless::HeadlessBackend::Workers pool_workers = shellkit::headless::HeadlessBackend::Workers::on_loop;
   std::ostringstream errors;
   int status = -1;
 
