@@ -65,18 +65,19 @@ class FrameworkOperationsTest : public ShellTest {
   std::filesystem::path user_home;
   std::map<std::string, std::string> saved_env;
 
-  // The reply of one call, waiting for the asynchronous ones.
+  // The reply of one call; the application's pools run on the loop too.
+  // Real: the update commands run on the updater's own worker thread, so
+  // they are waited for in real time.
   json call(std::string_view command, const json& args, std::string_view label = "main") {
     const auto id = backend->invoke(label, command, args);
+    backend->drain();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < deadline) {
-      backend->drain();
-      if (auto reply = backend->reply(label, id)) {
-        return *reply;
-      }
+    while (command.starts_with("desktop_update_") && !backend->reply(label, id) &&
+           std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      backend->drain();
     }
-    return nullptr;
+    return backend->reply(label, id).value_or(nullptr);
   }
 };
 
@@ -421,6 +422,7 @@ TEST_F(FrameworkOperationsTest, ImageFromPathAnswersEveryUnusableFileAlike) {
     wchan >> where;
     return writer_task != 0 && where.find("partner") != std::string::npos;
   };
+  // A real thread at a real pipe: waited for in real time.
   for (int i = 0; i < 5000 && !waiting(); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }

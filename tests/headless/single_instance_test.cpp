@@ -1,5 +1,6 @@
 // One running copy: a second launch hands over to the first through the
-// rendezvous socket.
+// rendezvous socket. Real: the socket, its listening thread and the other
+// processes are real, so what they do is waited for in real time.
 
 #include <gtest/gtest.h>
 

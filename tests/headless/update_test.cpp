@@ -164,6 +164,8 @@ class UpdateTest : public ShellTest {
   }
 
   // The reply to a command from the main window, waiting for the network.
+  // Real: update work runs on the updater's own worker thread against a real
+  // HTTPS server, so it is waited for in real time (so in the tests below).
   json command(std::string_view name, std::string_view label = "main") {
     const auto id = backend->invoke(label, name, json::object());
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
