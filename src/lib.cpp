@@ -183,15 +183,9 @@ int run_with(std::unique_ptr<shellkit::Backend> backend, shellkit::Settings sett
   return (*app)->run(on_run_event);
 }
 
-int run(std::unique_ptr<shellkit::Backend> backend, StartOptions options) {
-  auto settings = make_settings();
-  shellkit::startup_trace::mark("settings");
-  if (!settings) {
-    std::cerr << "error while building the Kestrune desktop app: " << settings.error() << std::endl;
-    return 1;
-  }
+int run(std::unique_ptr<shellkit::Backend> backend, shellkit::Settings settings, StartOptions options) {
   return run_with(
-      std::move(backend), std::move(*settings), std::cerr,
+      std::move(backend), std::move(settings), std::cerr,
       [](const shellkit::AppHandle& app) {
         if (auto server = app->notification_server()) {
           install_download_notices(app, [server](const DownloadNotice& notice) {

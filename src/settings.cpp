@@ -76,7 +76,6 @@ std::expected<shellkit::Settings, std::string> make_settings() {
         {"pubkey", deployment().update_pubkey}}},
   };
   s.capability = std::move(*capability);
-  s.capability.local_scheme = local_scheme;
   s.navigation_rule = offline::navigation_rule();
   s.developer_tools = developer_tools_wanted();
   return s;

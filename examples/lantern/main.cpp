@@ -18,11 +18,7 @@ int main() {
     std::cerr << "lantern: the settings are malformed: " << settings.error() << std::endl;
     return 1;
   }
-  shellkit::gtk::GtkBackendOptions options;
-  options.desktop_id = lantern::identifier;
-  options.application_name = lantern::name;
-  options.local_scheme = lantern::local_scheme;
-  auto backend = shellkit::gtk::make_backend(options);
+  auto backend = shellkit::gtk::make_backend(*settings);
   if (!backend) {
     std::cerr << "lantern: " << backend.error() << std::endl;
     return 1;

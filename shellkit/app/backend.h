@@ -164,7 +164,7 @@ class Backend {
 
   virtual void attach(BackendEvents* events) = 0;
   // Serves the local origin, <scheme>://localhost/ (access.h, local_host): the
-  // settings' local_scheme, which a backend is given when it is made.
+  // settings' local_scheme, which a backend reads from the settings it is made with.
   virtual void set_asset_resolver(AssetResolver resolver) = 0;
   // The rule for every window's top frame, applied before each of its
   // requests leaves. Called once, before any window exists.
