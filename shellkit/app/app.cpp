@@ -35,7 +35,7 @@ bool is_script_identifier(std::string_view name) {
 
 // The access rules judge local pages by the application's local scheme.
 Settings with_local_scheme(Settings settings) {
-  settings.capability.local_scheme = settings.local_scheme;
+  settings.capability = access_rules(settings);
   return settings;
 }
 

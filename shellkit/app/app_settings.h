@@ -22,7 +22,8 @@ struct Settings {
   std::string identifier;  // reverse-DNS bundle identifier; names the config folder
   std::string package_name;
   // The custom scheme of the local origin, <local_scheme>://localhost/, where
-  // the embedded assets are served; the backend is given the same one.
+  // the embedded assets are served; the backend and the access rules
+  // (access_rules) take it from here.
   std::string local_scheme;
   // The name of the page API's global, window.<page_api_name>: a JavaScript
   // identifier.
@@ -47,5 +48,13 @@ struct Settings {
   // Whether windows are made with the engine's developer tools available.
   bool developer_tools = false;
 };
+
+// The access rules an application of these settings applies: the
+// capability, with its local pages judged by the settings' local scheme.
+inline Capability access_rules(const Settings& settings) {
+  Capability rules = settings.capability;
+  rules.local_scheme = settings.local_scheme;
+  return rules;
+}
 
 }  // namespace shellkit
