@@ -19,6 +19,7 @@
 #include "shellkit/builder/app_builder.h"
 #include "shellkit/headless/headless_backend.h"
 #include "shellkit/operations/catalog.h"
+#include "tests/support/page_replies.h"
 
 namespace shellkit::testing {
 
@@ -51,22 +52,6 @@ inline Settings fixture_settings() {
     s.capability = std::move(*rules);
   }
   return s;
-}
-
-inline nlohmann::json ok(const std::optional<nlohmann::json>& reply) {
-  if (!reply || !reply->value("ok", false)) {
-    ADD_FAILURE() << "expected a successful reply, got " << (reply ? reply->dump() : "none");
-    return nullptr;
-  }
-  return reply->at("value");
-}
-
-inline std::string error(const std::optional<nlohmann::json>& reply) {
-  if (!reply || reply->value("ok", true)) {
-    ADD_FAILURE() << "expected an error reply, got " << (reply ? reply->dump() : "none");
-    return {};
-  }
-  return reply->at("error").get<std::string>();
 }
 
 class FrameworkTest : public ::testing::Test {

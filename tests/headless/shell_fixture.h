@@ -11,24 +11,12 @@
 #include "src/lib.h"
 #include "src/menu/zoom.h"
 #include "src/settings.h"
+#include "tests/support/page_replies.h"
 
 namespace kestrune::testing {
 
-inline nlohmann::json ok(const std::optional<nlohmann::json>& reply) {
-  if (!reply || !reply->value("ok", false)) {
-    ADD_FAILURE() << "expected a successful reply, got " << (reply ? reply->dump() : "none");
-    return nullptr;
-  }
-  return reply->at("value");
-}
-
-inline std::string error(const std::optional<nlohmann::json>& reply) {
-  if (!reply || reply->value("ok", true)) {
-    ADD_FAILURE() << "expected an error reply, got " << (reply ? reply->dump() : "none");
-    return {};
-  }
-  return reply->at("error").get<std::string>();
-}
+using shellkit::testing::error;
+using shellkit::testing::ok;
 
 class ShellTest : public ::testing::Test {
  protected:
