@@ -71,7 +71,9 @@ using MenuEventHandler = std::function<void(const AppHandle&, std::string_view i
 using WindowEventHandler = std::function<void(const Window&, WindowEvent&)>;
 using RunEventHandler = std::function<void(const AppHandle&, RunEvent)>;
 
-// A plug-in service of the framework.
+// A service of the framework that an application adds to itself
+// (AppBuilder::add_service); its settings, if any, are
+// Settings::service_settings[name()].
 class Service {
  public:
   virtual ~Service() = default;

@@ -1,6 +1,6 @@
 #pragma once
 // The settings record an application is built from: identity, bundle settings,
-// the plug-in services' settings and the access rules. Fixed at build time.
+// the services' settings and the access rules. Fixed at build time.
 
 #include <filesystem>
 #include <optional>
@@ -32,8 +32,8 @@ struct Settings {
   // The embedded local pages, served at the local origin.
   std::vector<EmbeddedAsset> assets;
 
-  // Plug-in services: service key -> settings object.
-  nlohmann::json plugins = nlohmann::json::object();
+  // Each service's settings, by the service's name (Service::name).
+  nlohmann::json service_settings = nlohmann::json::object();
 
   Capability capability;
 

@@ -10,7 +10,7 @@ AppBuilder& AppBuilder::invoke_handler(CommandHandler handler) {
   return *this;
 }
 
-AppBuilder& AppBuilder::plugin(std::unique_ptr<Service> service) {
+AppBuilder& AppBuilder::add_service(std::unique_ptr<Service> service) {
   m_registrations.push_back("service:" + std::string(service->name()));
   m_parts.services.push_back(std::move(service));
   return *this;

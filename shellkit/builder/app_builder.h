@@ -23,7 +23,7 @@ class AppBuilder {
     return *this;
   }
   AppBuilder& invoke_handler(CommandHandler handler);
-  AppBuilder& plugin(std::unique_ptr<Service> service);
+  AppBuilder& add_service(std::unique_ptr<Service> service);
   AppBuilder& setup(SetupHook hook);
   AppBuilder& on_menu_event(MenuEventHandler handler);
   AppBuilder& on_window_event(WindowEventHandler handler);

@@ -267,8 +267,9 @@ Status SingleInstance::on_build(App& app) {
   // ("socket"), else from the identifier.
   std::filesystem::path rendezvous = m_config.socket_path;
   if (rendezvous.empty()) {
-    const auto& plugins = app.settings().plugins;
-    if (const auto it = plugins.find("single-instance"); it != plugins.end() && it->contains("socket")) {
+    const auto& service_settings = app.settings().service_settings;
+    if (const auto it = service_settings.find("single-instance");
+        it != service_settings.end() && it->contains("socket")) {
       if (!(*it)["socket"].is_string()) {
         return std::unexpected("malformed single-instance settings: socket is not a path");
       }

@@ -36,7 +36,7 @@ int main() {
       settings->version = extra["version"].get<std::string>();
     }
     if (extra.contains("updater")) {
-      settings->plugins["updater"] = extra["updater"];
+      settings->service_settings["updater"] = extra["updater"];
     }
     if (extra.contains("capability")) {
       std::ifstream file(extra["capability"].get<std::string>());

@@ -25,7 +25,7 @@ TEST(AppRelease, TheLastHandleReleasedOnAWorkerDestroysTheApplicationOnTheUiThre
   auto owned = std::make_unique<headless::HeadlessBackend>(headless::HeadlessBackend::Workers::threads);
   auto* backend = owned.get();
   AppBuilder builder;
-  builder.plugin(std::make_unique<Probe>(ended));
+  builder.add_service(std::make_unique<Probe>(ended));
   auto built = builder.build(fixture_settings(), std::move(owned));
   ASSERT_TRUE(built);
   AppHandle app = *built;

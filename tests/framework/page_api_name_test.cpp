@@ -10,7 +10,9 @@
 namespace shellkit::testing {
 namespace {
 
-void add_opener(AppBuilder& builder) { builder.plugin(std::make_unique<services::Opener>(services::LinkScript::on)); }
+void add_opener(AppBuilder& builder) {
+  builder.add_service(std::make_unique<services::Opener>(services::LinkScript::on));
+}
 
 TEST_F(FrameworkTest, TheSettingsNameReachesEveryScript) {
   start(add_opener);

@@ -46,7 +46,7 @@ class FrameworkOperationsTest : public ShellTest {
     unsetenv("XDG_CACHE_HOME");
     // No update server and no notification server: both commands answer
     // without leaving the machine.
-    start({}, [](shellkit::Settings& settings) { settings.plugins["updater"]["endpoints"] = json::array(); });
+    start({}, [](shellkit::Settings& settings) { settings.service_settings["updater"]["endpoints"] = json::array(); });
     ASSERT_EQ(status, 0) << errors.str();
     load("main", "https://kestrune.com/dashboard");
   }

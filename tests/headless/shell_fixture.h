@@ -66,7 +66,7 @@ class ShellTest : public ::testing::Test {
     auto settings = make_settings();
     ASSERT_TRUE(settings) << settings.error();
     settings->config_root = m_config_root;
-    settings->plugins["single-instance"] = {{"socket", single_instance_socket().string()}};
+    settings->service_settings["single-instance"] = {{"socket", single_instance_socket().string()}};
     if (adjust) {
       adjust(*settings);
     }

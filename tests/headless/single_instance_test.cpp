@@ -135,7 +135,7 @@ class SingleInstanceTest : public ::testing::Test {
         std::move(handler), SingleInstance::Config{m_path, std::move(end_process), m_private_in_use ? m_private : ""});
     auto* raw = service.get();
     shellkit::AppBuilder builder;
-    builder.plugin(std::move(service));
+    builder.add_service(std::move(service));
     auto app = builder.build(std::move(*settings), std::make_unique<shellkit::headless::HeadlessBackend>());
     EXPECT_TRUE(app);
     return {*app, raw};

@@ -147,7 +147,7 @@ class UpdateTest : public ShellTest {
     app.reset();
     start({}, [&](shellkit::Settings& settings) {
       settings.version = version;
-      settings.plugins["updater"] = updater;
+      settings.service_settings["updater"] = updater;
     });
     ASSERT_EQ(status, 0) << errors.str();
     load("main", "https://kestrune.com/dashboard");
@@ -428,7 +428,7 @@ TEST_F(UpdateTest, MalformedSettingsFailTheBuild) {
     auto updater = updater_settings({"/files/latest.json"});
     updater[c.key] = c.value;
     app.reset();
-    start({}, [&](shellkit::Settings& settings) { settings.plugins["updater"] = updater; });
+    start({}, [&](shellkit::Settings& settings) { settings.service_settings["updater"] = updater; });
     EXPECT_EQ(status, 1) << c.what;
     EXPECT_NE(errors.str().find("updater"), std::string::npos) << c.what << ": " << errors.str();
     errors.str("");
