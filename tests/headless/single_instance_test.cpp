@@ -131,8 +131,9 @@ class SingleInstanceTest : public ::testing::Test {
                                                         std::function<void()> end_process) {
     auto settings = kestrune::make_settings();
     settings->config_root = std::filesystem::temp_directory_path();
+    settings->service_settings["single-instance"] = {{"socket", m_path.string()}};
     auto service = std::make_unique<SingleInstance>(
-        std::move(handler), SingleInstance::Config{m_path, std::move(end_process), m_private_in_use ? m_private : ""});
+        std::move(handler), SingleInstance::Config{std::move(end_process), m_private_in_use ? m_private : ""});
     auto* raw = service.get();
     shellkit::AppBuilder builder;
     builder.add_service(std::move(service));
