@@ -64,14 +64,14 @@ shellkit::AppBuilder assemble() {
   builder.manage(std::make_shared<notifications::NotificationState>())
       .manage(std::make_shared<Preferences>())
       .operations(shell_operations())
-      .plugin(std::make_unique<services::Opener>(services::LinkScript::on))
-      .plugin(std::make_unique<services::OsInfo>())
-      .plugin(std::make_unique<services::DeepLink>())
-      .plugin(std::make_unique<services::Overlay>())
-      .plugin(std::make_unique<services::SingleInstance>(on_second_launch))
-      .plugin(std::make_unique<services::Updater>(services::Updater::Config{executable_name}))
-      .plugin(std::make_unique<services::WindowState>(std::move(window_state)))
-      .plugin(make_shell_tray())
+      .add_service(std::make_unique<services::Opener>(services::LinkScript::on))
+      .add_service(std::make_unique<services::OsInfo>())
+      .add_service(std::make_unique<services::DeepLink>())
+      .add_service(std::make_unique<services::Overlay>())
+      .add_service(std::make_unique<services::SingleInstance>(on_second_launch))
+      .add_service(std::make_unique<services::Updater>(services::Updater::Config{executable_name}))
+      .add_service(std::make_unique<services::WindowState>(std::move(window_state)))
+      .add_service(make_shell_tray())
       .setup(setup)
       .on_menu_event(handle_menu_event)
       .on_window_event(on_window_event);
@@ -183,15 +183,9 @@ int run_with(std::unique_ptr<shellkit::Backend> backend, shellkit::Settings sett
   return (*app)->run(on_run_event);
 }
 
-int run(std::unique_ptr<shellkit::Backend> backend, StartOptions options) {
-  auto settings = make_settings();
-  shellkit::startup_trace::mark("settings");
-  if (!settings) {
-    std::cerr << "error while building the Kestrune desktop app: " << settings.error() << std::endl;
-    return 1;
-  }
+int run(std::unique_ptr<shellkit::Backend> backend, shellkit::Settings settings, StartOptions options) {
   return run_with(
-      std::move(backend), std::move(*settings), std::cerr,
+      std::move(backend), std::move(settings), std::cerr,
       [](const shellkit::AppHandle& app) {
         if (auto server = app->notification_server()) {
           install_download_notices(app, [server](const DownloadNotice& notice) {

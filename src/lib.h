@@ -12,10 +12,11 @@
 
 namespace kestrune {
 
-// Runs the desktop shell on the platform's backend, with the desktop's
+// Runs the desktop shell of these settings (make_settings; the backend was
+// made with the same) on the platform's backend, with the desktop's
 // notification server that the backend offers. Returns the loop's exit
 // status once the application has ended (1 when it could not be built).
-int run(std::unique_ptr<shellkit::Backend> backend, StartOptions options = {});
+int run(std::unique_ptr<shellkit::Backend> backend, shellkit::Settings settings, StartOptions options = {});
 
 // Builds and runs the application on the given backend with the given
 // settings (the desktop's notification server is the backend's). Returns

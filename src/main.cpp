@@ -18,11 +18,19 @@ int main(int argc, char** argv) {
   if (const auto answered = kestrune::answer_program_options(args.subspan(args.empty() ? 0 : 1), std::cout)) {
     return *answered;
   }
-  auto backend = shellkit::gtk::make_backend(kestrune::backend_options<shellkit::gtk::GtkBackendOptions>());
+  // The settings first: the backend takes the program's identity from them.
+  auto settings = kestrune::make_settings();
+  shellkit::startup_trace::mark("settings");
+  if (!settings) {
+    std::cerr << "error while building the Kestrune desktop app: " << settings.error() << std::endl;
+    return 1;
+  }
+  auto backend = shellkit::gtk::make_backend(*settings, kestrune::backend_options<shellkit::gtk::GtkBackendOptions>());
   shellkit::startup_trace::mark("backend-up");
   if (!backend) {
     std::cerr << "error while building the Kestrune desktop app: " << backend.error() << std::endl;
     return 1;
   }
-  return kestrune::run(std::move(*backend), kestrune::start_options(args.subspan(args.empty() ? 0 : 1)));
+  return kestrune::run(std::move(*backend), std::move(*settings),
+                       kestrune::start_options(args.subspan(args.empty() ? 0 : 1)));
 }

@@ -69,14 +69,13 @@ std::expected<shellkit::Settings, std::string> make_settings() {
   s.local_scheme = local_scheme;
   s.page_api_name = "__QV_DESKTOP_IPC";
   s.assets = {{"/index.html", "text/html; charset=utf-8", index_html_br}};
-  s.plugins = {
+  s.service_settings = {
       {"deep-link", {{"desktop", {{"schemes", {"varnholt"}}}}}},
       {"updater",
        {{"endpoints", {"https://" + deployment().file_store_host + "/downloads/latest.json"}},
         {"pubkey", deployment().update_pubkey}}},
   };
   s.capability = std::move(*capability);
-  s.capability.local_scheme = local_scheme;
   s.navigation_rule = offline::navigation_rule();
   s.developer_tools = developer_tools_wanted();
   return s;

@@ -12,7 +12,7 @@
 
 namespace kestrune {
 
-// Who the product is, as the framework and its backend are told.
+// Who the product is, as its settings tell the framework and its backend.
 inline constexpr std::string_view product_name = "Kestrune";
 inline constexpr std::string_view desktop_id = "com.kestrune.desktop";  // also the settings' identifier
 inline constexpr std::string_view local_scheme = "kestrune";            // kestrune://localhost/
@@ -32,16 +32,13 @@ struct Switches {
 };
 Switches environment_switches();
 
-// A backend's options as the product fills them in: its identity and the
-// environment switches. Options is the backend's own options type
-// (GtkBackendOptions); the programs' main() picks the backend.
+// A backend's options as the product fills them in: the environment
+// switches (its identity comes from the settings). Options is the backend's
+// own options type (GtkBackendOptions); the programs' main() picks the backend.
 template <typename Options>
 Options backend_options() {
   const Switches switches = environment_switches();
   Options options;
-  options.desktop_id = desktop_id;
-  options.application_name = product_name;
-  options.local_scheme = local_scheme;
   options.compositing = switches.compositing;
   options.web_console = switches.web_console;
   options.context_menu_trace = switches.context_menu_trace;

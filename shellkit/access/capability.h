@@ -34,7 +34,7 @@ struct Capability {
   std::vector<std::string> windows;  // label globs
   bool local = false;                // the application's own local pages
   // The scheme of those pages' origin: the application's settings give it
-  // (Settings::local_scheme; App fills it in), never the capability file.
+  // (Settings::local_scheme, copied by access_rules), never the capability file.
   std::string local_scheme;
   std::vector<RemoteContext> remote;
   std::unordered_set<std::string, StringHash, std::equal_to<>> granted;  // operation identifiers

@@ -35,7 +35,7 @@ bool is_script_identifier(std::string_view name) {
 
 // The access rules judge local pages by the application's local scheme.
 Settings with_local_scheme(Settings settings) {
-  settings.capability.local_scheme = settings.local_scheme;
+  settings.capability = access_rules(settings);
   return settings;
 }
 
@@ -72,7 +72,9 @@ App::App(Settings settings, std::unique_ptr<Backend> backend, Registrations part
       m_events(
           m_windows, [this](WindowId id, const nlohmann::ordered_json& envelope) { deliver(id, json_text(envelope)); },
           m_errors),
-      m_calls(*this, *m_backend, m_settings.capability, page_tables, m_parts.services, m_parts.operation_tables) {
+      m_calls(*this, *m_backend, m_settings.capability, page_tables, m_parts.services, m_parts.operation_tables),
+      m_async(m_backend->make_workers(2)),
+      m_blocking(m_backend->make_workers(2)) {
   m_backend->attach(m_callbacks.get());
   m_backend->set_asset_resolver(make_asset_resolver(m_settings.assets));
   if (m_settings.navigation_rule) {
@@ -95,8 +97,8 @@ void App::release(App* app) {
 }
 
 App::~App() {
-  m_async.shutdown();
-  m_blocking.shutdown();
+  m_async->shutdown();
+  m_blocking->shutdown();
   m_backend->attach(nullptr);
 }
 

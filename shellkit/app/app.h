@@ -70,7 +70,9 @@ using MenuEventHandler = std::function<void(const AppHandle&, std::string_view i
 using WindowEventHandler = std::function<void(const Window&, WindowEvent&)>;
 using RunEventHandler = std::function<void(const AppHandle&, RunEvent)>;
 
-// A plug-in service of the framework.
+// A service of the framework that an application adds to itself
+// (AppBuilder::add_service); its settings, if any, are
+// Settings::service_settings[name()].
 class Service {
  public:
   virtual ~Service() = default;
@@ -190,10 +192,10 @@ class App final : public std::enable_shared_from_this<App>, public PageOutbox {
   // The backend's monotonic clock (virtual time on the headless backend). Any thread.
   std::chrono::nanoseconds now() const { return m_backend->now(); }
   bool on_ui_thread() const;
-  Executor& async_runtime() { return m_async; }
+  Executor& async_runtime() { return *m_async; }
   // Workers for calls that may block for long (file reads of a page's
   // choosing); their results come back to the UI thread through post.
-  Executor& blocking_pool() { return m_blocking; }
+  Executor& blocking_pool() { return *m_blocking; }
   // UI thread. Whether the document with this id is the window's current
   // one, whose calls are served (a result that arrives for any other is dropped).
   bool current_document(WindowId window, std::string_view document_id) const;
@@ -309,8 +311,9 @@ class App final : public std::enable_shared_from_this<App>, public PageOutbox {
   PermissionMemory m_permissions;
 
   std::atomic<std::thread::id> m_ui_thread{};
-  Executor m_async{2};
-  Executor m_blocking{2};
+  // Two workers each, made by the backend (Backend::make_workers).
+  std::unique_ptr<Executor> m_async;
+  std::unique_ptr<Executor> m_blocking;
 };
 
 }  // namespace shellkit

@@ -1,6 +1,6 @@
 #pragma once
 // The settings record an application is built from: identity, bundle settings,
-// the plug-in services' settings and the access rules. Fixed at build time.
+// the services' settings and the access rules. Fixed at build time.
 
 #include <filesystem>
 #include <optional>
@@ -22,7 +22,8 @@ struct Settings {
   std::string identifier;  // reverse-DNS bundle identifier; names the config folder
   std::string package_name;
   // The custom scheme of the local origin, <local_scheme>://localhost/, where
-  // the embedded assets are served; the backend is given the same one.
+  // the embedded assets are served; the backend and the access rules
+  // (access_rules) take it from here.
   std::string local_scheme;
   // The name of the page API's global, window.<page_api_name>: a JavaScript
   // identifier.
@@ -31,8 +32,8 @@ struct Settings {
   // The embedded local pages, served at the local origin.
   std::vector<EmbeddedAsset> assets;
 
-  // Plug-in services: service key -> settings object.
-  nlohmann::json plugins = nlohmann::json::object();
+  // Each service's settings, by the service's name (Service::name).
+  nlohmann::json service_settings = nlohmann::json::object();
 
   Capability capability;
 
@@ -47,5 +48,13 @@ struct Settings {
   // Whether windows are made with the engine's developer tools available.
   bool developer_tools = false;
 };
+
+// The access rules an application of these settings applies: the
+// capability, with its local pages judged by the settings' local scheme.
+inline Capability access_rules(const Settings& settings) {
+  Capability rules = settings.capability;
+  rules.local_scheme = settings.local_scheme;
+  return rules;
+}
 
 }  // namespace shellkit

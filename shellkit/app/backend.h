@@ -31,6 +31,7 @@
 #include "shellkit/navigation/navigation_rule.h"
 #include "shellkit/navigation/page_load.h"
 #include "shellkit/permissions/permissions.h"
+#include "shellkit/support/executor.h"
 #include "shellkit/support/result.h"
 #include "shellkit/support/window_id.h"
 
@@ -152,7 +153,7 @@ class Backend {
 
   virtual void attach(BackendEvents* events) = 0;
   // Serves the local origin, <scheme>://localhost/ (access.h, local_host): the
-  // settings' local_scheme, which a backend is given when it is made.
+  // settings' local_scheme, which a backend reads from the settings it is made with.
   virtual void set_asset_resolver(AssetResolver resolver) = 0;
   // The rule for every window's top frame, applied before each of its
   // requests leaves. Called once, before any window exists.
@@ -184,6 +185,10 @@ class Backend {
   // Any thread. The application's monotonic clock, the one post_after counts
   // on: time since an unspecified start, never going back.
   virtual std::chrono::nanoseconds now() const = 0;
+  // The workers of one of the application's pools (App::async_runtime,
+  // blocking_pool): `threads` threads of their own, unless the backend runs
+  // the jobs itself.
+  virtual std::unique_ptr<Executor> make_workers(std::size_t threads) { return std::make_unique<Executor>(threads); }
 
   // Windows.
   // Makes the window under the framework's id (which the window's events

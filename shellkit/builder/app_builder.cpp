@@ -9,7 +9,7 @@ AppBuilder& AppBuilder::operations(std::span<const Operation> table) {
   return *this;
 }
 
-AppBuilder& AppBuilder::plugin(std::unique_ptr<Service> service) {
+AppBuilder& AppBuilder::add_service(std::unique_ptr<Service> service) {
   m_parts.services.push_back(std::move(service));
   return *this;
 }

@@ -24,7 +24,7 @@ class AppBuilder {
   // A table of the application's own page operations (operation.h), served
   // like the framework's; the rows outlive the application.
   AppBuilder& operations(std::span<const Operation> table);
-  AppBuilder& plugin(std::unique_ptr<Service> service);
+  AppBuilder& add_service(std::unique_ptr<Service> service);
   AppBuilder& setup(SetupHook hook);
   AppBuilder& on_menu_event(MenuEventHandler handler);
   AppBuilder& on_window_event(WindowEventHandler handler);

@@ -73,15 +73,15 @@ const char* editing_command(PredefinedItem item) {
 
 class GtkBackend final : public Backend {
  public:
-  GtkBackend(const GtkBackendOptions& options, std::unique_ptr<CompositingChoice> compositing)
+  GtkBackend(const Settings& settings, const GtkBackendOptions& options, std::unique_ptr<CompositingChoice> compositing)
       : m_compositing(std::move(compositing)),
         m_app(adopt(gtk_application_new(nullptr, G_APPLICATION_NON_UNIQUE))),
-        m_context(make_web_context(options.desktop_id)),
-        m_assets(AssetServer::register_on(m_context.get(), options.local_scheme)),
-        m_badge(options.desktop_id),
+        m_context(make_web_context(settings.identifier)),
+        m_assets(AssetServer::register_on(m_context.get(), settings.local_scheme)),
+        m_badge(settings.identifier),
         m_color_scheme(ColorScheme::follow()),
-        m_desktop_id(options.desktop_id),
-        m_application_name(options.application_name),
+        m_desktop_id(settings.identifier),
+        m_application_name(settings.product_name),
         m_debug{options.web_console, options.context_menu_trace, options.find_trace},
         m_mock_capture_devices(options.mock_capture_devices),
         m_downloads(
@@ -535,9 +535,10 @@ class GtkBackend final : public Backend {
 
 }  // namespace
 
-std::expected<std::unique_ptr<Backend>, std::string> make_backend(const GtkBackendOptions& options) {
-  if (!options.desktop_id.empty()) {
-    g_set_prgname(options.desktop_id.c_str());
+std::expected<std::unique_ptr<Backend>, std::string> make_backend(const Settings& settings,
+                                                                  const GtkBackendOptions& options) {
+  if (!settings.identifier.empty()) {
+    g_set_prgname(settings.identifier.c_str());
   }
   // Decided while the toolkit starts; the first window waits for it.
   auto compositing = std::make_unique<CompositingChoice>(options.compositing);
@@ -545,15 +546,15 @@ std::expected<std::unique_ptr<Backend>, std::string> make_backend(const GtkBacke
     return std::unexpected("cannot open the display");
   }
   startup_trace::mark("toolkit-up");
-  if (!options.desktop_id.empty()) {
+  if (!settings.identifier.empty()) {
     // Both halves of the window class are the desktop file's name (GDK would
     // capitalise the class), so docks match windows to the entry's
     // StartupWMClass; the entry's icon, by the same name, becomes the windows'.
-    gdk_set_program_class(options.desktop_id.c_str());
+    gdk_set_program_class(settings.identifier.c_str());
     add_program_icons();  // the windows' icons are read with the first window
   }
-  set_application_name(options.application_name);
-  return std::make_unique<GtkBackend>(options, std::move(compositing));
+  set_application_name(settings.product_name);
+  return std::make_unique<GtkBackend>(settings, options, std::move(compositing));
 }
 
 }  // namespace shellkit::gtk

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "shellkit/app/app_settings.h"
 #include "shellkit/app/backend.h"
 #include "shellkit/app/rendering_path.h"
 
@@ -13,17 +14,14 @@ namespace shellkit::gtk {
 
 // Who the application is comes from the application: the backend knows no
 // product of its own.
+// What the backend takes from the application's settings, its identity:
+// the identifier, which is the desktop file's name without ".desktop"
+// ("org.example.App") and the program name (the window class, the web
+// engine's data folders, the names on the session bus); the product name,
+// which the desktop, its notification server and assistive technologies
+// show; the local scheme, whose origin (<local_scheme>://localhost/) the
+// backend serves. The options are the rest.
 struct GtkBackendOptions {
-  // The application's desktop-file name without ".desktop" ("org.example.App");
-  // also the program name, which names the window class and the web engine's
-  // data folders, and its names on the session bus.
-  std::string desktop_id;
-  // The application's name, which the desktop, its notification server and
-  // assistive technologies show.
-  std::string application_name;
-  // The custom scheme of the application's local origin
-  // (<local_scheme>://localhost/), as in its settings; empty: none.
-  std::string local_scheme;
   // The rendering path when the application decides it (an environment
   // switch, say); nullopt: the GL the engine would use decides.
   std::optional<Compositing> compositing;
@@ -42,6 +40,7 @@ struct GtkBackendOptions {
 // command line is left alone: it belongs to the application (deep links
 // arrive there), not to GTK. Call once per process, on the thread that will
 // run the event loop.
-std::expected<std::unique_ptr<Backend>, std::string> make_backend(const GtkBackendOptions& options);
+std::expected<std::unique_ptr<Backend>, std::string> make_backend(const Settings& settings,
+                                                                  const GtkBackendOptions& options = {});
 
 }  // namespace shellkit::gtk

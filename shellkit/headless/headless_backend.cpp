@@ -10,7 +10,8 @@ namespace shellkit::headless {
 
 using json = nlohmann::json;
 
-HeadlessBackend::HeadlessBackend() : m_displays{Display{"virtual-1", Rect{0, 0, 1920, 1080}, 1.0}}, m_primary(0) {}
+HeadlessBackend::HeadlessBackend(Workers workers)
+    : m_displays{Display{"virtual-1", Rect{0, 0, 1920, 1080}, 1.0}}, m_primary(0), m_workers(workers) {}
 
 HeadlessBackend::~HeadlessBackend() { *m_alive = false; }
 

@@ -28,7 +28,11 @@ namespace shellkit::headless {
 
 class HeadlessBackend final : public Backend {
  public:
-  HeadlessBackend();
+  // How the application's pools run their jobs: queued on this loop, where
+  // drain() and advance() run them in virtual time, or on threads of their
+  // own (for a test of what real threads do).
+  enum class Workers { on_loop, threads };
+  explicit HeadlessBackend(Workers workers = Workers::on_loop);
   // A job may end the application, and with it this backend, from inside
   // drain() or advance(): they stop there.
   ~HeadlessBackend() override;
@@ -52,6 +56,8 @@ class HeadlessBackend final : public Backend {
   std::size_t armed_timers() const;
   // Virtual time: moves only with advance().
   std::chrono::nanoseconds now() const override;
+  // On the loop: each job is posted (post) when spawned.
+  std::unique_ptr<Executor> make_workers(std::size_t threads) override;
   Result<std::weak_ptr<BackendWindow>> create_window(WindowId window, const WindowSpec& blueprint) override;
   bool places_windows() const override { return m_places_windows; }
   Result<std::vector<Display>> displays() override;
@@ -163,6 +169,7 @@ class HeadlessBackend final : public Backend {
   std::uint64_t m_timer_sequence = 0;
   std::chrono::nanoseconds m_now{0};
   std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+  Workers m_workers;
   HeadlessDriver m_driver{*this};
 };
 

@@ -27,6 +27,13 @@ void HeadlessBackend::post(std::function<void()> job) {
   m_queue.push_back(std::move(job));
 }
 
+std::unique_ptr<Executor> HeadlessBackend::make_workers(std::size_t threads) {
+  if (m_workers == Workers::threads) {
+    return std::make_unique<Executor>(threads);
+  }
+  return std::make_unique<Executor>([this](std::function<void()> job) { post(std::move(job)); });
+}
+
 void HeadlessBackend::post_when_idle(std::function<void()> job) {
   std::lock_guard lock(m_queue_mutex);
   m_idle_queue.push_back(std::move(job));

@@ -10,9 +10,9 @@ namespace shellkit::services {
 DeepLink::DeepLink(Config config) : m_config(std::move(config)) {}
 
 Status DeepLink::on_build(App& app) {
-  const auto& plugins = app.settings().plugins;
-  const auto it = plugins.find("deep-link");
-  if (it == plugins.end()) {
+  const auto& service_settings = app.settings().service_settings;
+  const auto it = service_settings.find("deep-link");
+  if (it == service_settings.end()) {
     return {};
   }
   try {

@@ -263,19 +263,17 @@ Fd listen_at(const std::filesystem::path& path) {
 SingleInstance::~SingleInstance() { stop(); }
 
 Status SingleInstance::on_build(App& app) {
-  // The path: given to the service, else from the "single-instance" settings
-  // ("socket"), else from the identifier.
-  std::filesystem::path rendezvous = m_config.socket_path;
-  if (rendezvous.empty()) {
-    const auto& plugins = app.settings().plugins;
-    if (const auto it = plugins.find("single-instance"); it != plugins.end() && it->contains("socket")) {
-      if (!(*it)["socket"].is_string()) {
-        return std::unexpected("malformed single-instance settings: socket is not a path");
-      }
-      rendezvous = (*it)["socket"].get<std::string>();
-    } else {
-      rendezvous = single_instance_socket_path(app.settings().identifier);
+  // The path: the "single-instance" settings' "socket", else from the identifier.
+  std::filesystem::path rendezvous;
+  const auto& service_settings = app.settings().service_settings;
+  if (const auto it = service_settings.find("single-instance");
+      it != service_settings.end() && it->contains("socket")) {
+    if (!(*it)["socket"].is_string()) {
+      return std::unexpected("malformed single-instance settings: socket is not a path");
     }
+    rendezvous = (*it)["socket"].get<std::string>();
+  } else {
+    rendezvous = single_instance_socket_path(app.settings().identifier);
   }
   if (!socket_address(rendezvous)) {
     std::cerr << "single-instance: socket path too long: " << rendezvous << '\n';

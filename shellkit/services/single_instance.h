@@ -53,7 +53,6 @@ std::filesystem::path single_instance_socket_path(std::string_view identifier);
 class SingleInstance final : public Service {
  public:
   struct Config {
-    std::filesystem::path socket_path;  // empty: the "socket" setting, else from the identifier
     std::function<void()> end_process;  // after a hand-over; default: exit with status 0
     // Where the socket goes when the rendezvous path is not ours; empty:
     // $XDG_RUNTIME_DIR. Used only when it is a folder of this user's that

@@ -56,8 +56,8 @@ Status Updater::on_build(App& app) {
   m_current = update::parse_semver(settings.version);
   m_user_agent =
       settings.product_name + "/" + settings.version + " (linux-" + std::string(processor_name()) + "; updater)";
-  const auto it = settings.plugins.find("updater");
-  if (it == settings.plugins.end()) {
+  const auto it = settings.service_settings.find("updater");
+  if (it == settings.service_settings.end()) {
     return {};
   }
   const auto& plugin = *it;

@@ -4,9 +4,27 @@ namespace shellkit {
 
 Executor::Executor(std::size_t threads) : m_thread_count(threads == 0 ? 1 : threads) {}
 
+Executor::Executor(Handoff handoff) : m_thread_count(0), m_handoff(std::move(handoff)) {}
+
 Executor::~Executor() { shutdown(); }
 
 void Executor::spawn(std::function<void()> job) {
+  if (m_handoff) {
+    {
+      std::lock_guard lock(m_mutex);
+      if (m_stopping) {
+        return;
+      }
+    }
+    m_handoff([job = std::move(job)] {
+      try {
+        job();
+      } catch (...) {
+        // As on a worker: a failed job ends alone.
+      }
+    });
+    return;
+  }
   {
     std::lock_guard lock(m_mutex);
     if (m_stopping) {

@@ -14,9 +14,13 @@ int main() {
   auto settings = kestrune::make_settings();
   auto options = kestrune::backend_options<shellkit::gtk::GtkBackendOptions>();
   options.mock_capture_devices = true;
-  auto backend = shellkit::gtk::make_backend(options);
-  if (!settings || !backend) {
-    std::cerr << "capture_shell: cannot start: " << (settings ? backend.error() : settings.error()) << std::endl;
+  if (!settings) {
+    std::cerr << "capture_shell: cannot start: " << settings.error() << std::endl;
+    return 1;
+  }
+  auto backend = shellkit::gtk::make_backend(*settings, options);
+  if (!backend) {
+    std::cerr << "capture_shell: cannot start: " << backend.error() << std::endl;
     return 1;
   }
   return kestrune::run_with(std::move(*backend), std::move(*settings), std::cerr);

@@ -16,10 +16,13 @@
 
 int main() {
   auto settings = kestrune::make_settings();
-  auto backend = shellkit::gtk::make_backend(kestrune::backend_options<shellkit::gtk::GtkBackendOptions>());
-  if (!settings || !backend) {
-    std::cerr << "notification_click_shell: cannot start: " << (settings ? backend.error() : settings.error())
-              << std::endl;
+  if (!settings) {
+    std::cerr << "notification_click_shell: cannot start: " << settings.error() << std::endl;
+    return 1;
+  }
+  auto backend = shellkit::gtk::make_backend(*settings, kestrune::backend_options<shellkit::gtk::GtkBackendOptions>());
+  if (!backend) {
+    std::cerr << "notification_click_shell: cannot start: " << backend.error() << std::endl;
     return 1;
   }
   return kestrune::run_with(std::move(*backend), std::move(*settings), std::cerr, [](const shellkit::AppHandle& app) {

@@ -36,7 +36,7 @@ int main() {
       settings->version = extra["version"].get<std::string>();
     }
     if (extra.contains("updater")) {
-      settings->plugins["updater"] = extra["updater"];
+      settings->service_settings["updater"] = extra["updater"];
     }
     if (extra.contains("capability")) {
       std::ifstream file(extra["capability"].get<std::string>());
@@ -49,7 +49,7 @@ int main() {
       settings->capability = std::move(*capability);
     }
   }
-  auto backend = shellkit::gtk::make_backend(kestrune::backend_options<shellkit::gtk::GtkBackendOptions>());
+  auto backend = shellkit::gtk::make_backend(*settings, kestrune::backend_options<shellkit::gtk::GtkBackendOptions>());
   if (!backend) {
     std::cerr << "update_shell: " << backend.error() << std::endl;
     return 1;

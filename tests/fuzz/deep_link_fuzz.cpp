@@ -33,7 +33,7 @@ struct Shell {
   Shell() {
     auto settings = kestrune::make_settings();
     settings->config_root = "/nonexistent-kestrune-fuzz";
-    settings->plugins["single-instance"] = {
+    settings->service_settings["single-instance"] = {
         {"socket", "/tmp/kestrune-deep-link-fuzz-" + std::to_string(::getpid()) + ".sock"}};
     auto owned = std::make_unique<shellkit::headless::HeadlessBackend>();
     backend = owned.get();

@@ -32,7 +32,8 @@ struct Shell {
   Shell() {
     auto settings = kestrune::make_settings();
     settings->config_root = "/nonexistent-kestrune-fuzz";
-    settings->plugins["single-instance"] = {{"socket", "/tmp/kestrune-fuzz-" + std::to_string(::getpid()) + ".sock"}};
+    settings->service_settings["single-instance"] = {
+        {"socket", "/tmp/kestrune-fuzz-" + std::to_string(::getpid()) + ".sock"}};
     auto owned = std::make_unique<shellkit::headless::HeadlessBackend>();
     backend = owned.get();
     driver = &owned->driver();

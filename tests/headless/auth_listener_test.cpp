@@ -1,6 +1,7 @@
 // Browser sign-in: the page's start event, the loopback listener on real
 // sockets with the tests (and curl and Python) as the browser, the events
-// the pages receive.
+// the pages receive. Real: the listener's thread and sockets are real, so
+// what they do is waited for in real time.
 
 #include <ifaddrs.h>
 #include <linux/filter.h>

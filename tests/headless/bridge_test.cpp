@@ -64,9 +64,7 @@ TEST_P(CommandAnswerTest, EveryAdmittedCallIsAnsweredOnce) {
                               shellkit::Responder(app, window.id(), 77)};
     shellkit::dispatch(*app, *backend, row, call, "");
   }
-  app->async_runtime().shutdown();  // waits for a task
-  app->blocking_pool().shutdown();
-  backend->drain();
+  backend->drain();  // runs an asynchronous body, queued on the loop
   std::vector<json> replies;
   for (const auto& envelope : driver->window("main")->delivered) {
     if (envelope.value("kind", "") == "reply" && envelope.value("id", 0) == 77) {
@@ -105,7 +103,16 @@ INSTANTIATE_TEST_SUITE_P(
         BodyCase{"blocking_throws_error", Execution::blocking_pool, throw_error, "broken"}),
     [](const auto& test) { return std::string(test.param.name); });
 
-TEST_F(BridgeTest, DispatchRunsEachOperationWhereItsRowSays) {
+// On real worker threads: what this shows is which thread runs a body.
+class BridgeOnWorkerThreadsTest : public BridgeTest {
+ protected:
+  void SetUp() override {
+    pool_workers = shellkit::headless::HeadlessBackend::Workers::threads;
+    BridgeTest::SetUp();
+  }
+};
+
+TEST_F(BridgeOnWorkerThreadsTest, DispatchRunsEachOperationWhereItsRowSays) {
   std::thread::id ui_thread, async_thread, blocking_thread;
   const auto recording = [](std::thread::id& where) {
     return [&where](const shellkit::PageCall& call) {

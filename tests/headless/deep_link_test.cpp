@@ -102,7 +102,7 @@ TEST(DeepLinkService, FirstLaunchLinksBecomeCurrentOnceStarted) {
     auto service = std::make_unique<DeepLink>(DeepLink::Config{c.arguments});
     auto* links = service.get();
     shellkit::AppBuilder builder;
-    builder.plugin(std::move(service));
+    builder.add_service(std::move(service));
     auto owned = std::make_unique<shellkit::headless::HeadlessBackend>();
     auto* backend = owned.get();
     auto app = builder.build(std::move(*settings), std::move(owned));

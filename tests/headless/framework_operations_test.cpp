@@ -48,7 +48,7 @@ class FrameworkOperationsTest : public ShellTest {
     unsetenv("XDG_CACHE_HOME");
     // No update server and no notification server: both commands answer
     // without leaving the machine.
-    start({}, [](shellkit::Settings& settings) { settings.plugins["updater"]["endpoints"] = json::array(); });
+    start({}, [](shellkit::Settings& settings) { settings.service_settings["updater"]["endpoints"] = json::array(); });
     ASSERT_EQ(status, 0) << errors.str();
     load("main", "https://kestrune.com/dashboard");
   }
@@ -67,18 +67,19 @@ class FrameworkOperationsTest : public ShellTest {
   std::filesystem::path user_home;
   std::map<std::string, std::string> saved_env;
 
-  // The reply of one call, waiting for the asynchronous ones.
+  // The reply of one call; the application's pools run on the loop too.
+  // Real: the update commands run on the updater's own worker thread, so
+  // they are waited for in real time.
   json call(std::string_view command, const json& args, std::string_view label = "main") {
     const auto id = driver->invoke(label, command, args);
+    backend->drain();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < deadline) {
-      backend->drain();
-      if (auto reply = driver->reply(label, id)) {
-        return *reply;
-      }
+    while (command.starts_with("desktop_update_") && !driver->reply(label, id) &&
+           std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      backend->drain();
     }
-    return nullptr;
+    return driver->reply(label, id).value_or(nullptr);
   }
 };
 
@@ -440,6 +441,7 @@ TEST_F(FrameworkOperationsTest, ImageFromPathAnswersEveryUnusableFileAlike) {
     wchan >> where;
     return writer_task != 0 && where.find("partner") != std::string::npos;
   };
+  // A real thread at a real pipe: waited for in real time.
   for (int i = 0; i < 5000 && !waiting(); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }

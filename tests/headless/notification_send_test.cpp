@@ -79,25 +79,15 @@ class NotificationSendTest : public ShellTest {
     return driver->invoke(label, "desktop_notification_send", {{"notification", notification}});
   }
 
-  // Serves the UI thread (and, with a step, lets virtual time pass) until
-  // the call is answered. The command's first half runs on a worker that
-  // needs the UI thread for its window queries.
+  // Runs the loop (and, with a step, lets up to a minute of virtual time
+  // pass) until the call is answered. The command's first half is a task of
+  // the application's pool, queued on the loop like its UI half.
   std::optional<json> await(std::string_view label, std::uint64_t call, std::chrono::milliseconds step = 0ms) {
-    const auto give_up = std::chrono::steady_clock::now() + 30s;
-    for (;;) {
-      backend->drain();
-      if (auto reply = driver->reply(label, call)) {
-        return reply;
-      }
-      if (std::chrono::steady_clock::now() > give_up) {
-        return std::nullopt;
-      }
-      if (step.count() > 0) {
-        backend->advance(step);
-      } else {
-        std::this_thread::yield();
-      }
+    backend->drain();
+    for (auto waited = 0ms; step.count() > 0 && waited < 60s && !driver->reply(label, call); waited += step) {
+      backend->advance(step);
     }
+    return driver->reply(label, call);
   }
 
   std::optional<json> send(const json& notification, std::string_view label = "main") {
@@ -106,11 +96,7 @@ class NotificationSendTest : public ShellTest {
 
   // Lets the sends under way reach the server (their keys reserved).
   void until_reserved(std::size_t keys) {
-    const auto give_up = std::chrono::steady_clock::now() + 30s;
-    while (reserved() != keys && std::chrono::steady_clock::now() < give_up) {
-      backend->drain();
-      std::this_thread::yield();
-    }
+    backend->drain();
     ASSERT_EQ(reserved(), keys);
   }
 
@@ -394,11 +380,8 @@ TEST_F(NotificationSendTest, ChecksRepeatedAfterThePermissionWait) {
     start_signed_in({.permission_delay = 5s});
     const auto call = invoke_send("main", note(epoch, {"w"}));
     // Until the question is with the server.
-    const auto give_up = std::chrono::steady_clock::now() + 30s;
-    while (server->permission_calls().empty() && std::chrono::steady_clock::now() < give_up) {
-      backend->drain();
-      std::this_thread::yield();
-    }
+    backend->drain();
+    ASSERT_FALSE(server->permission_calls().empty()) << c.name;
     ASSERT_EQ(reserved(), 1u) << c.name;
     c.meanwhile();
     const auto reply = await("main", call, 1s);
@@ -591,9 +574,15 @@ TEST_F(NotificationSendTest, WithdrawnWhenTheShellEnds) {
 }
 
 // Many pages send at once, with event ids that overlap between them: every
-// call is answered, and no key is shown twice. Meant for the
-// ThreadSanitizer build too.
-TEST_F(NotificationSendTest, ThousandConcurrentSendsFromSeveralWindows) {
+// call is answered, and no key is shown twice. Once in virtual time, and
+// once with the sends' first halves on real worker threads, for the
+// ThreadSanitizer build (then waited for in real time).
+class ThousandSendsTest : public NotificationSendTest,
+                          public ::testing::WithParamInterface<shellkit::headless::HeadlessBackend::Workers> {};
+
+TEST_P(ThousandSendsTest, FromSeveralWindows) {
+  pool_workers = GetParam();
+  const bool threads = pool_workers == shellkit::headless::HeadlessBackend::Workers::threads;
   start_signed_in({.permission_delay = 2ms, .show_delay = 3ms});
   std::vector<std::string> labels = {"main"};
   std::map<std::string, std::uint64_t> epochs = {{"main", epoch}};
@@ -626,8 +615,10 @@ TEST_F(NotificationSendTest, ThousandConcurrentSendsFromSeveralWindows) {
   std::map<std::string, int> outcomes;
   std::map<std::string, std::set<std::uint64_t>> answered;
   std::size_t answers = 0;
+  const auto virtual_give_up = backend->now() + 120s;
   const auto give_up = std::chrono::steady_clock::now() + 120s;
-  while (answers < calls.size() && std::chrono::steady_clock::now() < give_up) {
+  while (answers < calls.size() &&
+         (threads ? std::chrono::steady_clock::now() < give_up : backend->now() < virtual_give_up)) {
     backend->drain();
     for (const auto& label : labels) {
       const auto& delivered = driver->window(label)->delivered;
@@ -657,6 +648,14 @@ TEST_F(NotificationSendTest, ThousandConcurrentSendsFromSeveralWindows) {
   EXPECT_EQ(distinct.size(), 501u);  // e0 .. e500
   EXPECT_EQ(server->sent().size(), static_cast<std::size_t>(outcomes["sent"]));
 }
+
+INSTANTIATE_TEST_SUITE_P(Workers, ThousandSendsTest,
+                         ::testing::Values(shellkit::headless::HeadlessBackend::Workers::on_loop,
+                                           shellkit::headless::HeadlessBackend::Workers::threads),
+                         [](const auto& test) {
+                           return test.param == shellkit::headless::HeadlessBackend::Workers::threads ? "Threads"
+                                                                                                      : "Loop";
+                         });
 
 }  // namespace
 }  // namespace kestrune::testing

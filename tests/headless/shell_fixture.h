@@ -11,24 +11,12 @@
 #include "src/lib.h"
 #include "src/menu/zoom.h"
 #include "src/settings.h"
+#include "tests/support/page_replies.h"
 
 namespace kestrune::testing {
 
-inline nlohmann::json ok(const std::optional<nlohmann::json>& reply) {
-  if (!reply || !reply->value("ok", false)) {
-    ADD_FAILURE() << "expected a successful reply, got " << (reply ? reply->dump() : "none");
-    return nullptr;
-  }
-  return reply->at("value");
-}
-
-inline std::string error(const std::optional<nlohmann::json>& reply) {
-  if (!reply || reply->value("ok", true)) {
-    ADD_FAILURE() << "expected an error reply, got " << (reply ? reply->dump() : "none");
-    return {};
-  }
-  return reply->at("error").get<std::string>();
-}
+using shellkit::testing::error;
+using shellkit::testing::ok;
 
 class ShellTest : public ::testing::Test {
  protected:
@@ -78,11 +66,11 @@ class ShellTest : public ::testing::Test {
     auto settings = make_settings();
     ASSERT_TRUE(settings) << settings.error();
     settings->config_root = m_config_root;
-    settings->plugins["single-instance"] = {{"socket", single_instance_socket().string()}};
+    settings->service_settings["single-instance"] = {{"socket", single_instance_socket().string()}};
     if (adjust) {
       adjust(*settings);
     }
-    auto owned = std::make_unique<shellkit::headless::HeadlessBackend>();
+    auto owned = std::make_unique<shellkit::headless::HeadlessBackend>(pool_workers);
     backend = owned.get();
     driver = &owned->driver();
     if (prepare) {
@@ -113,6 +101,9 @@ class ShellTest : public ::testing::Test {
   shellkit::headless::HeadlessDriver* driver = nullptr;
   shellkit::AppHandle app;
   StartOptions start_options;  // as the command line would give them
+  // Where the application's pools run their jobs: on the loop, in virtual
+  // time, unless a test is about real worker threads.
+  shellkit::headless::HeadlessBackend::Workers pool_workers = shellkit::headless::HeadlessBackend::Workers::on_loop;
   std::ostringstream errors;
   int status = -1;
 

@@ -1,5 +1,6 @@
 // One running copy: a second launch hands over to the first through the
-// rendezvous socket.
+// rendezvous socket. Real: the socket, its listening thread and the other
+// processes are real, so what they do is waited for in real time.
 
 #include <gtest/gtest.h>
 
@@ -130,11 +131,12 @@ class SingleInstanceTest : public ::testing::Test {
                                                         std::function<void()> end_process) {
     auto settings = kestrune::make_settings();
     settings->config_root = std::filesystem::temp_directory_path();
+    settings->service_settings["single-instance"] = {{"socket", m_path.string()}};
     auto service = std::make_unique<SingleInstance>(
-        std::move(handler), SingleInstance::Config{m_path, std::move(end_process), m_private_in_use ? m_private : ""});
+        std::move(handler), SingleInstance::Config{std::move(end_process), m_private_in_use ? m_private : ""});
     auto* raw = service.get();
     shellkit::AppBuilder builder;
-    builder.plugin(std::move(service));
+    builder.add_service(std::move(service));
     auto app = builder.build(std::move(*settings), std::make_unique<shellkit::headless::HeadlessBackend>());
     EXPECT_TRUE(app);
     return {*app, raw};

@@ -147,7 +147,7 @@ class UpdateTest : public ShellTest {
     app.reset();
     start({}, [&](shellkit::Settings& settings) {
       settings.version = version;
-      settings.plugins["updater"] = updater;
+      settings.service_settings["updater"] = updater;
     });
     ASSERT_EQ(status, 0) << errors.str();
     load("main", "https://kestrune.com/dashboard");
@@ -164,6 +164,8 @@ class UpdateTest : public ShellTest {
   }
 
   // The reply to a command from the main window, waiting for the network.
+  // Real: update work runs on the updater's own worker thread against a real
+  // HTTPS server, so it is waited for in real time (so in the tests below).
   json command(std::string_view name, std::string_view label = "main") {
     const auto id = driver->invoke(label, name, json::object());
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -426,7 +428,7 @@ TEST_F(UpdateTest, MalformedSettingsFailTheBuild) {
     auto updater = updater_settings({"/files/latest.json"});
     updater[c.key] = c.value;
     app.reset();
-    start({}, [&](shellkit::Settings& settings) { settings.plugins["updater"] = updater; });
+    start({}, [&](shellkit::Settings& settings) { settings.service_settings["updater"] = updater; });
     EXPECT_EQ(status, 1) << c.what;
     EXPECT_NE(errors.str().find("updater"), std::string::npos) << c.what << ": " << errors.str();
     errors.str("");

@@ -12,8 +12,8 @@ namespace {
 using shellkit::url::Url;
 
 const shellkit::Capability& capability() {
-  static const auto settings = kestrune::make_settings();
-  return settings.value().capability;
+  static const auto rules = shellkit::access_rules(kestrune::make_settings().value());
+  return rules;
 }
 
 std::string check(std::string_view op, std::string_view label, std::string_view page,

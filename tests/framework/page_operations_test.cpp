@@ -68,7 +68,10 @@ class PageOperationsTest : public ::testing::Test {
                                                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
     settings.config_root = m_config_root;
     settings.capability = std::move(*rules);
-    auto owned = std::make_unique<shellkit::headless::HeadlessBackend>();
+    // The pools on threads of their own: what this shows is which thread
+    // runs a row.
+    auto owned =
+        std::make_unique<shellkit::headless::HeadlessBackend>(shellkit::headless::HeadlessBackend::Workers::threads);
     backend = owned.get();
     driver = &owned->driver();
     auto built = shellkit::AppBuilder().operations(probe_operations).build(std::move(settings), std::move(owned));
