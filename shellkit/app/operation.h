@@ -97,7 +97,33 @@ struct Operation {
     errors = texts;
     return std::move(*this);
   }
+  // For the reference: what a handler that reads the call itself takes.
+  Operation reading(arguments::Description what) && {
+    arguments.push_back(std::move(what));
+    return std::move(*this);
+  }
 };
+
+// A decoder that reads the call in its own way (a function of the Context,
+// or of the arguments and the operation's name), with what it says of
+// itself for the reference; an empty key is a condition of the call rather
+// than one of its arguments.
+template <typename Decoder>
+struct Described {
+  Decoder decoder;
+  arguments::Description description;
+
+  template <typename... Call>
+  auto operator()(const Call&... call) const -> decltype(decoder(call...)) {
+    return decoder(call...);
+  }
+  arguments::Description describe() const { return description; }
+};
+
+template <typename Decoder>
+Described<Decoder> described(Decoder decoder, arguments::Description description) {
+  return Described<Decoder>{std::move(decoder), std::move(description)};
+}
 
 namespace detail {
 

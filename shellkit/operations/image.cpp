@@ -36,21 +36,27 @@ namespace {
 constexpr std::string_view permission = "image:default";
 
 auto bytes(std::string_view key) {
-  return [key](const nlohmann::json& args, std::string_view command) { return bytes_arg(args, command, key); };
+  return described(
+      [key](const nlohmann::json& args, std::string_view command) { return bytes_arg(args, command, key); },
+      {key, "an array of bytes",
+       "required; `image data larger than " + std::string(image_limits::max_bytes_text) + "` over that"});
 }
 
+constexpr std::string_view side_expected = "a whole number of pixels up to 16384";
+
 auto side(std::string_view key) {
-  return [key](const nlohmann::json& args, std::string_view command) -> arguments::Decoded<std::uint32_t> {
+  const auto decode = [key](const nlohmann::json& args, std::string_view command) -> arguments::Decoded<std::uint32_t> {
     const auto it = args.find(key);
     if (it == args.end() || !it->is_number_unsigned() || it->get<std::uint64_t>() > image_limits::max_side) {
-      return std::unexpected(arguments::refusal(args, key, command, "a whole number of pixels up to 16384"));
+      return std::unexpected(arguments::refusal(args, key, command, side_expected));
     }
     return static_cast<std::uint32_t>(it->get<std::uint64_t>());
   };
+  return described(decode, {key, side_expected, "required"});
 }
 
 // A picture of the calling document, by its "rid".
-arguments::Decoded<const RgbaImage*> image(const PageCall& c) {
+arguments::Decoded<const RgbaImage*> find_image(const PageCall& c) {
   const auto id = arguments::unsigned_integer("rid", "a resource id")(c.args(), c.command());
   if (!id) {
     return std::unexpected(id.error());
@@ -61,6 +67,8 @@ arguments::Decoded<const RgbaImage*> image(const PageCall& c) {
   }
   return found;
 }
+const auto picture = described(find_image, {"rid", "an image's resource id",
+                                            "required; `no image with id <rid>` when the calling document has none"});
 
 void keep(PageResources& state, const Responder& responder, const Owner& owner, Result<RgbaImage> image) {
   if (!image) {
@@ -146,13 +154,13 @@ std::span<const Operation> image_operations() {
       operation(
           "image.rgba", permission,
           [](const PageCall& c, const RgbaImage* image) { c.responder().resolve_text(json_array_text(image->rgba)); },
-          image),
+          picture),
       operation(
           "image.size", permission,
           [](const PageCall& c, const RgbaImage* image) {
             c.responder().resolve(to_json(Size{image->width, image->height}));
           },
-          image),
+          picture),
   };
   return table;
 }

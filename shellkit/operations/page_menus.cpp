@@ -52,9 +52,9 @@ struct Entry {
   MenuEntry* operator->() const { return entry; }
 };
 
-// Decoders (operation.h) of a menu entry under "rid": any entry, or one
-// that holds items.
-arguments::Decoded<Entry> entry(const Context& c) {
+// A menu entry of the calling document under "rid": any entry, or one that
+// holds items.
+arguments::Decoded<Entry> find_entry(const Context& c) {
   const auto id = arguments::unsigned_integer("rid", "a resource id")(c.args(), c.command());
   if (!id) {
     return std::unexpected(id.error());
@@ -66,13 +66,21 @@ arguments::Decoded<Entry> entry(const Context& c) {
   return Entry{*id, found};
 }
 
-arguments::Decoded<Entry> holder(const Context& c) {
-  auto found = entry(c);
+arguments::Decoded<Entry> find_holder(const Context& c) {
+  auto found = find_entry(c);
   if (found && !found->entry->holds_items()) {
     return std::unexpected("only menus and submenus hold items");
   }
   return found;
 }
+
+// Their decoders (operation.h).
+const auto any_entry = described(find_entry, {"rid", "a menu's or menu item's resource id",
+                                              "required; `no menu or menu item with id <rid>` when the calling "
+                                              "document has none"});
+const auto holder = described(find_holder, {"rid", "a menu's or submenu's resource id",
+                                            "required; `no menu or menu item with id <rid>` when the calling "
+                                            "document has none, `only menus and submenus hold items` for an item"});
 
 // Whether the entry holds items; rejects the call when not.
 bool needs_items(const Context& c, const Entry& e) {
@@ -288,7 +296,7 @@ Operation install(std::string_view name, bool bar, std::optional<ResourceId> Pag
         }
         changed(c, e.id);
       },
-      entry);
+      any_entry);
 }
 
 // Items added to a menu at a place: first, last, or a position.
@@ -324,7 +332,7 @@ const arguments::Value described_items = arguments::value(
 const auto is_image_or_null = [](const nlohmann::json& v) { return v.is_number_unsigned() || v.is_null(); };
 
 // Where a pop-up opens: the page's point in whole pixels, or none.
-arguments::Decoded<std::optional<Position>> popup_position(const nlohmann::json& args, std::string_view command) {
+arguments::Decoded<std::optional<Position>> read_popup_position(const nlohmann::json& args, std::string_view command) {
   const auto it = args.find("position");
   if (it == args.end() || it->is_null()) {
     return std::optional<Position>();
@@ -336,6 +344,8 @@ arguments::Decoded<std::optional<Position>> popup_position(const nlohmann::json&
   }
   return std::optional<Position>(Position{x->get<int>(), y->get<int>()});
 }
+const auto popup_position = described(read_popup_position, {"position", "`{\"x\", \"y\"}` in whole pixels or null",
+                                                            "optional, where the pointer is when absent"});
 
 }  // namespace
 
@@ -362,7 +372,11 @@ std::span<const Operation> menu_operations() {
                          return;
                        }
                        c.responder().resolve(*id);
-                     }),
+                     })
+          .reading({"",
+                    "the menu's description itself: `kind`, `id`, `text`, `enabled`, `checked`, "
+                    "`accelerator`, `item`, `icon`, `items` (the web app's developers' guide, Menus)",
+                    ""}),
       menu_operation("menu.create_default",
                      [](const Context& c) {
                        std::size_t copies = 1;
@@ -404,7 +418,7 @@ std::span<const Operation> menu_operations() {
               c.responder().resolve(found ? json(*found) : json(nullptr));
             }
           },
-          entry, arguments::string("id")),
+          any_entry, arguments::string("id")),
       menu_operation(
           "menu.items",
           [](const Context& c, const Entry& e) {
@@ -418,14 +432,15 @@ std::span<const Operation> menu_operations() {
             }
             c.responder().resolve(std::move(list));
           },
-          entry),
+          any_entry),
       menu_operation(
-          "menu.text", [](const Context& c, const Entry& e) { c.responder().resolve(e->text); }, entry),
+          "menu.text", [](const Context& c, const Entry& e) { c.responder().resolve(e->text); }, any_entry),
       menu_operation(
-          "menu.is_enabled", [](const Context& c, const Entry& e) { c.responder().resolve(e->enabled); }, entry),
+          "menu.is_enabled", [](const Context& c, const Entry& e) { c.responder().resolve(e->enabled); }, any_entry),
       menu_operation(
           "menu.is_checked",
-          [](const Context& c, const Entry& e) { c.responder().resolve(e->kind == Kind::check && e->checked); }, entry),
+          [](const Context& c, const Entry& e) { c.responder().resolve(e->kind == Kind::check && e->checked); },
+          any_entry),
       menu_operation(
           "menu.append",
           [](const Context& c, const Entry& e, const nlohmann::json& items) {
@@ -456,7 +471,7 @@ std::span<const Operation> menu_operations() {
             e->items.erase(it);
             changed(c, e.id);
           },
-          entry, arguments::unsigned_integer("item", "a resource id")),
+          any_entry, arguments::unsigned_integer("item", "a resource id")),
       menu_operation(
           "menu.remove_at",
           [](const Context& c, const Entry& e, std::uint64_t position) {
@@ -471,7 +486,7 @@ std::span<const Operation> menu_operations() {
             e->items.erase(e->items.begin() + static_cast<std::ptrdiff_t>(position));
             changed(c, e.id, removed);
           },
-          entry, arguments::unsigned_integer("position")),
+          any_entry, arguments::unsigned_integer("position")),
       menu_operation(
           "menu.set_text",
           [](const Context& c, const Entry& e, std::string text) {
@@ -483,7 +498,7 @@ std::span<const Operation> menu_operations() {
             e->text = std::move(text);
             changed(c, e.id);
           },
-          entry, arguments::string("text")),
+          any_entry, arguments::string("text")),
       menu_operation(
           "menu.set_accelerator",
           [](const Context& c, const Entry& e, const nlohmann::json& accelerator) {
@@ -499,7 +514,7 @@ std::span<const Operation> menu_operations() {
             }
             changed(c, e.id);
           },
-          entry, arguments::value("accelerator", is_text_or_null, "a string or null")),
+          any_entry, arguments::value("accelerator", is_text_or_null, "a string or null")),
       menu_operation(
           "menu.set_icon",
           [](const Context& c, const Entry& e, const nlohmann::json& icon) {
@@ -513,14 +528,14 @@ std::span<const Operation> menu_operations() {
             }
             changed(c, e.id);
           },
-          entry, arguments::value("icon", is_image_or_null, "an image id or null")),
+          any_entry, arguments::value("icon", is_image_or_null, "an image id or null")),
       menu_operation(
           "menu.set_enabled",
           [](const Context& c, const Entry& e, bool enabled) {
             e->enabled = enabled;
             changed(c, e.id);
           },
-          entry, arguments::boolean("enabled")),
+          any_entry, arguments::boolean("enabled")),
       menu_operation(
           "menu.set_checked",
           [](const Context& c, const Entry& e, bool checked) {
@@ -531,7 +546,7 @@ std::span<const Operation> menu_operations() {
             e->checked = checked;
             changed(c, e.id);
           },
-          entry, arguments::boolean("checked")),
+          any_entry, arguments::boolean("checked")),
       menu_operation(
           "menu.popup",
           [](const Context& c, const Entry& e, const std::optional<Position>& at) {
@@ -545,7 +560,7 @@ std::span<const Operation> menu_operations() {
             }
             reply(c.responder(), c.backend.popup_menu(c.owner.window, page_menu(c.state.table, c.owner, e.id), at));
           },
-          entry, popup_position),
+          any_entry, popup_position),
       install("menu.set_as_app_menu", true, &PageResources::app_menu),
       install("menu.set_as_window_menu", true, nullptr),
       install("menu.set_as_help_menu", false, &PageResources::help_menu),

@@ -56,7 +56,11 @@ std::string arguments_of(const Operation& operation) {
       cell += "; ";
     }
     if (argument.key.empty()) {
-      cell += "more, read by the operation itself";
+      if (argument.expected.empty()) {
+        cell += "more, read by the operation itself";
+      } else {
+        cell += std::string(argument.expected) + (argument.presence.empty() ? "" : " (" + argument.presence + ")");
+      }
       continue;
     }
     cell += code(argument.key) + " " + std::string(argument.expected) + " (" + argument.presence + ")";

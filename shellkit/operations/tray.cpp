@@ -254,7 +254,7 @@ Operation tray_operation(std::string_view name, Handler handler, Decoders... dec
 
 // Decoders (operation.h): the desktop's tray is there, with room for one
 // more icon of the calling document; a tray icon of the document, by its "rid".
-arguments::Decoded<TrayHost*> reachable_tray(const Context& c) {
+arguments::Decoded<TrayHost*> find_reachable_tray(const Context& c) {
   const auto host = c.backend.tray_host();  // the backend keeps it
   if (host == nullptr) {
     return std::unexpected(std::string(no_tray) + " (this program cannot reach one)");
@@ -272,7 +272,7 @@ struct Tray {
   TrayEntry* entry = nullptr;
 };
 
-arguments::Decoded<Tray> tray(const Context& c) {
+arguments::Decoded<Tray> find_tray(const Context& c) {
   const auto id = arguments::unsigned_integer("rid", "a resource id")(c.args(), c.command());
   if (!id) {
     return std::unexpected(id.error());
@@ -283,6 +283,13 @@ arguments::Decoded<Tray> tray(const Context& c) {
   }
   return Tray{*id, found};
 }
+
+const auto reachable_tray =
+    described(find_reachable_tray, {"", "the desktop's tray, with room for one more icon of the calling document",
+                                    "`the desktop has no tray (this program cannot reach one)` without one"});
+const auto tray_icon = described(
+    find_tray,
+    {"rid", "a tray icon's resource id", "required; `no tray icon with id <rid>` when the calling document has none"});
 
 void create(const Context& c, TrayHost* host, const nlohmann::json& id, const nlohmann::json& icon,
             const nlohmann::json& menu, const nlohmann::json& title, const nlohmann::json& tooltip,
@@ -365,7 +372,7 @@ Operation setter(std::string_view name, Set set, Decoders... decoders) {
         page_trays_changed(c.app);
         c.responder().resolve(nullptr);
       },
-      tray, std::move(decoders)...);
+      tray_icon, std::move(decoders)...);
 }
 
 }  // namespace
