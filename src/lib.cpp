@@ -37,9 +37,6 @@ namespace services = shellkit::services;
 
 namespace {
 
-// The program's file name in an install folder's bin/ (and in the build tree).
-constexpr char executable_name[] = "kestrune_desktop";
-
 // A download notice that the server has not taken by then is given up.
 constexpr std::chrono::milliseconds notice_limit{5000};
 
@@ -69,7 +66,7 @@ shellkit::AppBuilder assemble() {
       .add_service(std::make_unique<services::DeepLink>())
       .add_service(std::make_unique<services::Overlay>())
       .add_service(std::make_unique<services::SingleInstance>(on_second_launch))
-      .add_service(std::make_unique<services::Updater>(services::Updater::Config{executable_name}))
+      .add_service(std::make_unique<services::Updater>())
       .add_service(std::make_unique<services::WindowState>(std::move(window_state)))
       .add_service(make_shell_tray())
       .setup(setup)

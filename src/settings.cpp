@@ -66,6 +66,7 @@ std::expected<shellkit::Settings, std::string> make_settings() {
   s.version = config::version;
   s.identifier = desktop_id;
   s.package_name = "kestrune-desktop";
+  s.executable_name = "kestrune_desktop";  // also in the build tree
   s.local_scheme = local_scheme;
   s.page_api_name = "__QV_DESKTOP_IPC";
   s.assets = {{"/index.html", "text/html; charset=utf-8", index_html_br}};

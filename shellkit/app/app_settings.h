@@ -21,6 +21,8 @@ struct Settings {
   std::string version;     // semantic version
   std::string identifier;  // reverse-DNS bundle identifier; names the config folder
   std::string package_name;
+  // The program's file name, as an install folder holds it in bin/.
+  std::string executable_name;
   // The custom scheme of the local origin, <local_scheme>://localhost/, where
   // the embedded assets are served; the backend and the access rules
   // (access_rules) take it from here.

@@ -38,7 +38,7 @@ Status read_optional(const nlohmann::json& settings, const char* key, T& into) {
 
 }  // namespace
 
-Updater::Updater(Config config) : m_config(std::move(config)) {
+Updater::Updater() {
   m_manifest_limits.max_body = std::size_t{1} << 20;
   m_manifest_limits.deadline = std::chrono::seconds(60);
   m_package_limits.max_body = std::size_t{512} << 20;
@@ -53,6 +53,7 @@ Status Updater::on_build(App& app) {
   const auto& settings = app.settings();
   m_identifier = settings.identifier;
   m_package_name = settings.package_name;
+  m_executable_name = settings.executable_name;
   m_current = update::parse_semver(settings.version);
   m_user_agent =
       settings.product_name + "/" + settings.version + " (linux-" + std::string(processor_name()) + "; updater)";
@@ -138,13 +139,13 @@ Result<std::filesystem::path> Updater::installation() const {
     if (ec) {
       return std::unexpected("cannot find the running program: " + ec.message());
     }
-    auto found = update::install_folder_of(executable, m_config.executable_name);
+    auto found = update::install_folder_of(executable, m_executable_name);
     if (!found) {
       return std::unexpected(found.error());
     }
     folder = *found;
   }
-  return update::check_replaceable(folder, m_config.executable_name, m_identifier, m_package_name);
+  return update::check_replaceable(folder, m_executable_name, m_identifier, m_package_name);
 }
 
 Result<std::optional<UpdateOffer>> Updater::check() const {
@@ -238,13 +239,13 @@ std::expected<std::filesystem::path, update::InstallFailure> Updater::install(co
     return std::unexpected(
         InstallFailure{InstallStep::unpacking, "the offered version is not a semantic version: " + offer.version});
   }
-  update::InstallTarget target{*folder,    m_package_name, m_config.executable_name, m_identifier, *offered,
-                               *m_current, m_max_unpacked};
+  update::InstallTarget target{*folder,  m_package_name, m_executable_name, m_identifier,
+                               *offered, *m_current,     m_max_unpacked};
   if (auto installed = update::install_package(package, target); !installed) {
     return std::unexpected(installed.error());
   }
   m_installed = true;
-  return *folder / "bin" / m_config.executable_name;
+  return *folder / "bin" / m_executable_name;
 }
 
 }  // namespace shellkit::services

@@ -62,12 +62,9 @@ struct UpdateOffer {
 
 class Updater final : public Service {
  public:
-  struct Config {
-    // The program an install folder holds as bin/<executable_name>.
-    std::string executable_name;
-  };
-
-  explicit Updater(Config config);
+  // Its settings are the application's identity (the program's version,
+  // package and executable names) and the "updater" settings.
+  Updater();
   std::string_view name() const override { return "updater"; }
   // Reads the settings; malformed ones (a wrong type, an endpoint that is not
   // an https URL, a key that is no minisign public key) fail the build.
@@ -108,7 +105,7 @@ class Updater final : public Service {
   const std::string& user_agent() const { return m_user_agent; }
 
  private:
-  Config m_config;
+  std::string m_executable_name;  // the program an install folder holds as bin/<name>
   std::vector<std::string> m_endpoints;
   std::string m_pubkey_text;
   std::optional<update::PublicKey> m_key;
