@@ -111,16 +111,7 @@ class GtkBackend final : public Backend {
     m_assets->clear();
   }
 
-  void attach(BackendEvents* events) override {
-    m_events = events;
-    if (!m_resume) {
-      m_resume = ResumeWatch::start([this] {
-        if (m_events != nullptr) {
-          m_events->on_resumed();
-        }
-      });
-    }
-  }
+  void attach(BackendEvents* events) override { m_events = events; }
 
   std::shared_ptr<NotificationServer> notification_server() override {
     // Connected at first use, not at start: the bus is not on the first window's way.
@@ -508,6 +499,15 @@ class GtkBackend final : public Backend {
       guarded("start-up", ready);
     }
     self->color_scheme();  // made with the first window's page request when there is one
+    // In the same turn as that request, after it: nothing can have slept
+    // and woken in between.
+    if (!self->m_resume) {
+      self->m_resume = ResumeWatch::start([self] {
+        if (self->m_events != nullptr) {
+          self->m_events->on_resumed();
+        }
+      });
+    }
   }
 
   BackendEvents* m_events = nullptr;
