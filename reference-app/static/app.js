@@ -832,6 +832,8 @@
     },
     // The colour scheme the page is drawn in (the media query), as it changes.
     'color-scheme': () => ({ dark: window.matchMedia('(prefers-color-scheme: dark)').matches }),
+    // Every answer of that query since the document started (the page's own head script).
+    'color-scheme-answers': () => window.colorSchemeAnswers ?? null,
     // What a test can observe of this document.
     state: () => ({
       documentId,

@@ -79,7 +79,6 @@ class GtkBackend final : public Backend {
         m_context(make_web_context(settings.identifier)),
         m_assets(AssetServer::register_on(m_context.get(), settings.local_scheme)),
         m_badge(settings.identifier),
-        m_color_scheme(ColorScheme::follow()),
         m_desktop_id(settings.identifier),
         m_application_name(settings.product_name),
         m_debug{options.web_console, options.context_menu_trace, options.find_trace},
@@ -112,16 +111,7 @@ class GtkBackend final : public Backend {
     m_assets->clear();
   }
 
-  void attach(BackendEvents* events) override {
-    m_events = events;
-    if (!m_resume) {
-      m_resume = ResumeWatch::start([this] {
-        if (m_events != nullptr) {
-          m_events->on_resumed();
-        }
-      });
-    }
-  }
+  void attach(BackendEvents* events) override { m_events = events; }
 
   std::shared_ptr<NotificationServer> notification_server() override {
     // Connected at first use, not at start: the bus is not on the first window's way.
@@ -264,6 +254,12 @@ class GtkBackend final : public Backend {
         },
         WindowEnvironment{m_texts, m_find_texts, m_mock_capture_devices, m_debug, [this] { m_typing.start(); },
                           [this] {
+                            // The scheme right after the first page request:
+                            // the web process starts meanwhile, and the page,
+                            // the window's widgets and everything drawn after
+                            // this take it (the page is not drawn before its
+                            // process is up, so never in another scheme).
+                            color_scheme();
                             // Once, before the first window is shown (GTK would
                             // give it a generic icon for good), but after its
                             // page request: reading the icons sets up the
@@ -288,7 +284,7 @@ class GtkBackend final : public Backend {
   Result<std::vector<Display>> displays() override { return list_displays(); }
   Result<std::optional<Display>> primary_display() override { return gtk::primary_display(); }
   Result<Position> cursor_position() override { return gtk::cursor_position(); }
-  Result<Theme> theme() override { return m_color_scheme->theme(); }
+  Result<Theme> theme() override { return color_scheme().theme(); }
   NetworkState network_state() override { return gtk::network_state(); }
 
   Status set_menu(const Menu& menu) override {
@@ -427,6 +423,17 @@ class GtkBackend final : public Backend {
   void set_ui_texts(const UiTexts& texts) override { m_texts = texts; }
 
  private:
+  // The desktop's colour scheme, followed from the first time it is needed:
+  // the first page request, a question before it, or the end of start-up
+  // for a program that opens no window then.
+  ColorScheme& color_scheme() {
+    if (!m_color_scheme) {
+      m_color_scheme = ColorScheme::follow();
+      startup_trace::mark("color-scheme");
+    }
+    return *m_color_scheme;
+  }
+
   // The window the menu's window and editing items act on: the one the user
   // used last.
   NativeWindow* active_window() const {
@@ -491,6 +498,16 @@ class GtkBackend final : public Backend {
     if (auto ready = std::exchange(self->m_on_ready, nullptr)) {
       guarded("start-up", ready);
     }
+    self->color_scheme();  // made with the first window's page request when there is one
+    // In the same turn as that request, after it: nothing can have slept
+    // and woken in between.
+    if (!self->m_resume) {
+      self->m_resume = ResumeWatch::start([self] {
+        if (self->m_events != nullptr) {
+          self->m_events->on_resumed();
+        }
+      });
+    }
   }
 
   BackendEvents* m_events = nullptr;
@@ -514,8 +531,8 @@ class GtkBackend final : public Backend {
   GtkWidget* m_popup = nullptr;                                 // owned by the window it is attached to (weak)
   FindBarTexts m_find_texts;
   LauncherBadge m_badge;
-  std::shared_ptr<ColorScheme> m_color_scheme;
-  std::shared_ptr<ResumeWatch> m_resume;  // before any window: pages open in the scheme
+  std::shared_ptr<ColorScheme> m_color_scheme;  // color_scheme(), made when first needed
+  std::shared_ptr<ResumeWatch> m_resume;
   std::string m_desktop_id;
   std::string m_application_name;
   WindowDebugAids m_debug;

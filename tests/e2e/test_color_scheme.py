@@ -50,6 +50,14 @@ class Seen:
         bar = mean_luminance(screenshot(window), range(2, 18))  # the menu bar's top rows
         return page, theme, bar
 
+    def first_page_starts_dark(self):
+        """The first window's document, from its first answer on, only ever
+        saw the dark scheme: nothing of it was drawn light."""
+        main = self.wait_ready("/dashboard")["documentId"]
+        self.assertEqual(self.app.value(main, "color-scheme-answers"), [True],
+                         "the first page's colour-scheme answers from its start (dark expected throughout)")
+        self.assertEqual(self.app.value(main, "invoke", name="window.theme", args={"label": "main"}), "dark")
+
     def dark_light_dark(self, set_scheme):
         main = self.wait_ready("/dashboard")["documentId"]
         window = self.shell_window()
@@ -87,6 +95,9 @@ class ColorScheme(Seen, PrivateBusTestCase):
             self.gsettings_set(value)
         self.dark_light_dark(set_scheme)
 
+    def test_first_page_starts_in_the_dark_scheme(self):
+        self.first_page_starts_dark()
+
 
 @unittest.skipUnless(os.path.exists(PORTAL) and os.path.exists(PORTAL_GTK),
                      "xdg-desktop-portal(-gtk) is not installed (scripts/install-deps installs them)")
@@ -116,6 +127,9 @@ class PortalColorScheme(Seen, PrivateBusTestCase):
 
     def test_page_theme_and_menu_bar_follow_the_portal(self):
         self.dark_light_dark(lambda value: gsettings_set(self.portal_config, value))
+
+    def test_first_page_starts_in_the_portal_scheme(self):
+        self.first_page_starts_dark()
 
 
 if __name__ == "__main__":
