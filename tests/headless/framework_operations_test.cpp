@@ -201,5 +201,36 @@ TEST_F(FrameworkOperationsTest, EveryGrantedOperationIsServed) {
   }
 }
 
+// The product's own menu bar as pages see it (the framework's own test of
+// these operations, on an application bar of its own, is in tests/framework):
+// a page copies it with menu.create_default and installs the copy; a page's
+// menu as the application bar goes when its document does, and the product's
+// comes back.
+TEST_F(FrameworkOperationsTest, ThePagesCopyTheProductsMenuAndItComesBack) {
+  const auto titles = [](const std::optional<shellkit::Menu>& bar) {
+    std::vector<std::string> out;
+    for (const auto& submenu : bar.value_or(shellkit::Menu{}).submenus) {
+      out.push_back(submenu.label);
+    }
+    return out;
+  };
+  const auto product_bar = titles(driver->menu());
+  ASSERT_GT(product_bar.size(), 1u);
+  const json copy = ok(call("menu.create_default", json::object()));
+  std::vector<std::string> copied;
+  for (const auto& item : ok(call("menu.items", {{"rid", copy}}))) {
+    copied.push_back(ok(call("menu.text", {{"rid", item["rid"]}})).get<std::string>());
+  }
+  EXPECT_EQ(copied, product_bar);
+  ASSERT_EQ(ok(call("menu.set_as_app_menu", {{"rid", copy}})), nullptr);
+  EXPECT_EQ(titles(driver->menu()), product_bar);
+
+  const json page_bar = ok(call("menu.new", {{"items", {{{"kind", "submenu"}, {"text", "Format"}}}}}));
+  ASSERT_EQ(ok(call("menu.set_as_app_menu", {{"rid", page_bar}})), nullptr);
+  EXPECT_EQ(titles(driver->menu()), std::vector<std::string>{"Format"});
+  load("main", "https://kestrune.com/dashboard/other");
+  EXPECT_EQ(titles(driver->menu()), product_bar);
+}
+
 }  // namespace
 }  // namespace kestrune::testing
