@@ -75,12 +75,12 @@ class FrameworkTest : public ::testing::Test {
     if (add) {
       add(builder);
     }
-    builder.setup([](const AppHandle& built) -> Status {
+    builder.setup([size = main_size](const AppHandle& built) -> Status {
       WindowSpec blueprint;
       blueprint.label = "main";
       blueprint.url = std::string(main_url);
       blueprint.title = "Fixture";
-      blueprint.inner_size = {640, 480};
+      blueprint.inner_size = size;
       if (auto window = built->create_window(blueprint, {}); !window) {
         return std::unexpected(window.error());
       }
@@ -100,6 +100,7 @@ class FrameworkTest : public ::testing::Test {
   AppHandle app;
   std::ostringstream errors;
   int status = -1;
+  LogicalSize main_size{640, 480};  // the main window's inner size
   headless::HeadlessBackend::Workers pool_workers = headless::HeadlessBackend::Workers::on_loop;
 };
 
