@@ -67,7 +67,8 @@ Menu page_menu(Resources& table, const Owner& owner, ResourceId id);
 TrayIcon to_icon(Resources& table, const Owner& owner, const TrayEntry& entry);
 // Rebuilds what the menu bars and tray menus show from the resources
 // installed in them: all of them, or (only_changed) those that show one of
-// the changed entries. Windows' own bars go to the windows (app's handles).
+// the changed entries. A window's own bar goes to that window's object
+// (App::on_backend_window).
 Status refresh(const App& app, PageResources& state, Backend& backend, bool only_changed = false);
 // The bars and trays that show a changed entry are built afresh once the
 // loop has nothing else ready.
