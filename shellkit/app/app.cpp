@@ -384,6 +384,14 @@ bool App::current_document(WindowId window, std::string_view document_id) const 
          DocumentStanding::current;
 }
 
+Status App::on_backend_window(WindowId window, const std::function<Status(BackendWindow&)>& fn) const {
+  const auto native = m_windows.native(window).lock();
+  if (!native) {
+    return std::unexpected("no such window");
+  }
+  return fn(*native);
+}
+
 void App::deliver(WindowId window, const std::string& envelope_text) {
   if (const auto native = m_windows.native(window).lock()) {
     (void)native->deliver_to_page(envelope_text);
@@ -397,7 +405,7 @@ App::TableSizes App::table_sizes() const {
                     m_page_resources.count()};
 }
 
-Status App::set_menu(const Menu& menu) { return m_page_resources.set_app_menu(*m_backend, menu); }
+Status App::set_menu(const Menu& menu) { return m_page_resources.set_app_menu(*this, *m_backend, menu); }
 
 Status App::set_find_bar_texts(const FindBarTexts& texts) { return m_backend->set_find_bar_texts(texts); }
 

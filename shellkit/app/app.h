@@ -153,6 +153,11 @@ class App final : public std::enable_shared_from_this<App>, public PageOutbox {
   std::optional<Window> get_window(std::string_view label) const;
   std::optional<Window> get_window(WindowId id) const;
   std::vector<Window> windows() const;  // in creation order
+  // UI thread. Runs fn on the backend's object of the window (the one its
+  // Window's calls reach), for what the framework shows in the window beside
+  // its page (the pages' menus); "no such window" once the backend let the
+  // window go.
+  Status on_backend_window(WindowId window, const std::function<Status(BackendWindow&)>& fn) const;
 
   // Event bus. Payloads are JSON; native listeners receive the JSON text.
   // Payload objects keep the member order in which they were built.

@@ -214,12 +214,6 @@ class Backend {
   // Application.
   // The menu bar of every window that has none of its own.
   virtual Status set_menu(const Menu& menu) = 0;
-  // The window's own menu bar; nullopt: the application's again.
-  virtual Status set_window_menu(WindowId window, const std::optional<Menu>& menu) = 0;
-  // Shows menu as a context menu over the window: at position (logical
-  // pixels in the window's inner area), else at the pointer. Activations are
-  // reported like the menu bar's (on_menu_item).
-  virtual Status popup_menu(WindowId window, const Menu& menu, std::optional<Position> position) = 0;
   // Decodes a PNG, JPEG or ICO picture (image.h's limits hold: a picture
   // over them is an error, and its pixels are never made).
   virtual Result<RgbaImage> decode_image(const std::vector<std::uint8_t>& bytes) = 0;

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "shellkit/app/geometry.h"
+#include "shellkit/menu/menu_model.h"
 #include "shellkit/support/result.h"
 
 namespace shellkit {
@@ -90,6 +91,16 @@ class BackendWindow {
   // Opens the print dialog for the window's page; the page prints when the
   // user confirms. Returns at once.
   virtual Status print() = 0;
+
+  // The window's own menu bar; nullopt: the application's again
+  // (Backend::set_menu). Its items are reported like the application's
+  // (BackendEvents::on_menu_item).
+  virtual Status set_window_menu(const std::optional<Menu>& menu) = 0;
+  // Shows menu as a context menu over the window: at position (logical
+  // pixels in the window's inner area), else at the pointer. Activations are
+  // reported like the menu bar's (on_menu_item). One pop-up at a time in the
+  // application: a new one, over any window, takes the last one's place.
+  virtual Status popup_menu(const Menu& menu, std::optional<Position> position) = 0;
 
   // Delivers one JSON envelope to the window's top-frame bridge.
   virtual Status deliver_to_page(const std::string& message) = 0;

@@ -94,7 +94,7 @@ bool shows_changed(Resources& table, std::optional<ResourceId> root, const std::
 
 }  // namespace
 
-Status refresh(PageResources& state, Backend& backend, bool only_changed) {
+Status refresh(const App& app, PageResources& state, Backend& backend, bool only_changed) {
   only_changed = only_changed && !state.rebuild_all;
   const auto shows = [&](std::optional<ResourceId> root) {
     return !only_changed || shows_changed(state.table, root, state.changed_entries);
@@ -127,7 +127,9 @@ Status refresh(PageResources& state, Backend& backend, bool only_changed) {
   }
   for (const auto& [window, id] : state.window_menus) {
     if (auto owner = owner_of(state.table, id); owner && shows(id)) {
-      if (auto shown = backend.set_window_menu(window, page_menu(state.table, *owner, id)); !shown && result) {
+      const Menu bar = page_menu(state.table, *owner, id);
+      if (auto shown = app.on_backend_window(window, [&](BackendWindow& w) { return w.set_window_menu(bar); });
+          !shown && result) {
         result = shown;
       }
     }
@@ -157,7 +159,7 @@ void rebuild_when_idle(App& app, Backend& backend, PageResources& state) {
     }
     PageResources& resources = shell->page_resources();
     resources.refresh_posted = false;
-    if (auto shown = refresh(resources, backend, true); !shown) {
+    if (auto shown = refresh(*shell, resources, backend, true); !shown) {
       shell->log_error("shellkit: the menus could not be shown: " + shown.error());
     }
   });

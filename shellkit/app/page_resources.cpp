@@ -28,9 +28,9 @@ void PageResources::document_gone(App& app, Backend& backend, WindowId window) {
     }
   }
   if (had_own_bar) {
-    (void)backend.set_window_menu(window, std::nullopt);
+    (void)app.on_backend_window(window, [](BackendWindow& w) { return w.set_window_menu(std::nullopt); });
   }
-  (void)refresh(state, backend);
+  (void)refresh(app, state, backend);
 }
 
 bool PageResources::menu_item_chosen(App& app, std::string_view native_id) {
@@ -57,11 +57,11 @@ bool PageResources::menu_item_chosen(App& app, std::string_view native_id) {
   return true;
 }
 
-Status PageResources::set_app_menu(Backend& backend, const Menu& menu) {
+Status PageResources::set_app_menu(const App& app, Backend& backend, const Menu& menu) {
   PageResources& state = *this;
   state.default_menu = menu;
   if (state.app_menu || state.help_menu || state.windows_menu) {
-    return refresh(state, backend);
+    return refresh(app, state, backend);
   }
   return backend.set_menu(menu);
 }

@@ -54,7 +54,7 @@ struct PageResources {
   bool menu_item_chosen(App& app, std::string_view native_id);
   // The application's own menu bar, which pages copy with menu.create_default
   // and which comes back when a page's menu leaves the bar.
-  Status set_app_menu(Backend& backend, const Menu& menu);
+  Status set_app_menu(const App& app, Backend& backend, const Menu& menu);
   // How many menus, menu items, pictures and tray icons pages hold.
   std::size_t count() const { return table.count(); }
 };
@@ -67,8 +67,9 @@ Menu page_menu(Resources& table, const Owner& owner, ResourceId id);
 TrayIcon to_icon(Resources& table, const Owner& owner, const TrayEntry& entry);
 // Rebuilds what the menu bars and tray menus show from the resources
 // installed in them: all of them, or (only_changed) those that show one of
-// the changed entries.
-Status refresh(PageResources& state, Backend& backend, bool only_changed = false);
+// the changed entries. A window's own bar goes to that window's object
+// (App::on_backend_window).
+Status refresh(const App& app, PageResources& state, Backend& backend, bool only_changed = false);
 // The bars and trays that show a changed entry are built afresh once the
 // loop has nothing else ready.
 void rebuild_when_idle(App& app, Backend& backend, PageResources& state);

@@ -100,12 +100,7 @@ class GtkBackend final : public Backend {
 
   ~GtkBackend() override {
     m_loop->ended = true;
-    if (m_popup) {
-      gtk_widget_destroy(m_popup);
-    }
-    m_popup_menu.reset();
-    m_window_menus.clear();
-    m_menu.reset();
+    m_menus.clear();
     // Windows go without reporting: the framework is going away too.
     m_windows.clear();
     m_assets->clear();
@@ -248,11 +243,8 @@ class GtkBackend final : public Backend {
     }
     auto native = std::make_shared<NativeWindow>(
         m_app.get(), m_context.get(), m_compositing->get(), window, blueprint, *m_events, m_rule,
-        [this](WindowId gone) {
-          m_windows.erase(gone);
-          m_window_menus.erase(gone);
-        },
-        WindowEnvironment{m_texts, m_find_texts, m_mock_capture_devices, m_debug, [this] { m_typing.start(); },
+        [this](WindowId gone) { m_windows.erase(gone); },
+        WindowEnvironment{m_texts, m_find_texts, m_menus, m_mock_capture_devices, m_debug, [this] { m_typing.start(); },
                           [this] {
                             // The scheme right after the first page request:
                             // the web process starts meanwhile, and the page,
@@ -274,7 +266,7 @@ class GtkBackend final : public Backend {
                             gtk::add_spelling_menu(menu, m_context.get(), m_texts.spelling_languages,
                                                    installed_dictionaries(), m_spelling_chosen);
                           }});
-    native->set_menu_model(m_menu ? m_menu->model() : nullptr);
+    native->application_menu_changed();
     m_windows.emplace(window, native);
     return native;
   }
@@ -288,70 +280,11 @@ class GtkBackend final : public Backend {
   NetworkState network_state() override { return gtk::network_state(); }
 
   Status set_menu(const Menu& menu) override {
-    auto bar = MenuBar::build(menu, [this](const MenuItem& item) { on_menu_item(item); });
-    if (!bar) {
-      return std::unexpected(bar.error());
+    if (auto set = m_menus.set_application_bar(menu); !set) {
+      return set;
     }
-    if (m_menu) {
-      m_menu->uninstall();
-    }
-    m_menu = std::move(*bar);
-    m_menu->install(m_app.get());
     for (const auto& [id, window] : m_windows) {
-      if (!m_window_menus.contains(id)) {
-        window->set_menu_model(m_menu->model());
-      }
-    }
-    return {};
-  }
-
-  Status set_window_menu(WindowId window, const std::optional<Menu>& menu) override {
-    const auto found = m_windows.find(window);
-    if (found == m_windows.end()) {
-      return std::unexpected("no such window");
-    }
-    if (!menu) {
-      m_window_menus.erase(window);
-      found->second->set_menu_model(m_menu ? m_menu->model() : nullptr);
-      return {};
-    }
-    auto bar = MenuBar::build(*menu, [this](const MenuItem& item) { on_menu_item(item); });
-    if (!bar) {
-      return std::unexpected(bar.error());
-    }
-    (*bar)->install(m_app.get());
-    found->second->set_menu_model((*bar)->model());
-    m_window_menus[window] = std::move(*bar);  // the bar it replaces goes after the window shows the new one
-    return {};
-  }
-
-  Status popup_menu(WindowId window, const Menu& menu, std::optional<Position> position) override {
-    const auto found = m_windows.find(window);
-    if (found == m_windows.end()) {
-      return std::unexpected("no such window");
-    }
-    auto built = MenuBar::build(menu, [this](const MenuItem& item) { on_menu_item(item); });
-    if (!built) {
-      return std::unexpected(built.error());
-    }
-    // One pop-up at a time: the previous one goes with its actions.
-    if (m_popup) {
-      gtk_widget_destroy(m_popup);
-      m_popup = nullptr;
-    }
-    m_popup_menu = std::move(*built);
-    m_popup_menu->install(m_app.get());
-    m_popup = gtk_menu_new_from_model(m_popup_menu->model());
-    // The menu goes with the window it is attached to; the pointer clears then.
-    g_object_add_weak_pointer(G_OBJECT(m_popup), reinterpret_cast<gpointer*>(&m_popup));
-    GtkWidget* anchor = GTK_WIDGET(found->second->gtk_window());
-    gtk_menu_attach_to_widget(GTK_MENU(m_popup), anchor, nullptr);
-    if (position) {
-      const GdkRectangle at{position->x, position->y, 1, 1};
-      gtk_menu_popup_at_rect(GTK_MENU(m_popup), gtk_widget_get_window(anchor), &at, GDK_GRAVITY_NORTH_WEST,
-                             GDK_GRAVITY_NORTH_WEST, nullptr);
-    } else {
-      gtk_menu_popup_at_pointer(GTK_MENU(m_popup), nullptr);
+      window->application_menu_changed();
     }
     return {};
   }
@@ -525,10 +458,8 @@ class GtkBackend final : public Backend {
   std::map<std::uint64_t, guint> m_timers;  // cancellable timers not run yet, by id
   std::uint64_t m_last_timer = 0;
   std::map<WindowId, std::shared_ptr<NativeWindow>> m_windows;  // the only owners
-  std::unique_ptr<MenuBar> m_menu;
-  std::map<WindowId, std::unique_ptr<MenuBar>> m_window_menus;  // windows' own bars
-  std::unique_ptr<MenuBar> m_popup_menu;                        // the last pop-up's actions
-  GtkWidget* m_popup = nullptr;                                 // owned by the window it is attached to (weak)
+  // The application's bar and pop-up; every window's items act as the application's.
+  ApplicationMenus m_menus{m_app.get(), [this](const MenuItem& item) { on_menu_item(item); }};
   FindBarTexts m_find_texts;
   LauncherBadge m_badge;
   std::shared_ptr<ColorScheme> m_color_scheme;  // color_scheme(), made when first needed

@@ -126,26 +126,6 @@ Status HeadlessBackend::set_menu(const Menu& menu) {
   return {};
 }
 
-Status HeadlessBackend::set_window_menu(WindowId window, const std::optional<Menu>& menu) {
-  auto* w = find(window);
-  if (w == nullptr) {
-    return std::unexpected("no such window");
-  }
-  w->menu = menu;
-  ++w->menu_builds;
-  ++m_menu_builds;
-  return {};
-}
-
-Status HeadlessBackend::popup_menu(WindowId window, const Menu& menu, std::optional<Position> position) {
-  auto* w = find(window);
-  if (w == nullptr) {
-    return std::unexpected("no such window");
-  }
-  w->popups.push_back({menu, position});
-  return {};
-}
-
 Result<RgbaImage> HeadlessBackend::decode_image(const std::vector<std::uint8_t>&) {
   return std::unexpected("image decoding is not available");
 }

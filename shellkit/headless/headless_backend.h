@@ -66,8 +66,6 @@ class HeadlessBackend final : public Backend {
   Result<Theme> theme() override { return m_theme; }
   NetworkState network_state() override { return m_network; }
   Status set_menu(const Menu& menu) override;
-  Status set_window_menu(WindowId window, const std::optional<Menu>& menu) override;
-  Status popup_menu(WindowId window, const Menu& menu, std::optional<Position> position) override;
   // No picture decoder here: raw pixels only (image.new); decoding is the real backend's.
   Result<RgbaImage> decode_image(const std::vector<std::uint8_t>& bytes) override;
   Status set_find_bar_texts(const FindBarTexts& texts) override;

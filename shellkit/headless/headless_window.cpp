@@ -200,4 +200,16 @@ Status HeadlessNativeWindow::print() {
   return {};
 }
 
+Status HeadlessNativeWindow::set_window_menu(const std::optional<Menu>& menu) {
+  m_model.menu = menu;
+  ++m_model.menu_builds;
+  ++m_backend.m_menu_builds;
+  return {};
+}
+
+Status HeadlessNativeWindow::popup_menu(const Menu& menu, std::optional<Position> position) {
+  m_model.popups.push_back({menu, position});
+  return {};
+}
+
 }  // namespace shellkit::headless

@@ -129,6 +129,9 @@ class HeadlessNativeWindow final : public BackendWindow {
   Status toggle_developer_tools() override;
   Status show_find_bar() override;
   Status print() override;
+  // Kept in the model (HeadlessWindow::menu, popups).
+  Status set_window_menu(const std::optional<Menu>& menu) override;
+  Status popup_menu(const Menu& menu, std::optional<Position> position) override;
   Status deliver_to_page(const std::string& message) override;
 
  private:

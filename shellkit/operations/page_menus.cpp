@@ -558,7 +558,9 @@ std::span<const Operation> menu_operations() {
               c.fail(measured.error());
               return;
             }
-            reply(c.responder(), c.backend.popup_menu(c.owner.window, page_menu(c.state.table, c.owner, e.id), at));
+            const Menu menu = page_menu(c.state.table, c.owner, e.id);
+            reply(c.responder(),
+                  c.app.on_backend_window(c.owner.window, [&](BackendWindow& w) { return w.popup_menu(menu, at); }));
           },
           any_entry, popup_position),
       install("menu.set_as_app_menu", true, &PageResources::app_menu),

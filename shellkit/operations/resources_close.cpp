@@ -30,7 +30,8 @@ std::span<const Operation> resources_operations() {
             }
             std::erase_if(state.window_menus, [&](const auto& pair) {
               if (pair.second == id) {
-                (void)call.backend.set_window_menu(pair.first, std::nullopt);
+                (void)call.app.on_backend_window(pair.first,
+                                                 [](BackendWindow& w) { return w.set_window_menu(std::nullopt); });
                 return true;
               }
               return false;

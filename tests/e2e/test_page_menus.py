@@ -60,6 +60,36 @@ class PageMenus(ShellTestCase):
         self.assertEqual(record["data"]["event"], "menu://new-tab")
         self.assertEqual(len(self.menu_events()), 1)
 
+    def test_a_window_closed_with_its_own_bar_and_a_pop_up_shown(self):
+        self.shell_window()
+        main = self.wait_ready("/dashboard")["documentId"]
+        request = {"requestId": "menus", "url": f"{APP_ORIGIN}/dashboard/websites/one/inbox", "label": "torn-one",
+                   "x": 200, "y": 200}
+        self.app.value(main, "open-site-window", request=request)
+        other = self.wait_ready("/dashboard/websites/one/inbox")["documentId"]
+        items = [{"kind": "submenu", "text": "Format", "items": [{"id": "plain", "text": "Plain"}]}]
+
+        # The second window shows a bar of its own and a pop-up, then goes
+        # with its bar shown and the pop-up still attached to it (dismissed:
+        # while a pop-up holds the pointer, the toolkit leaves close requests
+        # of other windows unanswered).
+        menu = self.invoke(other, "menu.new", items=items)
+        self.assertIsNone(self.invoke(other, "menu.set_as_window_menu", rid=menu))
+        windows = set(self.visible_windows())
+        self.assertIsNone(self.invoke(other, "menu.popup", rid=menu, position={"x": 20, "y": 20}))
+        shown = wait_until(lambda: set(self.visible_windows()) - windows, 10, "the pop-up to show")
+        xdotool("key", "Escape")
+        wait_until(lambda: not set(self.visible_windows()) & shown, 10, "the pop-up to be dismissed")
+        self.invoke(other, "window.close")
+        wait_until(lambda: len(self.visible_windows()) < len(windows), 10, "the second window to go")
+
+        # The first window's page still shows menus of its own.
+        mine = self.invoke(main, "menu.new", items=items)
+        self.assertIsNone(self.invoke(main, "menu.set_as_window_menu", rid=mine))
+        self.assertIsNone(self.invoke(main, "menu.popup", rid=mine))
+        self.assertIsNone(self.invoke(main, "resources.close", rid=mine))
+        self.assertEqual(self.invoke(main, "path.basename", path="/a/b"), "b")
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -1,6 +1,6 @@
 // A window handle and the backend's window it holds: each handle drives its
 // own window, and a handle outliving its window fails softly with the
-// framework's text.
+// framework's text. The pages' menus reach the same objects.
 
 #include "tests/headless/shell_fixture.h"
 
@@ -59,6 +59,40 @@ TEST_F(WindowHandleTest, AHandleOutlivingItsWindowFailsSoftly) {
   EXPECT_FALSE(answered);
   // The other window is untouched.
   EXPECT_TRUE(app->get_window("main")->url());
+}
+
+// What the framework shows in a window beside its page (the pages' menus)
+// goes to that window's own object, and nowhere once the backend let it go.
+TEST_F(WindowHandleTest, MenusGoToTheirOwnWindowObject) {
+  const shellkit::WindowId site = driver->window("torn-b")->id;
+  shellkit::Menu bar;
+  shellkit::MenuItem item;
+  item.id = "a";
+  item.label = "A";
+  bar.submenus.push_back(item);
+  ASSERT_TRUE(app->on_backend_window(site, [&](shellkit::BackendWindow& w) { return w.set_window_menu(bar); }));
+  ASSERT_TRUE(app->on_backend_window(site, [&](shellkit::BackendWindow& w) {
+    return w.popup_menu(bar, shellkit::Position{3, 4});
+  }));
+  ASSERT_TRUE(driver->window("torn-b")->menu.has_value());
+  EXPECT_EQ(driver->window("torn-b")->menu->submenus.at(0).label, "A");
+  ASSERT_EQ(driver->window("torn-b")->popups.size(), 1u);
+  EXPECT_EQ(driver->window("torn-b")->popups[0].at, (shellkit::Position{3, 4}));
+  EXPECT_FALSE(driver->window("main")->menu.has_value());
+  EXPECT_TRUE(driver->window("main")->popups.empty());
+  ASSERT_TRUE(app->on_backend_window(site, [](shellkit::BackendWindow& w) { return w.set_window_menu(std::nullopt); }));
+  EXPECT_FALSE(driver->window("torn-b")->menu.has_value());
+
+  driver->user_close("torn-b");
+  backend->drain();
+  bool reached = false;
+  const auto shown = app->on_backend_window(site, [&](shellkit::BackendWindow&) -> shellkit::Status {
+    reached = true;
+    return {};
+  });
+  ASSERT_FALSE(shown);
+  EXPECT_EQ(shown.error(), "no such window");
+  EXPECT_FALSE(reached);
 }
 
 TEST_F(WindowHandleTest, ACallThatEndsItsOwnWindowReturns) {

@@ -26,6 +26,7 @@ NativeWindow::NativeWindow(GtkApplication* app, WebKitWebContext* context, Compo
       m_on_gone(std::move(on_gone)),
       m_on_key_press(environment.on_key_press),
       m_add_spelling_menu(environment.add_spelling_menu),
+      m_menus(environment.menus),
       m_texts(environment.texts),
       m_debug(environment.debug),
       m_loads([this](const std::string& uri) { return m_events.on_navigation(m_id, uri); },
@@ -173,6 +174,31 @@ void NativeWindow::set_menu_model(GMenuModel* model) {
     gtk_box_reorder_child(GTK_BOX(m_layout), m_menu_bar, 0);  // above any permission prompt
     gtk_widget_show_all(m_menu_bar);
   }
+}
+
+void NativeWindow::application_menu_changed() {
+  if (!m_own_bar) {
+    set_menu_model(m_menus.application_bar());
+  }
+}
+
+Status NativeWindow::set_window_menu(const std::optional<Menu>& menu) {
+  if (!menu) {
+    m_own_bar.reset();
+    set_menu_model(m_menus.application_bar());
+    return {};
+  }
+  auto bar = m_menus.install(*menu);
+  if (!bar) {
+    return std::unexpected(bar.error());
+  }
+  set_menu_model((*bar)->model());
+  m_own_bar = std::move(*bar);  // the bar it replaces goes after the window shows the new one
+  return {};
+}
+
+Status NativeWindow::popup_menu(const Menu& menu, std::optional<Position> position) {
+  return m_menus.popup(menu, GTK_WIDGET(gtk_window()), position);
 }
 
 Status NativeWindow::require_alive() const {

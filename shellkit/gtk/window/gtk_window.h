@@ -22,6 +22,7 @@
 #include "shellkit/downloads/download_gestures.h"
 #include "shellkit/gtk/bridge/gtk_page_relay.h"
 #include "shellkit/gtk/gtk_handles.h"
+#include "shellkit/gtk/window/gtk_application_menus.h"
 #include "shellkit/gtk/window/gtk_download_bar.h"
 #include "shellkit/gtk/window/gtk_find_bar.h"
 #include "shellkit/gtk/window/gtk_permission_prompts.h"
@@ -39,12 +40,13 @@ struct WindowDebugAids {
 };
 
 // What the backend gives every window beside its blueprint: the texts of
-// its download bar, permission prompts and find bar (outliving the window),
-// whether the engine offers made-up capture devices instead of real ones
+// its download bar, permission prompts and find bar and the application's
+// side of its menus (all outliving the window), whether the engine offers made-up capture devices instead of real ones
 // (tests), the debugging aids and the backend's hooks.
 struct WindowEnvironment {
   const UiTexts& texts;
   const FindBarTexts& find_texts;
+  ApplicationMenus& menus;
   bool mock_capture_devices = false;
   WindowDebugAids debug;
   // Each key press in the page that types a character, before the page
@@ -86,8 +88,8 @@ class NativeWindow final : public BackendWindow, public std::enable_shared_from_
   bool take_menu_download(WebKitDownload* download);
   // Saves what a link points to, as the user asked from the context menu.
   void download_link(const std::string& uri);
-  // Shows this menu above the page (nullptr: none), replacing the one shown.
-  void set_menu_model(GMenuModel* model);
+  // Shows the application's bar again, unless the window has its own.
+  void application_menu_changed();
 
   Status request_close() override;
   Result<std::string> url() const override;
@@ -127,11 +129,16 @@ class NativeWindow final : public BackendWindow, public std::enable_shared_from_
   Status show_find_bar() override;
   void set_find_bar_texts(const FindBarTexts& texts);
   Status print() override;
+  // The window owns its own bar; without one it shows the application's.
+  Status set_window_menu(const std::optional<Menu>& menu) override;
+  Status popup_menu(const Menu& menu, std::optional<Position> position) override;
   // Runs one of WebKit's editing commands ("Copy", "Undo", ...) on the page.
   void execute_editing_command(const char* command);
 
  private:
   FindBar& ensure_find_bar();
+  // Shows this menu above the page (nullptr: none), replacing the one shown.
+  void set_menu_model(GMenuModel* model);
   static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                    gpointer self);
   static GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer self);
@@ -175,6 +182,8 @@ class NativeWindow final : public BackendWindow, public std::enable_shared_from_
   GObjectPtr<WebKitWebView> m_view;
   GtkWidget* m_layout = nullptr;    // owned by the window
   GtkWidget* m_menu_bar = nullptr;  // owned by m_layout
+  ApplicationMenus& m_menus;
+  std::unique_ptr<MenuBar> m_own_bar;  // the window's own menu bar; none: it shows the application's
   GObjectPtr<WebKitUserContentManager> m_content;
   std::unique_ptr<PageRelay> m_relay;
   DownloadGestures m_download_gestures;
