@@ -59,6 +59,9 @@ Status ApplicationMenus::popup(const Menu& menu, GtkWidget* anchor, std::optiona
 
 void ApplicationMenus::close_popup() {
   if (m_popup != nullptr) {
+    // Its weak pointer goes first: were the old pop-up finalized later, it
+    // would clear the slot of the next one.
+    g_object_remove_weak_pointer(G_OBJECT(m_popup), reinterpret_cast<gpointer*>(&m_popup));
     gtk_widget_destroy(m_popup);
     m_popup = nullptr;
   }
