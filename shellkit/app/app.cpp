@@ -387,7 +387,7 @@ bool App::current_document(WindowId window, std::string_view document_id) const 
 Status App::on_backend_window(WindowId window, const std::function<Status(BackendWindow&)>& fn) const {
   const auto native = m_windows.native(window).lock();
   if (!native) {
-    return std::unexpected("no such window");
+    return std::unexpected(std::string(backend_window_gone));
   }
   return fn(*native);
 }

@@ -10,12 +10,17 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "shellkit/app/geometry.h"
 #include "shellkit/menu/menu_model.h"
 #include "shellkit/support/result.h"
 
 namespace shellkit {
+
+// The refusal of a call on a window whose handle has expired: the backend let
+// the window go before the application heard of it.
+inline constexpr std::string_view backend_window_gone = "no such window";
 
 // What the window system says about a window, read from the window itself.
 struct WindowTraits {

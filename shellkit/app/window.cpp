@@ -9,8 +9,6 @@ namespace shellkit {
 namespace {
 
 const std::string gone = "the window no longer exists";
-// The backend let its window go (destroyed) before the application heard of it.
-const std::string no_native = "no such window";
 
 }  // namespace
 
@@ -25,7 +23,7 @@ auto Window::on_native(Fn&& fn) const {
   }
   const auto native = m_native.lock();
   if (!native) {
-    return Answer(std::unexpected(no_native));
+    return Answer(std::unexpected(std::string(backend_window_gone)));
   }
   return fn(*native);
 }
