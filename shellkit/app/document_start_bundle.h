@@ -8,7 +8,9 @@
 // Needs: parts whose top level declares nothing with let, const or class and
 // has no "use strict" directive (inside the block those would no longer
 // reach the global scope or the whole part); the shell's and the framework's
-// scripts keep to that by wrapping their work in a function.
+// scripts keep to that by wrapping their work in a function. The parts are
+// compiled together: one with a syntax error keeps them all from running,
+// so only the program's own, compiled-in scripts belong in a bundle.
 
 #include <span>
 #include <string>

@@ -36,7 +36,8 @@ NativeWindow::NativeWindow(GtkApplication* app, WebKitWebContext* context, Compo
       m_loads([this](const std::string& uri) { return m_events.on_navigation(m_id, uri); },
               [this](const std::string& uri) { return rule_allows(uri); }) {
   m_content = adopt(webkit_user_content_manager_new());
-  // The relay's scripts go first, so the page API exists for the scripts below.
+  // The relay, in its own world, first; the page's world's one script below
+  // opens with the page API, so it exists for the scripts after it.
   m_relay = std::make_unique<PageRelay>(m_content.get(),
                                         [this](const PageDocument& sender, std::optional<std::string_view> envelope) {
                                           if (gone()) {
