@@ -143,18 +143,25 @@
 
   // --- readiness handshake, on every load ---
   // Probe every 500 ms until the shell asks for this document; answer with
-  // the generation it names; done when the shell acknowledges.
-  const startReadiness = async () => {
+  // the generation it names; done when the shell acknowledges. The shell
+  // answers a probe only once it has seen the load finish, so the first
+  // probe goes in the task after the load event. The bridge keeps a page's
+  // messages in order and a handler hears events from the moment listen is
+  // called, so neither registration is waited for: by the time the probe
+  // arrives both are in place, and the handshake costs the probe's and the
+  // ready message's round trips alone.
+  const startReadiness = () => {
     if (ipc === undefined) {
       setReadiness('not in the desktop shell');
       return;
     }
     let acknowledged = false;
+    let failed = false;
     let probing = null;
     let fallback = null;
     const probe = () => ipc.emit('desktop-app-ready-probe', { href: location.href, documentId }).catch(() => {});
     const startProbing = () => {
-      if (probing === null && !acknowledged) {
+      if (probing === null && !acknowledged && !failed) {
         probe();
         probing = setInterval(probe, 500);
       }
@@ -163,30 +170,44 @@
       clearInterval(probing);
       probing = null;
     };
-    await ipc.listen('desktop-app-ready-request', ({ payload }) => {
-      if (acknowledged || payload === null || typeof payload !== 'object' || payload.documentId !== documentId) {
-        return;
-      }
-      stopProbing();
-      setReadiness(`asked (generation ${payload.generation})`);
-      ipc.emit('desktop-app-ready', { href: location.href, documentId, generation: payload.generation }).catch(() => {});
-      // Should the answer get lost, start over.
-      clearTimeout(fallback);
-      fallback = setTimeout(startProbing, 2000);
-    });
-    await ipc.listen('desktop-app-ready-ack', ({ payload }) => {
-      if (acknowledged || payload !== documentId) {
-        return;
-      }
-      acknowledged = true;
+    const fail = (error) => {
+      failed = true;
       stopProbing();
       clearTimeout(fallback);
-      setReadiness('ready');
-      const query = new URLSearchParams({ documentId, href: location.href });
-      fetch(`/__ready?${query}`, { keepalive: true }).catch(() => {});
-    });
+      setReadiness(`failed: ${show(error)}`);
+    };
+    ipc
+      .listen('desktop-app-ready-request', ({ payload }) => {
+        if (acknowledged || payload === null || typeof payload !== 'object' || payload.documentId !== documentId) {
+          return;
+        }
+        stopProbing();
+        setReadiness(`asked (generation ${payload.generation})`);
+        ipc.emit('desktop-app-ready', { href: location.href, documentId, generation: payload.generation }).catch(() => {});
+        // Should the answer get lost, start over.
+        clearTimeout(fallback);
+        fallback = setTimeout(startProbing, 2000);
+      })
+      .catch(fail);
+    ipc
+      .listen('desktop-app-ready-ack', ({ payload }) => {
+        if (acknowledged || payload !== documentId) {
+          return;
+        }
+        acknowledged = true;
+        stopProbing();
+        clearTimeout(fallback);
+        setReadiness('ready');
+        const query = new URLSearchParams({ documentId, href: location.href });
+        fetch(`/__ready?${query}`, { keepalive: true }).catch(() => {});
+      })
+      .catch(fail);
     setReadiness('probing');
-    startProbing();
+    if (document.readyState === 'complete') {
+      setTimeout(startProbing, 0);
+    } else {
+      window.addEventListener('load', () => setTimeout(startProbing, 0), { once: true });
+    }
   };
 
   // --- menu events sent to this window ---
@@ -1083,12 +1104,13 @@
   setUpNotifications();
   listenToFrame();
   setUpDrops();
+  // The handshake's listens go out first, ahead of the page's other ones.
+  startReadiness();
   listenToMenu().catch((error) => log('menu-log', `listen failed: ${show(error)}`));
   listenToSiteWindows().catch((error) => log('site-window-log', `listen failed: ${show(error)}`));
   listenToTray().catch((error) => log('tray-log', `listen failed: ${show(error)}`));
   listenToDeepLinks().catch((error) => log('deep-link-log', `failed: ${show(error)}`));
   listenToSignIn().catch((error) => log('sign-in-log', `listen failed: ${show(error)}`));
-  startReadiness().catch((error) => setReadiness(`failed: ${show(error)}`));
   startReadingState().catch((error) => {
     reading.reported = { ok: false, error: typeof error === 'string' ? error : String(error) };
     showReading();

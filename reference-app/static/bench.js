@@ -5,6 +5,10 @@
 //
 //   {event: "scripts-ran", at}   when DOMContentLoaded fires: the document is
 //                                parsed and all its scripts (app.js, this) ran
+//   {event: "handshake", loadAt, readyAt}
+//                                the load event, and app.js's readiness field
+//                                turning "ready" (the shell's acknowledgement
+//                                arrived), both performance.now()
 //   {event: "round-trips", api, command, warmup, isolated, samplesUs: [...]}
 //                                with ?trips=N: N sequential invokes, each
 //                                timed with performance.now(), in microseconds
@@ -38,6 +42,31 @@
 
   document.addEventListener('DOMContentLoaded', () => {
     report({ event: 'scripts-ran', at: performance.now() });
+  });
+
+  // The readiness handshake as the page sees it: the load event, and the
+  // moment app.js shows it done in its readiness field (which can come
+  // first, when the shell answers before the load event).
+  const handshake = {};
+  const reportHandshake = () => {
+    if (handshake.loadAt !== undefined && handshake.readyAt !== undefined) {
+      report({ event: 'handshake', ...handshake });
+    }
+  };
+  const readiness = document.getElementById('readiness');
+  if (readiness) {
+    const done = new MutationObserver(() => {
+      if (readiness.textContent === 'ready') {
+        done.disconnect();
+        handshake.readyAt = performance.now();
+        reportHandshake();
+      }
+    });
+    done.observe(readiness, { childList: true, characterData: true, subtree: true });
+  }
+  window.addEventListener('load', () => {
+    handshake.loadAt = performance.now();
+    reportHandshake();
   });
 
   // The soak (bench/soak): ?soak=main in the main window, which opens two

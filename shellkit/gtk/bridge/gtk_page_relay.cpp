@@ -6,7 +6,6 @@
 
 #include "shellkit/app/ui_texts.h"
 #include "shellkit/bridge/bridge_protocol.h"
-#include "shellkit/bridge/page_script.h"
 #include "shellkit/gtk/bridge/gtk_bridge_scripts.h"
 #include "shellkit/gtk/gtk_guard.h"
 #include "shellkit/support/json_strict.h"
@@ -61,14 +60,14 @@ void add_document_start_script(WebKitUserContentManager* manager, std::string_vi
   webkit_user_script_unref(script);
 }
 
-PageRelay::PageRelay(WebKitUserContentManager* manager, const std::string& page_api_name, MessageHandler on_message)
+PageRelay::PageRelay(WebKitUserContentManager* manager, MessageHandler on_message)
     : m_manager(retain(manager)), m_on_message(std::move(on_message)), m_cancellable(adopt(g_cancellable_new())) {
   const std::string signal = std::string("script-message-received::") + handler_name;
   m_message_signal = SignalConnection(manager, signal.c_str(), G_CALLBACK(on_script_message), this);
   webkit_user_content_manager_register_script_message_handler_in_world(manager, handler_name, world_name);
-  // Relay first: the page API hands its port over while it runs.
+  // Relay first: the page API (which the window adds with the page's other
+  // document-start scripts) hands its line over while it runs.
   add_document_start_script(manager, relay_script(), world_name);
-  add_document_start_script(manager, fill_text(bridge_scripts::page_api, bridge::page_api_placeholder, page_api_name));
 }
 
 PageRelay::~PageRelay() {

@@ -38,10 +38,10 @@ class PageRelay {
   // document's announcement of itself.
   using MessageHandler = std::function<void(const PageDocument& sender, std::optional<std::string_view> envelope)>;
 
-  // Registers the handler and adds the relay and page API scripts to the
-  // manager, the page API as window.<page_api_name>. Add them before any
-  // other document-start script, so the page API exists when those run.
-  PageRelay(WebKitUserContentManager* manager, const std::string& page_api_name, MessageHandler on_message);
+  // Registers the handler and adds the relay script to the manager, in its
+  // own world. The page API script (bridge_scripts::page_api) is the
+  // caller's to add, in the page's world.
+  PageRelay(WebKitUserContentManager* manager, MessageHandler on_message);
   ~PageRelay();
   PageRelay(const PageRelay&) = delete;
   PageRelay& operator=(const PageRelay&) = delete;

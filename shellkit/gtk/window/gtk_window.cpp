@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "shellkit/app/document_start_bundle.h"
+#include "shellkit/app/ui_texts.h"
+#include "shellkit/bridge/bridge_protocol.h"
+#include "shellkit/bridge/page_script.h"
 #include "shellkit/gtk/window/gtk_focus_time.h"
 #include "shellkit/gtk/window/gtk_print.h"
 #include "shellkit/gtk/window/gtk_responsiveness.h"
@@ -32,8 +36,9 @@ NativeWindow::NativeWindow(GtkApplication* app, WebKitWebContext* context, Compo
       m_loads([this](const std::string& uri) { return m_events.on_navigation(m_id, uri); },
               [this](const std::string& uri) { return rule_allows(uri); }) {
   m_content = adopt(webkit_user_content_manager_new());
-  // The relay's scripts go first, so the page API exists for the scripts below.
-  m_relay = std::make_unique<PageRelay>(m_content.get(), blueprint.page_api_name,
+  // The relay, in its own world, first; the page's world's one script below
+  // opens with the page API, so it exists for the scripts after it.
+  m_relay = std::make_unique<PageRelay>(m_content.get(),
                                         [this](const PageDocument& sender, std::optional<std::string_view> envelope) {
                                           if (gone()) {
                                             return;
@@ -44,9 +49,14 @@ NativeWindow::NativeWindow(GtkApplication* app, WebKitWebContext* context, Compo
                                             m_events.on_document_ready(m_id, sender);
                                           }
                                         });
-  for (const std::string& source : blueprint.document_start_scripts) {
-    add_document_start_script(m_content.get(), source);
-  }
+  // The page's world gets one script: the page API, then the window's own
+  // scripts in their order.
+  std::vector<std::string> page_scripts;
+  page_scripts.reserve(blueprint.document_start_scripts.size() + 1);
+  page_scripts.push_back(fill_text(bridge_scripts::page_api, bridge::page_api_placeholder, blueprint.page_api_name));
+  page_scripts.insert(page_scripts.end(), blueprint.document_start_scripts.begin(),
+                      blueprint.document_start_scripts.end());
+  add_document_start_script(m_content.get(), document_start_bundle(page_scripts));
 
   GObjectPtr<WebKitSettings> settings = adopt(webkit_settings_new());
   if (!blueprint.user_agent.empty()) {
