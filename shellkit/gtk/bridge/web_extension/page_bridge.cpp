@@ -11,8 +11,6 @@
 // top-frame document gets each one; a document between loads has no relay,
 // and the envelope is lost with it.
 
-#include <string>
-
 #include "shellkit/gtk/bridge/gtk_bridge_messages.h"
 #include "shellkit/gtk/web_extension/web_extension.h"
 
@@ -37,12 +35,12 @@ void free_weak_ref(gpointer data) {
 }
 
 void send_to_view(const char* text, gpointer data) {
-  auto* page = static_cast<WebKitWebPage*>(g_weak_ref_get(static_cast<GWeakRef*>(data)));
-  if (page == nullptr || text == nullptr) {
-    if (page != nullptr) {
-      g_object_unref(page);
-    }
+  if (text == nullptr) {
     return;
+  }
+  auto* page = static_cast<WebKitWebPage*>(g_weak_ref_get(static_cast<GWeakRef*>(data)));
+  if (page == nullptr) {
+    return;  // the page went; its documents with it
   }
   // A user message's string is UTF-8; the engine's text of a script string
   // already is, unless it carried a lone surrogate.
