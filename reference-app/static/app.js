@@ -879,6 +879,13 @@
     // Signs this page in to an account chosen by id (null: signs out).
     'use-account': ({ account }) => chooseAccount(account ?? null),
     'sign-in': () => startSignIn(),
+    // What this page's own world finds of the bridge's native side: the names
+    // the shell's isolated world uses, and the engine's message handlers.
+    'bridge-reach': () => ({
+      sender: typeof window.__shellkitBridgeSend,
+      deliver: typeof window.__shellkitBridgeDeliver,
+      messageHandlers: typeof (window.webkit && window.webkit.messageHandlers),
+    }),
     // Tries to change the shell's read-only flag in each way a script could.
     'overwrite-bridge-flag': () => {
       const name = '__QV_DESKTOP_NOTIFICATION_BRIDGE';

@@ -25,8 +25,8 @@
 #include "shellkit/gtk/gtk_gl_probe.h"
 #include "shellkit/gtk/gtk_guard.h"
 #include "shellkit/gtk/gtk_handles.h"
+#include "shellkit/gtk/gtk_web_extension.h"
 #include "shellkit/gtk/gtk_website_data.h"
-#include "shellkit/gtk/navigation/gtk_navigation_guard.h"
 #include "shellkit/gtk/window/gtk_downloads.h"
 #include "shellkit/gtk/window/gtk_menu.h"
 #include "shellkit/gtk/window/gtk_spell_checking.h"
@@ -96,7 +96,10 @@ class GtkBackend final : public Backend {
                 }
               }
               return std::nullopt;
-            }) {}
+            }) {
+    // The bridge lives in the extension: every window needs it, with a rule or without.
+    m_extension = install_web_extension(m_context.get(), std::nullopt);
+  }
 
   ~GtkBackend() override {
     m_loop->ended = true;
@@ -145,7 +148,7 @@ class GtkBackend final : public Backend {
 
   void set_navigation_rule(const NavigationRule& rule) override {
     m_rule = rule;
-    m_guard = install_navigation_guard(m_context.get(), rule);
+    m_extension = install_web_extension(m_context.get(), m_rule);
   }
 
   int run(std::function<void()> on_ready, std::function<void()> on_exit) override {
@@ -238,8 +241,8 @@ class GtkBackend final : public Backend {
     if (m_windows.contains(window)) {
       return std::unexpected("a window with this id exists");
     }
-    if (!m_guard) {
-      return std::unexpected(m_guard.error());  // no window without the engine's half of the rule
+    if (!m_extension) {
+      return std::unexpected(m_extension.error());  // no window without the engine's half of its bridge and rule
     }
     auto native = std::make_shared<NativeWindow>(
         m_app.get(), m_context.get(), m_compositing->get(), window, blueprint, *m_events, m_rule,
@@ -453,7 +456,7 @@ class GtkBackend final : public Backend {
   std::shared_ptr<AssetServer> m_assets;
   std::optional<NavigationRule> m_rule;
   std::vector<WindowId> m_hidden_by_application;  // by the menu's Hide
-  Status m_guard;                                 // the navigation guard's installation, when a rule was set
+  Status m_extension;                             // the web engine's extension's installation
   std::shared_ptr<LoopState> m_loop = std::make_shared<LoopState>();
   std::map<std::uint64_t, guint> m_timers;  // cancellable timers not run yet, by id
   std::uint64_t m_last_timer = 0;

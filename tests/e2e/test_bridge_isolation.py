@@ -26,6 +26,16 @@ class ForeignFrame(ShellTestCase):
         # No relay in the frame takes a port offered in its document.
         self.assertEqual(report["ownConnect"], {"value": "true"})
 
+    def test_only_the_top_frames_bridge_world_has_the_native_sender(self):
+        ready = self.wait_ready("/dashboard/iframe-test")
+        report = self.app.wait_for("LOG", lambda value: value.get("kind") == "iframe-report")["data"]
+        # The frame's world has no sender, and its parent's is out of its reach.
+        self.assertEqual(report["bridgeSender"], {"value": "undefined"})
+        self.assertIn("SecurityError", report["topSender"].get("error", ""))
+        # The top document's own world, whose bridge works, has none either.
+        self.assertEqual(self.app.value(ready["documentId"], "bridge-reach"),
+                         {"sender": "undefined", "deliver": "undefined", "messageHandlers": "undefined"})
+
 
 if __name__ == "__main__":
     unittest.main()

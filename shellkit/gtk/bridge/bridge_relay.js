@@ -1,8 +1,10 @@
 // The bridge relay. Runs in the bridge's own script world, in the top frame
 // only, at the start of every document.
 //
-// Only this world can reach the native message handler: in the page's world,
-// and in every sub-frame, `window.webkit.messageHandlers` has no bridge entry.
+// Only this world can reach native code: the web engine's extension gives
+// this world's global object, in the top frame alone, the native sender (a
+// function that passes its string to the window); the page's world and every
+// sub-frame have none.
 // The page API hands this relay its private line (an element in no document)
 // during document start; envelopes then travel as events on that line. The
 // engine runs the document-start scripts of all worlds together, before any
@@ -21,11 +23,11 @@
 // envelope text as it is (JSON text has no raw line breaks), so native code
 // reads the envelope without unwrapping it. An envelope longer than one
 // message may be never leaves this process: it is answered here with the
-// refusal native code gives (the two values below are set by native code).
+// refusal native code gives (the values below are set by native code).
 (() => {
   'use strict';
 
-  const handler = window.webkit.messageHandlers.shellkit;
+  const send = window[SHELLKIT_SENDER];
   const maxMessageBytes = SHELLKIT_MAX_MESSAGE_BYTES;
   const oversizedError = SHELLKIT_OVERSIZED_ERROR;
   let line = null;
@@ -34,7 +36,7 @@
   const documentId = Array.from(words, (word) => word.toString(16).padStart(8, '0')).join('');
   const post = (fields, envelope) => {
     const header = JSON.stringify({ document: { url: location.href, id: documentId }, ...fields });
-    handler.postMessage(envelope === undefined ? header : header + '\n' + envelope);
+    send(envelope === undefined ? header : header + '\n' + envelope);
   };
   const answer = (envelope) => {
     line.dispatchEvent(new CustomEvent('shellkit-bridge-envelope', { detail: JSON.stringify(envelope) }));
@@ -72,7 +74,7 @@
   document.dispatchEvent(new Event('shellkit-bridge-relay'));
 
   // Native to page: native code calls this, in this world, with one envelope.
-  Object.defineProperty(window, '__shellkitBridgeDeliver', {
+  Object.defineProperty(window, SHELLKIT_DELIVER, {
     value: (text) => {
       if (line !== null && typeof text === 'string') {
         line.dispatchEvent(new CustomEvent('shellkit-bridge-envelope', { detail: text }));

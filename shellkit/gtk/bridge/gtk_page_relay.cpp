@@ -6,6 +6,7 @@
 
 #include "shellkit/app/ui_texts.h"
 #include "shellkit/bridge/bridge_protocol.h"
+#include "shellkit/gtk/bridge/gtk_bridge_messages.h"
 #include "shellkit/gtk/bridge/gtk_bridge_scripts.h"
 #include "shellkit/gtk/gtk_guard.h"
 #include "shellkit/support/json_strict.h"
@@ -14,9 +15,7 @@ namespace shellkit::gtk {
 
 namespace {
 
-// The names the relay script uses; they exist only inside the bridge world.
-constexpr const char* world_name = "shellkit-bridge";
-constexpr const char* handler_name = "shellkit";
+namespace names = bridge_messages;
 
 void on_function_returned(GObject* source, GAsyncResult* result, gpointer) {
   GError* raw_error = nullptr;
@@ -31,7 +30,9 @@ void on_function_returned(GObject* source, GAsyncResult* result, gpointer) {
 std::string relay_script() {
   const std::string limited =
       fill_text(scripts::bridge_relay, "SHELLKIT_MAX_MESSAGE_BYTES", std::to_string(bridge::max_message_bytes));
-  return fill_text(limited, "SHELLKIT_OVERSIZED_ERROR", nlohmann::json(bridge::oversized_error).dump());
+  const std::string named = fill_text(limited, "SHELLKIT_SENDER", nlohmann::json(names::sender_name).dump());
+  const std::string delivering = fill_text(named, "SHELLKIT_DELIVER", nlohmann::json(names::deliver_name).dump());
+  return fill_text(delivering, "SHELLKIT_OVERSIZED_ERROR", nlohmann::json(bridge::oversized_error).dump());
 }
 
 }  // namespace
@@ -61,19 +62,10 @@ void add_document_start_script(WebKitUserContentManager* manager, std::string_vi
 }
 
 PageRelay::PageRelay(WebKitUserContentManager* manager, MessageHandler on_message)
-    : m_manager(retain(manager)), m_on_message(std::move(on_message)), m_cancellable(adopt(g_cancellable_new())) {
-  const std::string signal = std::string("script-message-received::") + handler_name;
-  m_message_signal = SignalConnection(manager, signal.c_str(), G_CALLBACK(on_script_message), this);
-  webkit_user_content_manager_register_script_message_handler_in_world(manager, handler_name, world_name);
-  // Relay first: the page API (which the window adds with the page's other
+    : m_on_message(std::move(on_message)) {
+  // The page API (which the window adds with the page's other
   // document-start scripts) hands its line over while it runs.
-  add_document_start_script(manager, relay_script(), world_name);
-}
-
-PageRelay::~PageRelay() {
-  g_cancellable_cancel(m_cancellable.get());
-  m_message_signal.disconnect();
-  webkit_user_content_manager_unregister_script_message_handler_in_world(m_manager.get(), handler_name, world_name);
+  add_document_start_script(manager, relay_script(), names::world_name);
 }
 
 Status PageRelay::deliver(WebKitWebView* view, const std::string& message) {
@@ -82,23 +74,24 @@ Status PageRelay::deliver(WebKitWebView* view, const std::string& message) {
     return std::unexpected("envelope is not valid UTF-8 text");
   }
   // A document between loads has no relay yet; the envelope is lost with it.
-  call_script_function(view, scripts::bridge_deliver, world_name, "message", message.c_str(), m_cancellable.get());
+  webkit_web_view_send_message_to_page(
+      view, webkit_user_message_new(names::envelope_message, g_variant_new_string(message.c_str())), nullptr, nullptr,
+      nullptr);
   return {};
 }
 
-void PageRelay::on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self) {
+bool PageRelay::take_message(WebKitUserMessage* user_message) {
+  if (g_strcmp0(webkit_user_message_get_name(user_message), names::page_message) != 0) {
+    return false;
+  }
   guarded("bridge message", [&] {
-    JSCValue* value = webkit_javascript_result_get_js_value(result);
-    if (!jsc_value_is_string(value)) {
-      return;
-    }
-    GCharPtr text(jsc_value_to_string(value));
-    if (!text) {
+    GVariant* parameters = webkit_user_message_get_parameters(user_message);
+    if (parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE_STRING)) {
       return;
     }
     // {"document":{"url":..,"id":..}, "hello":true | "envelope":true}, written by the
     // relay, and after a line break the envelope's text, which the relay reads itself.
-    const std::string_view whole(text.get());
+    const std::string_view whole(g_variant_get_string(parameters, nullptr));
     const std::size_t split = std::min(whole.find('\n'), whole.size());
     const auto message = parse_json_bounded(whole.substr(0, split));
     if (!message.is_object()) {
@@ -114,13 +107,13 @@ void PageRelay::on_script_message(WebKitUserContentManager*, WebKitJavascriptRes
       return;
     }
     const PageDocument sender{url->get<std::string>(), id->get<std::string>()};
-    auto* bridge = static_cast<PageRelay*>(self);
     if (message.value("envelope", false) && split < whole.size()) {
-      bridge->m_on_message(sender, whole.substr(split + 1));
+      m_on_message(sender, whole.substr(split + 1));
     } else if (message.value("hello", false)) {
-      bridge->m_on_message(sender, std::nullopt);
+      m_on_message(sender, std::nullopt);
     }
   });
+  return true;
 }
 
 }  // namespace shellkit::gtk

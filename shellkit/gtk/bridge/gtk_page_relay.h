@@ -3,9 +3,11 @@
 // isolated world and the core (see bridge_relay.js and the core's
 // bridge/bridge_page.js).
 //
-// The native message handler lives in an isolated script world that only the
-// relay script of the top frame runs in: a sub-frame of any origin can
-// neither post to the handler nor receive from it. The page reaches the relay
+// The native sender lives in an isolated script world that only the relay
+// script of the top frame runs in: a sub-frame of any origin can neither send
+// to the window nor receive from it. Messages travel as the engine's user
+// messages through the web engine's extension (web_extension/page_bridge.cpp),
+// so this process holds no script values of the bridge. The page reaches the relay
 // through a private line handed over at document start: events on an element
 // that is in no document and that only the page API and the relay hold.
 
@@ -38,11 +40,10 @@ class PageRelay {
   // document's announcement of itself.
   using MessageHandler = std::function<void(const PageDocument& sender, std::optional<std::string_view> envelope)>;
 
-  // Registers the handler and adds the relay script to the manager, in its
-  // own world. The page API script (bridge_scripts::page_api) is the
-  // caller's to add, in the page's world.
+  // Adds the relay script to the manager, in its own world. The page API
+  // script (bridge_scripts::page_api) is the caller's to add, in the page's
+  // world.
   PageRelay(WebKitUserContentManager* manager, MessageHandler on_message);
-  ~PageRelay();
   PageRelay(const PageRelay&) = delete;
   PageRelay& operator=(const PageRelay&) = delete;
 
@@ -50,14 +51,12 @@ class PageRelay {
   // Asynchronous: a document that is going away may miss it.
   Status deliver(WebKitWebView* view, const std::string& message);
 
- private:
-  static void on_script_message(WebKitUserContentManager* manager, WebKitJavascriptResult* result, gpointer self);
+  // Takes a message the view received from its page, if it is the relay's
+  // (then true, and the handler has it); any other is not.
+  bool take_message(WebKitUserMessage* message);
 
-  GObjectPtr<WebKitUserContentManager> m_manager;
+ private:
   MessageHandler m_on_message;
-  SignalConnection m_message_signal;
-  // Cancels deliveries still in flight when the relay goes.
-  GObjectPtr<GCancellable> m_cancellable;
 };
 
 }  // namespace shellkit::gtk

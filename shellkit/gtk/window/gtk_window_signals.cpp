@@ -214,6 +214,9 @@ void NativeWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, g
 
 gboolean NativeWindow::on_user_message(WebKitWebView* view, WebKitUserMessage* message, gpointer data) {
   auto* self = static_cast<NativeWindow*>(data);
+  if (self->m_relay && self->m_relay->take_message(message)) {
+    return TRUE;
+  }
   if (g_strcmp0(webkit_user_message_get_name(message), top_frame_request_message) != 0) {
     return FALSE;
   }

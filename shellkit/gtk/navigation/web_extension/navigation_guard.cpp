@@ -14,15 +14,14 @@
 // for the very address the top frame loads gets the same verdict as the top
 // frame's, which lets through only what the top frame may load anyway.
 //
-// The rule arrives as the extension's initialization data (JSON text); when
+// The rule arrives with the extension's initialization data (JSON text); when
 // it cannot be read, every top-frame request is refused.
-
-#include <webkit2/webkit-web-extension.h>
 
 #include <optional>
 #include <string>
 
 #include "shellkit/gtk/navigation/gtk_navigation.h"
+#include "shellkit/gtk/web_extension/web_extension.h"
 #include "shellkit/navigation/navigation_rule.h"
 
 namespace {
@@ -72,14 +71,11 @@ void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
 
 }  // namespace
 
-extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(WebKitWebExtension* extension,
-                                                                               GVariant* data) {
-  if (data != nullptr && g_variant_is_of_type(data, G_VARIANT_TYPE_STRING)) {
-    try {
-      RULE = shellkit::NavigationRule::from_json(g_variant_get_string(data, nullptr));
-    } catch (...) {
-      RULE.reset();
-    }
+void shellkit::gtk::web_extension::start_navigation_guard(WebKitWebExtension* extension, const std::string& rule_json) {
+  try {
+    RULE = shellkit::NavigationRule::from_json(rule_json);
+  } catch (...) {
+    RULE.reset();
   }
   g_signal_connect(extension, "page-created", G_CALLBACK(on_page_created), nullptr);
 }

@@ -1,0 +1,25 @@
+#pragma once
+// The web engine's extension, loaded into each of its web processes
+// (web_extension/): the bridge's half in the page's process, and the
+// engine-side half of the top-frame navigation rule, which applies the rule
+// to every request of a top-frame document, the first and each redirect,
+// before it leaves. The UI process cannot do that itself: WebKitGTK's
+// navigation decisions do not say which frame navigates, and by the time a
+// load is reported its request is on its way.
+
+#include <webkit2/webkit2.h>
+
+#include <optional>
+
+#include "shellkit/app/backend.h"
+
+namespace shellkit::gtk {
+
+// Has every web process of the context load the extension, from
+// web-extensions/ beside the executable (the build tree and every
+// installation keep it there), with the application's rule, if it has one.
+// Call before the context starts its first web process; calling again
+// replaces the rule. Fails when the extension is not installed there.
+Status install_web_extension(WebKitWebContext* context, const std::optional<NavigationRule>& rule);
+
+}  // namespace shellkit::gtk
