@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "shellkit/services/update/base64.h"
 #include "shellkit/support/libsodium_functions.h"
 
 namespace shellkit::services::update {
@@ -18,22 +19,12 @@ constexpr std::size_t max_file_text = 16 * 1024;
 constexpr std::string_view untrusted_prefix = "untrusted comment: ";
 constexpr std::string_view trusted_prefix = "trusted comment: ";
 
-// Standard Base64 with padding, the whole text, nothing ignored.
+// Standard Base64 with padding, the whole text, nothing ignored; bounded.
 std::optional<std::string> base64_decode(std::string_view text) {
   if (text.size() > max_file_text * 2) {
     return std::nullopt;
   }
-  std::string bytes(text.size() / 4 * 3 + 3, '\0');
-  std::size_t length = 0;
-  const char* end = nullptr;
-  if (support::loaded_libsodium().base642bin(reinterpret_cast<unsigned char*>(bytes.data()), bytes.size(), text.data(),
-                                             text.size(), nullptr, &length, &end,
-                                             sodium_base64_VARIANT_ORIGINAL) != 0 ||
-      end != text.data() + text.size()) {
-    return std::nullopt;
-  }
-  bytes.resize(length);
-  return bytes;
+  return decode_base64(text);
 }
 
 // The lines of a file's text, each without its "\r\n" or "\n"; empty lines
