@@ -1,7 +1,6 @@
 #include "src/auth/callback_request.h"
 
-#include <sodium.h>
-
+#include "shellkit/support/libsodium_functions.h"
 #include "shellkit/url/percent_encoding.h"
 #include "shellkit/url/utf8.h"
 
@@ -95,7 +94,8 @@ bool is_valid_callback(const CallbackQuery& query, std::string_view expected_sta
   if (!query.code || !query.state || query.state->size() != expected_state.size()) {
     return false;  // the length of the expected state is no secret: always 64
   }
-  return sodium_memcmp(query.state->data(), expected_state.data(), expected_state.size()) == 0;
+  return shellkit::support::loaded_libsodium().memcmp(query.state->data(), expected_state.data(),
+                                                      expected_state.size()) == 0;
 }
 
 }  // namespace kestrune::auth

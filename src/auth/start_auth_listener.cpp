@@ -1,6 +1,6 @@
 #include "src/auth/start_auth_listener.h"
 
-#include <sodium.h>
+#include <string.h>
 
 #include <nlohmann/json.hpp>
 
@@ -28,7 +28,7 @@ std::shared_ptr<ListenerStop> start_auth_listener(const shellkit::AppHandle& app
                                                    {"state", state},
                                                    {"verifier", verifier}});
   // Only the page keeps the verifier, for the code exchange.
-  sodium_memzero(verifier.data(), verifier.size());
+  explicit_bzero(verifier.data(), verifier.size());
 
   std::weak_ptr<shellkit::App> weak = app;
   auto on_code = [weak, state](std::string code) {

@@ -1,7 +1,6 @@
 #include "src/notifications/click_seal.h"
 
 #include <fcntl.h>
-#include <sodium.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +9,7 @@
 #include <map>
 #include <mutex>
 
+#include "shellkit/support/libsodium_functions.h"
 #include "shellkit/support/private_folder.h"
 #include "shellkit/support/unique_fd.h"
 
@@ -36,7 +36,7 @@ std::optional<ClickKey> read_key(const std::filesystem::path& file) {
   }
   ClickKey key;
   if (::read(opened.get(), key.bytes.data(), key.bytes.size()) != static_cast<ssize_t>(key.bytes.size())) {
-    sodium_memzero(key.bytes.data(), key.bytes.size());
+    explicit_bzero(key.bytes.data(), key.bytes.size());
     return std::nullopt;
   }
   return key;
@@ -48,7 +48,7 @@ std::expected<ClickKey, std::string> make_key(const std::filesystem::path& file)
     return std::unexpected(failure("cannot create", file));
   }
   ClickKey key;
-  crypto_auth_keygen(key.bytes.data());
+  shellkit::support::loaded_libsodium().auth_keygen(key.bytes.data());
   const bool written =
       ::write(made.get(), key.bytes.data(), key.bytes.size()) == static_cast<ssize_t>(key.bytes.size()) &&
       ::fsync(made.get()) == 0;
@@ -63,8 +63,8 @@ std::expected<ClickKey, std::string> make_key(const std::filesystem::path& file)
 }  // namespace
 
 std::expected<ClickKey, std::string> read_or_make_click_key(const std::filesystem::path& folder) {
-  if (sodium_init() < 0) {
-    return std::unexpected("libsodium cannot start");
+  if (const auto sodium = shellkit::support::libsodium(); !sodium) {
+    return std::unexpected(sodium.error());
   }
   if (folder.empty()) {
     return std::unexpected("no configuration folder");
@@ -106,11 +106,12 @@ std::optional<ClickKey> click_key(const std::filesystem::path& folder) {
 }
 
 std::string seal_click_target(const ClickKey& key, std::string_view identifier) {
+  const auto& sodium = shellkit::support::loaded_libsodium();
   std::array<unsigned char, crypto_auth_BYTES> mac{};
-  crypto_auth(mac.data(), reinterpret_cast<const unsigned char*>(identifier.data()), identifier.size(),
+  sodium.auth(mac.data(), reinterpret_cast<const unsigned char*>(identifier.data()), identifier.size(),
               key.bytes.data());
   std::string target(mac_digits + 1, '\0');
-  sodium_bin2hex(target.data(), mac_digits + 1, mac.data(), mac.size());
+  sodium.bin2hex(target.data(), mac_digits + 1, mac.data(), mac.size());
   target[mac_digits] = '.';
   target.append(identifier);
   return target;
@@ -124,7 +125,7 @@ std::optional<std::string> open_click_target(const ClickKey& key, std::string_vi
   // exactly when it is the identifier sealed again: compared in constant time.
   const std::string_view identifier = target.substr(mac_digits + 1);
   const std::string sealed = seal_click_target(key, identifier);
-  if (sodium_memcmp(sealed.data(), target.data(), mac_digits) != 0) {
+  if (shellkit::support::loaded_libsodium().memcmp(sealed.data(), target.data(), mac_digits) != 0) {
     return std::nullopt;
   }
   return std::string(identifier);

@@ -1,11 +1,12 @@
 #include "shellkit/services/update/minisign.h"
 
-#include <sodium.h>
-
 #include <algorithm>
 #include <cstring>
 #include <optional>
 #include <vector>
+
+#include "shellkit/services/update/base64.h"
+#include "shellkit/support/libsodium_functions.h"
 
 namespace shellkit::services::update {
 
@@ -18,21 +19,12 @@ constexpr std::size_t max_file_text = 16 * 1024;
 constexpr std::string_view untrusted_prefix = "untrusted comment: ";
 constexpr std::string_view trusted_prefix = "trusted comment: ";
 
-// Standard Base64 with padding, the whole text, nothing ignored.
+// Standard Base64 with padding, the whole text, nothing ignored; bounded.
 std::optional<std::string> base64_decode(std::string_view text) {
   if (text.size() > max_file_text * 2) {
     return std::nullopt;
   }
-  std::string bytes(text.size() / 4 * 3 + 3, '\0');
-  std::size_t length = 0;
-  const char* end = nullptr;
-  if (sodium_base642bin(reinterpret_cast<unsigned char*>(bytes.data()), bytes.size(), text.data(), text.size(), nullptr,
-                        &length, &end, sodium_base64_VARIANT_ORIGINAL) != 0 ||
-      end != text.data() + text.size()) {
-    return std::nullopt;
-  }
-  bytes.resize(length);
-  return bytes;
+  return decode_base64(text);
 }
 
 // The lines of a file's text, each without its "\r\n" or "\n"; empty lines
@@ -59,9 +51,9 @@ void copy_bytes(std::array<unsigned char, N>& to, std::string_view from) {
   std::memcpy(to.data(), from.data(), N);
 }
 
-bool ed25519_verify(const std::array<unsigned char, 64>& signature, std::string_view message,
-                    const std::array<unsigned char, 32>& key) {
-  return crypto_sign_verify_detached(signature.data(), reinterpret_cast<const unsigned char*>(message.data()),
+bool ed25519_verify(const support::Libsodium& sodium, const std::array<unsigned char, 64>& signature,
+                    std::string_view message, const std::array<unsigned char, 32>& key) {
+  return sodium.sign_verify_detached(signature.data(), reinterpret_cast<const unsigned char*>(message.data()),
                                      message.size(), key.data()) == 0;
 }
 
@@ -132,9 +124,11 @@ std::expected<Signature, std::string> read_signature(std::string_view base64_of_
 
 std::expected<void, std::string> verify_signature(const PublicKey& key, const Signature& signature,
                                                   std::string_view data) {
-  if (sodium_init() < 0) {
-    return std::unexpected("libsodium cannot start");
+  const auto loaded = support::libsodium();
+  if (!loaded) {
+    return std::unexpected(loaded.error());
   }
+  const support::Libsodium& sodium = **loaded;
   if (signature.key_id != key.key_id) {
     return std::unexpected("signed with key " + key_id_text(signature.key_id) + ", not with key " +
                            key_id_text(key.key_id));
@@ -142,19 +136,19 @@ std::expected<void, std::string> verify_signature(const PublicKey& key, const Si
   bool valid = false;
   if (signature.algorithm == SignatureAlgorithm::prehashed) {
     std::array<unsigned char, crypto_generichash_BYTES_MAX> hash{};
-    crypto_generichash(hash.data(), hash.size(), reinterpret_cast<const unsigned char*>(data.data()), data.size(),
+    sodium.generichash(hash.data(), hash.size(), reinterpret_cast<const unsigned char*>(data.data()), data.size(),
                        nullptr, 0);
-    valid = ed25519_verify(signature.signature,
+    valid = ed25519_verify(sodium, signature.signature,
                            std::string_view(reinterpret_cast<const char*>(hash.data()), hash.size()), key.key);
   } else {
-    valid = ed25519_verify(signature.signature, data, key.key);
+    valid = ed25519_verify(sodium, signature.signature, data, key.key);
   }
   if (!valid) {
     return std::unexpected("the signature does not match the data");
   }
   std::string signed_comment(reinterpret_cast<const char*>(signature.signature.data()), signature.signature.size());
   signed_comment += signature.trusted_comment;
-  if (!ed25519_verify(signature.global_signature, signed_comment, key.key)) {
+  if (!ed25519_verify(sodium, signature.global_signature, signed_comment, key.key)) {
     return std::unexpected("the trusted comment does not match its signature");
   }
   return {};
