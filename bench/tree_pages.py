@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The physical pages a process tree holds that nobody outside it maps.
 
-    bench/tree_pages.py PID [PID...]
+    bench/tree_pages.py PID [PID...] [--by-mapping N]
 
 Summing each process's USS (its Private_* pages) misses every page two
 processes of the same tree share: such a page is in neither one's USS, though
@@ -32,6 +32,7 @@ Details, after the kernel's Documentation/admin-guide/mm/pagemap.rst:
 Needs root (frame numbers read as 0 otherwise, kpagecount is root's only).
 """
 
+import argparse
 import os
 import sys
 from array import array
@@ -53,33 +54,37 @@ def available():
 
 
 def resident_ranges(pid):
-    """(first page, page count) of each mapping of pid with a resident size."""
+    """(first page, page count, what is mapped) of each mapping of pid with a
+    resident size."""
     ranges = []
-    start = end = None
+    start = end = name = None
     with open(f"/proc/{pid}/smaps") as smaps:
         for line in smaps:
             if line.startswith("Rss:"):
                 if start is not None and int(line.split()[1]) > 0 and end <= USER_SPACE_END:
-                    ranges.append((start // PAGE, (end - start) // PAGE))
+                    ranges.append((start // PAGE, (end - start) // PAGE, name))
             elif "-" in line.split(" ", 1)[0]:
-                low, _, high = line.split(" ", 1)[0].partition("-")
+                fields = line.split(None, 5)
+                low, _, high = fields[0].partition("-")
                 try:
                     start, end = int(low, 16), int(high, 16)
                 except ValueError:
                     start = None
+                name = fields[5].strip() if len(fields) > 5 else f"[anonymous {fields[1]}]"
     return ranges
 
 
-def count_frames(pid, mapped):
-    """Adds each present page of pid to mapped (frame -> mappings); False when
-    the process ended before it was read."""
+def count_frames(pid, mapped, names=None):
+    """Adds each present page of pid to mapped (frame -> mappings), and to
+    names (frame -> what maps it, the first seen) when given; False when the
+    process ended before it was read."""
     try:
         ranges = resident_ranges(pid)
         fd = os.open(f"/proc/{pid}/pagemap", os.O_RDONLY)
     except OSError:
         return False
     try:
-        for first, count in ranges:
+        for first, count, name in ranges:
             done = 0
             while done < count:
                 step = min(ENTRIES_PER_READ, count - done)
@@ -88,7 +93,11 @@ def count_frames(pid, mapped):
                     break
                 entries = array("Q")
                 entries.frombytes(data[: len(data) // 8 * 8])
-                mapped.update([entry & PFN_MASK for entry in entries if entry & PRESENT])
+                present = [entry & PFN_MASK for entry in entries if entry & PRESENT]
+                mapped.update(present)
+                if names is not None:
+                    for frame in present:
+                        names.setdefault(frame, name)
                 done += step
     except OSError:
         return False
@@ -137,12 +146,12 @@ def folio_of(frame, flags):
     return head, end - head
 
 
-def own_frames(pids):
+def own_frames(pids, names=None):
     """(frame -> the processes' mappings of it, the set of frames only they
     map, the frames of that set in large folios, processes that ended while
-    read)."""
+    read). names: as for count_frames."""
     mapped = Counter()
-    ended = sum(1 for pid in pids if not count_frames(pid, mapped))
+    ended = sum(1 for pid in pids if not count_frames(pid, mapped, names))
     counts = FrameTable("/proc/kpagecount")
     flags = FrameTable("/proc/kpageflags")
     own, large, folios = set(), set(), {}
@@ -180,14 +189,26 @@ def tree_pages(pids):
 
 
 def main():
-    if len(sys.argv) < 2:
-        sys.exit(__doc__.splitlines()[2].strip())
-    result = tree_pages([int(pid) for pid in sys.argv[1:]])
-    if result is None:
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("pids", nargs="+", type=int)
+    parser.add_argument("--by-mapping", type=int, metavar="N", default=0,
+                        help="also list the N mappings holding most of these pages (each frame under the first "
+                             "mapping seen)")
+    options = parser.parse_args()
+    if not available():
         sys.exit("tree_pages: reading frame numbers and /proc/kpagecount needs root")
-    print(f"pages only these processes map, each counted once: {result['own_kib']} KiB "
-          f"(of which in large folios {result['large_folio_kib']} KiB); every frame they map, each once: "
-          f"{result['frames_kib']} KiB" + (f"; {result['ended']} ended while read" if result["ended"] else ""))
+    names = {} if options.by_mapping else None
+    mapped, own, large, ended = own_frames(options.pids, names)
+    kib = PAGE // 1024
+    print(f"pages only these processes map, each counted once: {len(own) * kib} KiB "
+          f"(of which in large folios {len(large) * kib} KiB); every frame they map, each once: "
+          f"{len(mapped) * kib} KiB" + (f"; {ended} ended while read" if ended else ""))
+    if names is not None:
+        by_name = Counter(names[frame] for frame in own)
+        every = Counter(names.values())
+        print(f"{'own KiB':>9} {'all KiB':>9}  mapping")
+        for name, frames in by_name.most_common(options.by_mapping):
+            print(f"{frames * kib:>9} {every[name] * kib:>9}  {name}")
 
 
 if __name__ == "__main__":
