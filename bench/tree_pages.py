@@ -175,17 +175,20 @@ def own_frames(pids, names=None):
     return mapped, own, large, ended
 
 
-def tree_pages(pids):
+def tree_pages(pids, top=12):
     """For the processes pids: {"own_kib": frames only they map, each once,
     "frames_kib": every frame they map, each once, "large_folio_kib": of the
-    own, those in large folios, "ended": processes that ended while read},
-    or None without the rights to read frames."""
+    own, those in large folios, "own_by_mapping_kib": the top mappings
+    holding the own frames, "ended": processes that ended while read}, or
+    None without the rights to read frames."""
     if not available():
         return None
-    mapped, own, large, ended = own_frames(pids)
+    names = {}
+    mapped, own, large, ended = own_frames(pids, names)
     kib = PAGE // 1024
+    by_name = Counter(names[frame] for frame in own).most_common(top)
     return {"own_kib": len(own) * kib, "frames_kib": len(mapped) * kib, "large_folio_kib": len(large) * kib,
-            "ended": ended}
+            "own_by_mapping_kib": {name: frames * kib for name, frames in by_name}, "ended": ended}
 
 
 def main():
