@@ -98,7 +98,7 @@ class GtkBackend final : public Backend {
               return std::nullopt;
             }) {
     // The bridge lives in the extension: every window needs it, with a rule or without.
-    m_extension = install_web_extension(m_context.get(), std::nullopt);
+    m_extension = install_web_extension(m_context.get());
   }
 
   ~GtkBackend() override {
@@ -148,7 +148,7 @@ class GtkBackend final : public Backend {
 
   void set_navigation_rule(const NavigationRule& rule) override {
     m_rule = rule;
-    m_extension = install_web_extension(m_context.get(), m_rule);
+    set_web_extension_rule(m_context.get(), rule);
   }
 
   int run(std::function<void()> on_ready, std::function<void()> on_exit) override {

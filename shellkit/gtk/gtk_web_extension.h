@@ -9,17 +9,19 @@
 
 #include <webkit2/webkit2.h>
 
-#include <optional>
-
 #include "shellkit/app/backend.h"
 
 namespace shellkit::gtk {
 
 // Has every web process of the context load the extension, from
 // web-extensions/ beside the executable (the build tree and every
-// installation keep it there), with the application's rule, if it has one.
-// Call before the context starts its first web process; calling again
-// replaces the rule. Fails when the extension is not installed there.
-Status install_web_extension(WebKitWebContext* context, const std::optional<NavigationRule>& rule);
+// installation keep it there), without a navigation rule. Call before the
+// context starts its first web process. Fails when the extension is not
+// installed there.
+Status install_web_extension(WebKitWebContext* context);
+
+// The application's rule, for the extension of every web process the
+// context starts from now on.
+void set_web_extension_rule(WebKitWebContext* context, const NavigationRule& rule);
 
 }  // namespace shellkit::gtk

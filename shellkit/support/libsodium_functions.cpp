@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
 
 #include "shellkit/support/shared_library.h"
 
@@ -16,36 +15,21 @@ constexpr char libsodium_soname[] = "libsodium.so.23";
 }  // namespace
 
 std::expected<const Libsodium*, std::string> libsodium() {
-  static std::once_flag once;
-  static Libsodium functions;
-  static std::string failure;
-  std::call_once(once, [] {
-    const auto opened = open_library("libsodium", libsodium_soname);
-    if (!opened) {
-      failure = opened.error();
-      return;
-    }
-    void* library = *opened;
-    Libsodium& f = functions;
+  static LibraryFunctions<Libsodium> loaded;
+  return loaded.get("libsodium", libsodium_soname, [](void* library, Libsodium& f) -> std::string {
     int (*init)() = nullptr;
     const bool found =
         find_function(library, "sodium_init", init) && find_function(library, "sodium_memcmp", f.memcmp) &&
         find_function(library, "sodium_bin2hex", f.bin2hex) &&
-        find_function(library, "sodium_base642bin", f.base642bin) &&
         find_function(library, "crypto_hash_sha256", f.hash_sha256) && find_function(library, "crypto_auth", f.auth) &&
         find_function(library, "crypto_auth_keygen", f.auth_keygen) &&
         find_function(library, "crypto_generichash", f.generichash) &&
         find_function(library, "crypto_sign_verify_detached", f.sign_verify_detached);
     if (!found) {
-      failure = "libsodium lacks a function this program uses";
-    } else if (init() < 0) {
-      failure = "libsodium cannot start";
+      return "libsodium lacks a function this program uses";
     }
+    return init() < 0 ? "libsodium cannot start" : "";
   });
-  if (!failure.empty()) {
-    return std::unexpected(failure);
-  }
-  return &functions;
 }
 
 const Libsodium& loaded_libsodium() {

@@ -15,7 +15,6 @@ namespace shellkit::support {
 struct Libsodium {
   decltype(&sodium_memcmp) memcmp = nullptr;
   decltype(&sodium_bin2hex) bin2hex = nullptr;
-  decltype(&sodium_base642bin) base642bin = nullptr;
   decltype(&crypto_hash_sha256) hash_sha256 = nullptr;
   decltype(&crypto_auth) auth = nullptr;
   decltype(&crypto_auth_keygen) auth_keygen = nullptr;

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <expected>
+#include <mutex>
 #include <string>
 
 namespace shellkit::support {
@@ -25,5 +26,31 @@ inline std::expected<void*, std::string> open_library(const char* name, const ch
   }
   return library;
 }
+
+// A library's functions, opened (with `find`) the first time they are asked
+// for and kept for the rest of the run; every call after a failure gets the
+// same reason. `find(library, functions)` fills in the functions and answers
+// with an empty text, or with why they cannot be used (one is missing, the
+// library does not start). Any thread may ask. Keep one per library, static.
+template <typename Functions>
+class LibraryFunctions {
+ public:
+  template <typename Find>
+  std::expected<const Functions*, std::string> get(const char* name, const char* soname, Find find) {
+    std::call_once(m_once, [&] {
+      const auto opened = open_library(name, soname);
+      m_failure = opened ? find(*opened, m_functions) : opened.error();
+    });
+    if (!m_failure.empty()) {
+      return std::unexpected(m_failure);
+    }
+    return &m_functions;
+  }
+
+ private:
+  std::once_flag m_once;
+  Functions m_functions;
+  std::string m_failure;
+};
 
 }  // namespace shellkit::support

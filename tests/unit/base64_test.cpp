@@ -11,6 +11,7 @@
 #include <string>
 
 #include "shellkit/services/update/base64.h"
+#include "tests/support/minisign_tool.h"
 
 namespace {
 
@@ -29,14 +30,6 @@ std::optional<std::string> libsodium_decode(const std::string& text) {
   return bytes;
 }
 
-std::string libsodium_encode(const std::string& bytes) {
-  std::string text(sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
-  sodium_bin2base64(text.data(), text.size(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
-                    sodium_base64_VARIANT_ORIGINAL);
-  text.resize(text.size() - 1);  // its terminating NUL
-  return text;
-}
-
 TEST(Base64, DecodesWhatLibsodiumEncodes) {
   std::mt19937 random(43);
   for (std::size_t length = 0; length < 200; ++length) {
@@ -44,7 +37,7 @@ TEST(Base64, DecodesWhatLibsodiumEncodes) {
     for (char& byte : bytes) {
       byte = static_cast<char>(random() & 0xFF);
     }
-    const std::string text = libsodium_encode(bytes);
+    const std::string text = kestrune::testing::base64(bytes);
     EXPECT_EQ(decode_base64(text), bytes) << text;
   }
 }

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <mutex>
 
 #include "shellkit/support/shared_library.h"
 
@@ -32,18 +31,9 @@ constexpr char curl_soname[] = "libcurl.so.4";
 
 // Opens the library and starts it, once per process; the library stays.
 std::expected<const Curl*, std::string> curl() {
-  static std::once_flag once;
-  static Curl functions;
-  static std::string failure;
-  std::call_once(once, [] {
-    const auto opened = support::open_library("libcurl", curl_soname);
-    if (!opened) {
-      failure = opened.error();
-      return;
-    }
-    void* library = *opened;
+  static support::LibraryFunctions<Curl> loaded;
+  return loaded.get("libcurl", curl_soname, [](void* library, Curl& f) -> std::string {
     using support::find_function;
-    Curl& f = functions;
     const bool found = find_function(library, "curl_global_init", f.global_init) &&
                        find_function(library, "curl_easy_init", f.easy_init) &&
                        find_function(library, "curl_easy_setopt", f.easy_setopt) &&
@@ -54,15 +44,10 @@ std::expected<const Curl*, std::string> curl() {
                        find_function(library, "curl_slist_append", f.slist_append) &&
                        find_function(library, "curl_slist_free_all", f.slist_free_all);
     if (!found) {
-      failure = "libcurl lacks a function this program uses";
-    } else if (f.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
-      failure = "libcurl cannot start";
+      return "libcurl lacks a function this program uses";
     }
+    return f.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK ? "libcurl cannot start" : "";
   });
-  if (!failure.empty()) {
-    return std::unexpected(failure);
-  }
-  return &functions;
 }
 
 struct Sink {

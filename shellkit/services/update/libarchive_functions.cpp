@@ -1,7 +1,5 @@
 #include "shellkit/services/update/libarchive_functions.h"
 
-#include <mutex>
-
 #include "shellkit/support/shared_library.h"
 
 namespace shellkit::services::update {
@@ -14,18 +12,9 @@ constexpr char libarchive_soname[] = "libarchive.so.13";
 }  // namespace
 
 std::expected<const Libarchive*, std::string> libarchive() {
-  static std::once_flag once;
-  static Libarchive functions;
-  static std::string failure;
-  std::call_once(once, [] {
-    const auto opened = support::open_library("libarchive", libarchive_soname);
-    if (!opened) {
-      failure = opened.error();
-      return;
-    }
-    void* library = *opened;
+  static support::LibraryFunctions<Libarchive> loaded;
+  return loaded.get("libarchive", libarchive_soname, [](void* library, Libarchive& f) -> std::string {
     using support::find_function;
-    Libarchive& f = functions;
     const bool found = find_function(library, "archive_read_new", f.read_new) &&
                        find_function(library, "archive_read_free", f.read_free) &&
                        find_function(library, "archive_read_support_filter_gzip", f.read_support_filter_gzip) &&
@@ -48,14 +37,8 @@ std::expected<const Libarchive*, std::string> libarchive() {
                        find_function(library, "archive_entry_symlink", f.entry_symlink) &&
                        find_function(library, "archive_entry_filetype", f.entry_filetype) &&
                        find_function(library, "archive_entry_size", f.entry_size);
-    if (!found) {
-      failure = "libarchive lacks a function this program uses";
-    }
+    return found ? "" : "libarchive lacks a function this program uses";
   });
-  if (!failure.empty()) {
-    return std::unexpected(failure);
-  }
-  return &functions;
 }
 
 }  // namespace shellkit::services::update
